@@ -1,0 +1,77 @@
+/****** Types, time and strict conversions shared by the whole schema ******/
+CREATE EXTENSION IF NOT EXISTS pgcrypto
+GO
+/****** tinyint: 0 to 255, as the register side expects ******/
+DO $$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_type WHERE typname = 'tinyint') THEN
+    CREATE DOMAIN tinyint AS smallint CHECK (VALUE BETWEEN 0 AND 255);
+  END IF;
+END $$
+GO
+/****** GETDATE: the server's local date and time ******/
+CREATE OR REPLACE FUNCTION GETDATE() RETURNS timestamp(3) LANGUAGE sql STABLE AS
+$$ SELECT LOCALTIMESTAMP(3) $$
+GO
+/****** Text to whole numbers the way the file imports always converted them: ******/
+-- blanks around the digits are allowed, a blank or empty text is 0, a sign is
+-- allowed, anything else (decimal point, tab, letters) is a conversion error,
+-- and a value out of range is an overflow error. NULL stays NULL.
+CREATE OR REPLACE FUNCTION CONV_BIGINT("@VALUE" text, "@TYPE" text DEFAULT 'bigint')
+RETURNS bigint LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE t text; r numeric; lo numeric; hi numeric;
+BEGIN
+  IF "@VALUE" IS NULL THEN RETURN NULL; END IF;
+  t := btrim("@VALUE", ' ');
+  IF t = '' THEN RETURN 0; END IF;
+  IF t !~ '^[+-]?[0-9]+$' THEN
+    RAISE EXCEPTION USING MESSAGE = 'Conversion failed when converting the varchar value '''
+      || "@VALUE" || ''' to data type ' || "@TYPE" || '.';
+  END IF;
+  r := t::numeric;
+  lo := CASE "@TYPE" WHEN 'int' THEN -2147483648 WHEN 'smallint' THEN -32768
+        WHEN 'tinyint' THEN 0 ELSE -9223372036854775808 END;
+  hi := CASE "@TYPE" WHEN 'int' THEN 2147483647 WHEN 'smallint' THEN 32767
+        WHEN 'tinyint' THEN 255 ELSE 9223372036854775807 END;
+  IF r < lo OR r > hi THEN
+    RAISE EXCEPTION USING MESSAGE = 'The conversion of the varchar value ''' || "@VALUE"
+      || ''' overflowed an ' || "@TYPE" || ' column.';
+  END IF;
+  RETURN r::bigint;
+END $$
+GO
+CREATE OR REPLACE FUNCTION CONV_INT("@VALUE" text) RETURNS int LANGUAGE sql IMMUTABLE AS
+$$ SELECT CONV_BIGINT("@VALUE", 'int')::int $$
+GO
+CREATE OR REPLACE FUNCTION CONV_SMALLINT("@VALUE" text) RETURNS smallint LANGUAGE sql IMMUTABLE AS
+$$ SELECT CONV_BIGINT("@VALUE", 'smallint')::smallint $$
+GO
+/****** Text to float: blanks around allowed, blank is 0, plain decimal or ******/
+-- exponent notation only (no NaN, Infinity, hex or underscores).
+CREATE OR REPLACE FUNCTION CONV_FLOAT("@VALUE" text) RETURNS double precision
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE t text;
+BEGIN
+  IF "@VALUE" IS NULL THEN RETURN NULL; END IF;
+  t := btrim("@VALUE", ' ');
+  IF t = '' THEN RETURN 0; END IF;
+  IF t !~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN
+    RAISE EXCEPTION USING MESSAGE = 'Error converting data type varchar to float.';
+  END IF;
+  RETURN t::double precision;
+END $$
+GO
+/****** Text to decimal: blanks around allowed; unlike the whole numbers a ******/
+-- blank text is an error, as it always was for decimal columns. The scale is
+-- rounded to the target by the caller's cast.
+CREATE OR REPLACE FUNCTION CONV_NUMERIC("@VALUE" text) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE t text;
+BEGIN
+  IF "@VALUE" IS NULL THEN RETURN NULL; END IF;
+  t := btrim("@VALUE", ' ');
+  IF t !~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)$' THEN
+    RAISE EXCEPTION USING MESSAGE = 'Error converting data type varchar to numeric.';
+  END IF;
+  RETURN t::numeric;
+END $$
+GO

@@ -1,0 +1,79 @@
+/****** Object:  UserDefinedFunction GETPARAMS: a comma-separated list of ******/
+-- whole numbers as rows; an empty list is the single code 0.
+CREATE OR REPLACE FUNCTION GETPARAMS("@PARAMS" text)
+RETURNS TABLE (CODE int) LANGUAGE sql STABLE AS $$
+  SELECT 0 WHERE btrim(coalesce("@PARAMS", ''), ' ') = ''
+  UNION
+  SELECT CONV_INT(item)
+  FROM string_to_table("@PARAMS", ',') AS item
+  WHERE btrim(coalesce("@PARAMS", ''), ' ') <> ''
+$$
+GO
+/****** Object:  StoredProcedure SP_SET_KASA_MESSAGE: one message per chosen ******/
+-- register (every register when the list is NULL or blank).
+CREATE OR REPLACE FUNCTION SP_SET_KASA_MESSAGE("@CODE" smallint, "@SERVERCASHREGISTERIDS" text DEFAULT NULL)
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  IF rtrim(coalesce("@SERVERCASHREGISTERIDS", ''), ' ') = '' THEN
+    PERFORM QUEUE_KASA_MESSAGE("@CODE");
+  ELSE
+    INSERT INTO SERVER_MESSAGE (SERVERCASHREGISTERID, INFO, CODE, STATUS, ISDELETED, CASHREGISTERNO)
+    SELECT C.SERVERCASHREGISTERID, '', "@CODE", 1, false, C.CASHREGISTERNO
+    FROM SERVER_CASHREGISTER C
+    WHERE C.SERVERCASHREGISTERID IN (SELECT P.CODE FROM GETPARAMS("@SERVERCASHREGISTERIDS") P)
+    ORDER BY C.SERVERCASHREGISTERID;
+  END IF;
+END $$
+GO
+/****** Object:  QUEUE_KASA_MESSAGE: the import procedures' one way of queuing, ******/
+-- one message of the code for every register.
+CREATE OR REPLACE FUNCTION QUEUE_KASA_MESSAGE("@CODE" smallint)
+RETURNS void LANGUAGE sql AS $$
+  INSERT INTO SERVER_MESSAGE (SERVERCASHREGISTERID, INFO, CODE, STATUS, ISDELETED, CASHREGISTERNO)
+  SELECT C.SERVERCASHREGISTERID, '', "@CODE", 1, false, C.CASHREGISTERNO
+  FROM SERVER_CASHREGISTER C
+  ORDER BY C.SERVERCASHREGISTERID
+$$
+GO
+/****** Object:  StoredProcedure SP_MESAJ_DURUM_LIST: the 50 newest answered ******/
+-- messages, then unanswered ones, newest first.
+CREATE OR REPLACE FUNCTION SP_MESAJ_DURUM_LIST()
+RETURNS TABLE (
+  KASANO smallint,
+  MESAJTIPI varchar(30),
+  DURUM varchar(36),
+  ACIKLAMA text,
+  MESAJOLUSMATARIHI timestamp(3),
+  KASANINMESAJIALMATARIHI timestamp(3),
+  KASANINISLEMINIBITIRMETARIHI timestamp(3)
+) LANGUAGE sql STABLE AS $$
+  SELECT C.CASHREGISTERNO,
+         (CASE M.CODE
+            WHEN 5 THEN 'POS AYARLARI'
+            WHEN 6 THEN 'RNK PROGRAMLAMA'
+            WHEN 7 THEN 'ÜRÜN BİLGİLERİ'
+            WHEN 8 THEN 'CARİ BİLGİLERİ'
+            WHEN 9 THEN 'KASİYER BİLGİLERİ'
+            WHEN 11 THEN 'PROMOSYON BİLGİLERİ'
+            WHEN 274 THEN 'E-FATURA BİLGİLERİ'
+            WHEN 282 THEN 'YEMEK ÇEKİ BİLGİLERİ'
+            ELSE M.CODE::text
+          END)::varchar(30),
+         (CASE M.STATUS
+            WHEN 1 THEN 'MESAJ ARKA OFİS TARAFINDAN BIRAKILDI'
+            WHEN 2 THEN 'KASA MESAJI ALDI'
+            WHEN 3 THEN 'KASA BİLGİLERİ ALDI'
+            WHEN 4 THEN 'HATA OLUŞTU'
+            WHEN 5 THEN 'KASANIN İŞLEM YAPMASI BEKLENİYOR'
+          END)::varchar(36),
+         coalesce(R.RESPONSE, ''),
+         M.DATECREATED,
+         R.DATECREATED,
+         R.DATEMODIFIED
+  FROM SERVER_MESSAGE M
+  JOIN SERVER_CASHREGISTER C ON C.SERVERCASHREGISTERID = M.SERVERCASHREGISTERID
+  LEFT JOIN SERVER_RESPONSE R ON R.SERVERMESSAGEID = M.SERVERMESSAGEID
+  ORDER BY R.SERVERRESPONSEID DESC NULLS LAST, M.SERVERMESSAGEID DESC
+  LIMIT 50
+$$
+GO

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# A private PostgreSQL 15 server for the program and the tests.
+#   pg.sh start DIR PORT PASSWORD   initdb into DIR when new, start on 127.0.0.1:PORT,
+#                                   create the maintenance database "master"
+#   pg.sh stop DIR
+#   pg.sh free-port                 prints a free loopback port
+# As root the server runs as the postgres user.
+set -euo pipefail
+PGBIN=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+
+case "${1:-}" in
+  free-port)
+    for _ in $(seq 1 200); do
+      p=$((20000 + RANDOM % 40000))
+      (echo >/dev/tcp/127.0.0.1/$p) 2>/dev/null || { echo "$p"; exit 0; }
+    done
+    echo "no free port" >&2; exit 1 ;;
+  start)
+    dir=$2 port=$3 password=$4
+    mkdir -p "$dir"
+    dir=$(cd "$dir" && pwd)
+    [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
+    chmod 700 "$dir"
+    if [ ! -f "$dir/data/PG_VERSION" ]; then
+      pwfile=$(mktemp)
+      printf '%s\n' "$password" >"$pwfile"
+      [ "$(id -u)" -eq 0 ] && chown postgres: "$pwfile"
+      as_pg "$PGBIN/initdb" -D "$dir/data" -U postgres -E UTF8 --locale=C.UTF-8 \
+        --auth-local=trust --auth-host=scram-sha-256 --pwfile="$pwfile" >/dev/null
+      rm -f "$pwfile"
+    fi
+    if ! as_pg "$PGBIN/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then
+      as_pg "$PGBIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null
+    fi
+    as_pg "$PGBIN/psql" -h "$dir" -p "$port" -U postgres -d postgres -qAt \
+      -c "SELECT 1 FROM pg_database WHERE datname = 'master'" | grep -q 1 ||
+      as_pg "$PGBIN/psql" -h "$dir" -p "$port" -U postgres -d postgres -q -c 'CREATE DATABASE master' ;;
+  stop)
+    dir=$2
+    as_pg "$PGBIN/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true ;;
+  *)
+    echo "usage: pg.sh start DIR PORT PASSWORD | stop DIR | free-port" >&2; exit 2 ;;
+esac

@@ -1,0 +1,3 @@
+#include "dmMain.h"
+
+TdmdPrj* dmdPrj = nullptr;

@@ -1,0 +1,337 @@
+#include "platform/Database.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <libpq-fe.h>
+
+namespace db {
+namespace {
+
+QAtomicInt connectionCounter;
+
+PGconn* pgHandle(QSqlDatabase& db) {
+  if (!db.isOpen()) return nullptr;
+  const QVariant v = db.driver()->handle();
+  if (!v.isValid() || !v.typeName() ||
+      (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+    return nullptr;
+  return *static_cast<PGconn* const*>(v.data());
+}
+
+QString unquote(const QString& v) {
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+    return v.mid(1, v.size() - 2);
+  return v;
+}
+
+// key=value pairs separated by ';', honouring quoted values.
+QVector<QPair<QString, QString>> splitPairs(const QString& s) {
+  QVector<QPair<QString, QString>> out;
+  qsizetype i = 0;
+  const qsizetype n = s.size();
+  while (i < n) {
+    const qsizetype eq = s.indexOf(u'=', i);
+    const qsizetype semi = s.indexOf(u';', i);
+    if (eq < 0 || (semi >= 0 && semi < eq)) {
+      const QString junk = s.mid(i, (semi < 0 ? n : semi) - i).trimmed();
+      if (!junk.isEmpty()) throw DbError("Invalid connection string attribute");
+      if (semi < 0) break;
+      i = semi + 1;
+      continue;
+    }
+    const QString key = s.mid(i, eq - i).trimmed();
+    qsizetype j = eq + 1;
+    while (j < n && s[j] == u' ') ++j;
+    QString value;
+    if (j < n && (s[j] == u'"' || s[j] == u'\'')) {
+      const QChar q = s[j];
+      const qsizetype end = s.indexOf(q, j + 1);
+      if (end < 0) throw DbError("Invalid connection string attribute");
+      value = s.mid(j + 1, end - j - 1);
+      j = end + 1;
+      const qsizetype next = s.indexOf(u';', j);
+      i = next < 0 ? n : next + 1;
+    } else {
+      const qsizetype next = s.indexOf(u';', j);
+      value = s.mid(j, (next < 0 ? n : next) - j).trimmed();
+      i = next < 0 ? n : next + 1;
+    }
+    out.append({key, value});
+  }
+  return out;
+}
+
+bool isKey(const QString& key, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (key.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+QString quoteIdent(const QString& name) {
+  QString q = name;
+  q.replace(u'"', QStringLiteral("\"\""));
+  return u'"' + q + u'"';
+}
+
+}  // namespace
+
+QVector<QPair<QString, QString>> connectionPairs(const QString& connStr) {
+  auto pairs = splitPairs(connStr);
+  for (auto& pair : pairs) pair.second = unquote(pair.second);
+  return pairs;
+}
+
+ConnectionParams parseConnectionString(const QString& connStr) {
+  ConnectionParams p;
+  for (const auto& [key, value] : connectionPairs(connStr)) {
+    if (isKey(key, {"Data Source", "Server", "Address", "Addr"})) {
+      QString host = value;
+      const qsizetype comma = host.lastIndexOf(u',');
+      if (comma >= 0) {
+        bool ok = false;
+        const int port = host.mid(comma + 1).trimmed().toInt(&ok);
+        if (!ok || port <= 0 || port > 65535) throw DbError("Invalid port in Data Source");
+        p.port = port;
+        host = host.left(comma).trimmed();
+      }
+      if (host.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive)) host = host.mid(4);
+      if (host == u"." || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
+        host = QStringLiteral("localhost");
+      if (!host.isEmpty()) p.host = host;
+    } else if (isKey(key, {"Initial Catalog", "Database"})) {
+      p.database = value;
+    } else if (isKey(key, {"User ID", "UID", "User"})) {
+      p.user = value;
+    } else if (isKey(key, {"Password", "PWD"})) {
+      p.password = value;
+    } else if (isKey(key, {"Application Name", "App"})) {
+      p.applicationName = value;
+    }
+  }
+  if (p.database.isEmpty()) throw DbError("No database (Initial Catalog) in the connection string");
+  return p;
+}
+
+QString withCatalog(const QString& connStr, const QString& catalog) {
+  auto pairs = splitPairs(connStr);
+  QStringList parts;
+  bool found = false;
+  for (const auto& [key, value] : pairs) {
+    if (isKey(key, {"Initial Catalog", "Database"})) {
+      parts << key + u'=' + catalog;
+      found = true;
+    } else {
+      // Keep the pair as written, re-quoting values that need it.
+      const bool needsQuote = value.contains(u';') || value.startsWith(u' ') || value.endsWith(u' ');
+      parts << key + u'=' + (needsQuote && !value.contains(u'"') ? u'"' + value + u'"' : value);
+    }
+  }
+  if (!found) parts << QStringLiteral("Initial Catalog=") + catalog;
+  return parts.join(u';');
+}
+
+QString primaryMessage(const QString& databaseText) {
+  QString t = databaseText;
+  static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC|WARNING):\\s+"));
+  t.remove(severity);
+  static const QRegularExpression tail(
+      QStringLiteral("\\n(DETAIL|HINT|QUERY|CONTEXT|LOCATION|STATEMENT|LINE \\d+):.*"),
+      QRegularExpression::DotMatchesEverythingOption);
+  t.remove(tail);
+  static const QRegularExpression sqlState(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)\\s*$"));
+  t.remove(sqlState);
+  while (t.endsWith(u'\n')) t.chop(1);
+  return t;
+}
+
+int ResultSet::columnIndex(const QString& name) const {
+  for (int i = 0; i < columns.size(); ++i)
+    if (columns[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+QVariant ResultSet::value(int row, const QString& column) const {
+  const int c = columnIndex(column);
+  if (c < 0 || row < 0 || row >= size()) return {};
+  return rows[row][c];
+}
+
+Connection::Connection()
+    : name_(QStringLiteral("selvo_%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {}
+
+Connection::~Connection() {
+  close();
+  db_ = QSqlDatabase();
+  QSqlDatabase::removeDatabase(name_);
+}
+
+void Connection::open(const QString& connStr) {
+  close();
+  connStr_ = connStr;
+  const ConnectionParams p = parseConnectionString(connStr);
+  if (!db_.isValid()) db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+  db_.setHostName(p.host);
+  db_.setPort(p.port);
+  db_.setDatabaseName(p.database);
+  db_.setUserName(p.user);
+  db_.setPassword(p.password);
+  // Qt turns ';' into blanks here, so the name is quoted for libpq.
+  QString app = p.applicationName;
+  app.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'")).replace(u';', u',');
+  db_.setConnectOptions(QStringLiteral("connect_timeout=10;application_name='%1'").arg(app));
+  if (!db_.open()) {
+    const QSqlError e = db_.lastError();
+    raise(e.driverText(), e.databaseText());
+  }
+  if (PGconn* c = pgHandle(db_)) PQsetErrorVerbosity(c, PQERRORS_DEFAULT);
+  // GETDATE() is the server's local time: keep the server's own zone even
+  // where a driver sets the session to UTC on connect.
+  QSqlQuery reset(db_);
+  if (!reset.exec(QStringLiteral("RESET TimeZone")))
+    raise(reset.lastError().driverText(), reset.lastError().databaseText());
+}
+
+void Connection::close() {
+  procs_.clear();
+  timeoutSec_ = -1;
+  inTransaction_ = false;
+  if (db_.isValid() && db_.isOpen()) db_.close();
+}
+
+bool Connection::isOpen() const { return db_.isValid() && db_.isOpen(); }
+
+void Connection::ensureOpen() {
+  if (isOpen()) {
+    PGconn* c = pgHandle(db_);
+    if (!c || PQstatus(c) == CONNECTION_OK) return;
+  }
+  if (connStr_.isEmpty()) throw DbError("Connection is not open");
+  open(connStr_);
+}
+
+QString Connection::currentDatabase() {
+  return query(QStringLiteral("SELECT current_database()")).rows.value(0).value(0).toString();
+}
+
+void Connection::raise(const QString& driverText, const QString& databaseText) {
+  QString msg = primaryMessage(databaseText);
+  if (msg.isEmpty()) msg = driverText;
+  if (msg.isEmpty()) msg = QStringLiteral("Unknown database error");
+  // A lost link leaves no transaction behind.
+  if (PGconn* c = pgHandle(db_); !c || PQstatus(c) != CONNECTION_OK) inTransaction_ = false;
+  throw DbError(msg.toStdString());
+}
+
+void Connection::setTimeout(int timeoutSec) {
+  if (timeoutSec == timeoutSec_) return;
+  QSqlQuery q(db_);
+  const long long ms = static_cast<long long>(timeoutSec) * 1000;
+  if (!q.exec(QStringLiteral("SET statement_timeout = %1").arg(ms)))
+    raise(q.lastError().driverText(), q.lastError().databaseText());
+  timeoutSec_ = timeoutSec;
+}
+
+void Connection::exec(const QString& sql, int timeoutSec) {
+  ensureOpen();
+  setTimeout(timeoutSec);
+  QSqlQuery q(db_);
+  q.setForwardOnly(true);
+  if (!q.exec(sql)) raise(q.lastError().driverText(), q.lastError().databaseText());
+}
+
+ResultSet Connection::query(const QString& sql, const QVariantList& binds, int timeoutSec) {
+  ensureOpen();
+  setTimeout(timeoutSec);
+  QSqlQuery q(db_);
+  q.setForwardOnly(true);
+  bool ok;
+  if (binds.isEmpty()) {
+    ok = q.exec(sql);
+  } else {
+    if (!q.prepare(sql)) raise(q.lastError().driverText(), q.lastError().databaseText());
+    for (const QVariant& b : binds) q.addBindValue(b);
+    ok = q.exec();
+  }
+  if (!ok) raise(q.lastError().driverText(), q.lastError().databaseText());
+  ResultSet rs;
+  const QSqlRecord rec = q.record();
+  for (int i = 0; i < rec.count(); ++i) rs.columns << rec.fieldName(i);
+  while (q.next()) {
+    QVector<QVariant> row(rec.count());
+    for (int i = 0; i < rec.count(); ++i) row[i] = q.value(i);
+    rs.rows.append(std::move(row));
+  }
+  return rs;
+}
+
+const Connection::ProcInfo* Connection::procInfo(const QString& name) {
+  const QString key = name.toUpper();
+  if (auto it = procs_.find(key); it != procs_.end()) return &it->second;
+  const ResultSet head = query(QStringLiteral(
+      "SELECT p.oid::bigint, p.proname, p.prorettype = 'void'::regtype FROM pg_proc p "
+      "WHERE p.pronamespace = 'public'::regnamespace AND upper(p.proname) = ? "
+      "ORDER BY p.oid LIMIT 1"), {key});
+  if (head.isEmpty()) return nullptr;
+  ProcInfo info;
+  info.name = head.rows[0][1].toString();
+  info.returnsVoid = head.rows[0][2].toBool();
+  const ResultSet args = query(QStringLiteral(
+      "SELECT a.n FROM pg_proc p, unnest(p.proargnames, coalesce(p.proargmodes::text[], "
+      "array_fill('i'::text, ARRAY[coalesce(cardinality(p.proargnames), 0)]))) "
+      "WITH ORDINALITY AS a(n, m, o) WHERE p.oid = ? AND a.m IN ('i', 'b', 'v') ORDER BY a.o"),
+      {head.rows[0][0]});
+  for (const auto& r : args.rows) info.params << r[0].toString();
+  return &procs_.emplace(key, std::move(info)).first->second;
+}
+
+QStringList Connection::procParameters(const QString& name) {
+  const ProcInfo* info = procInfo(name);
+  return info ? info->params : QStringList();
+}
+
+bool Connection::hasProc(const QString& name) { return procInfo(name) != nullptr; }
+
+ResultSet Connection::callProc(const QString& name, const Params& params, int timeoutSec) {
+  ensureOpen();
+  const ProcInfo* info = procInfo(name);
+  if (!info)
+    throw DbError(QStringLiteral("Could not find stored procedure '%1'.").arg(name).toStdString());
+  QStringList args;
+  QVariantList binds;
+  for (const auto& [pname, value] : params) {
+    const auto it = std::find_if(info->params.begin(), info->params.end(), [&](const QString& p) {
+      return p.compare(pname, Qt::CaseInsensitive) == 0;
+    });
+    if (it == info->params.end())
+      throw DbError(QStringLiteral("Procedure %1 has no parameter %2").arg(name, pname).toStdString());
+    args << quoteIdent(*it) + QStringLiteral(" => ?");
+    binds << value;
+  }
+  const QString call = quoteIdent(info->name) + u'(' + args.join(QStringLiteral(", ")) + u')';
+  const QString sql = info->returnsVoid ? QStringLiteral("SELECT ") + call
+                                        : QStringLiteral("SELECT * FROM ") + call;
+  ResultSet rs = query(sql, binds, timeoutSec);
+  if (info->returnsVoid) return {};
+  return rs;
+}
+
+void Connection::begin() {
+  exec(QStringLiteral("BEGIN"));
+  inTransaction_ = true;
+}
+
+void Connection::commit() {
+  inTransaction_ = false;
+  exec(QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback() {
+  inTransaction_ = false;
+  if (isOpen()) exec(QStringLiteral("ROLLBACK"));
+}
+
+}  // namespace db

@@ -1,0 +1,75 @@
+#include "platform/Prompter.h"
+
+#include "platform/Database.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+
+namespace ui {
+namespace {
+
+class BoxPrompter : public Prompter {
+ public:
+  void message(const QString& text, const QString& caption, Icon icon) override {
+    QMessageBox box(toBoxIcon(icon), caption.isEmpty() ? QApplication::applicationName() : caption,
+                    text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+  }
+  bool ask(const QString& text, const QString& caption, Icon icon) override {
+    QMessageBox box(toBoxIcon(icon), caption.isEmpty() ? QApplication::applicationName() : caption,
+                    text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+  }
+
+ private:
+  static QMessageBox::Icon toBoxIcon(Icon icon) {
+    switch (icon) {
+      case Icon::Information: return QMessageBox::Information;
+      case Icon::Warning: return QMessageBox::Warning;
+      case Icon::Error: return QMessageBox::Critical;
+      case Icon::Question: return QMessageBox::Question;
+      case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+  }
+};
+
+BoxPrompter boxPrompter;
+Prompter* current = &boxPrompter;
+bool errorOpen = false;
+
+}  // namespace
+
+Prompter& prompter() { return *current; }
+void setPrompter(Prompter* p) { current = p ? p : &boxPrompter; }
+
+bool errorBoxOpen() { return errorOpen; }
+
+bool showError(const QString& text) {
+  if (errorOpen) return false;
+  errorOpen = true;
+  try {
+    current->message(text, QString(), Icon::Error);
+  } catch (...) {
+    errorOpen = false;
+    throw;
+  }
+  errorOpen = false;
+  return true;
+}
+
+void guarded(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const db::DbError& e) {
+    showError(e.text());
+  } catch (const std::exception& e) {
+    showError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    showError(QStringLiteral("Unknown error"));
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,46 @@
+#pragma once
+// Message boxes and Yes/No questions go through one prompter, so tests can
+// answer them. Error boxes follow one rule: at most one is open at a time;
+// while one is open, further errors are not shown (the caller decides where
+// they go instead, e.g. the status line).
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+enum class Icon { None, Information, Warning, Error, Question };
+
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  // A message with an OK button; returns when it was closed.
+  virtual void message(const QString& text, const QString& caption, Icon icon) = 0;
+  // Yes and No, No being the default button; true only on Yes.
+  virtual bool ask(const QString& text, const QString& caption, Icon icon) = 0;
+};
+
+// The prompter in use (message boxes unless a test installed its own).
+Prompter& prompter();
+void setPrompter(Prompter* p);  // nullptr restores the message boxes
+
+inline void showMessage(const QString& text, const QString& caption = QString(),
+                        Icon icon = Icon::None) {
+  prompter().message(text, caption, icon);
+}
+inline bool askYesNo(const QString& text, const QString& caption = QString(),
+                     Icon icon = Icon::Question) {
+  return prompter().ask(text, caption, icon);
+}
+
+// The standard error box: shown unless another error box is open; returns
+// whether it was shown.
+bool showError(const QString& text);
+bool errorBoxOpen();
+
+// Runs a slot body; an exception that escapes it is shown in the error box
+// instead of crossing the event loop.
+void guarded(const std::function<void()>& body);
+
+}  // namespace ui

@@ -1,0 +1,30 @@
+#pragma once
+// Plain text files shared with the partner system and the registers: Windows
+// code page 1254 (Turkish), CR LF line ends, no byte-order mark. Reading lets
+// a byte-order mark decide the encoding, as the original string lists did.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace textfile {
+
+struct FileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Code page 1254 <-> Unicode. Characters that 1254 cannot hold become '?'.
+QByteArray encode1254(const QString& text);
+QString decode1254(const QByteArray& bytes);
+
+// Whole file as text: UTF-8 / UTF-16 when a byte-order mark says so, else 1254.
+QString readText(const QString& path);
+// Lines split at CR LF, LF or CR; a final line end gives no extra empty line.
+QStringList readLines(const QString& path);
+
+// Every line followed by CR LF, in 1254, replacing the file.
+void writeLines(const QString& path, const QStringList& lines);
+// Raw text in 1254 (line ends as given), replacing the file.
+void writeText(const QString& path, const QString& text);
+
+}  // namespace textfile

@@ -1,0 +1,222 @@
+#include "settings/untSettings.h"
+
+#include "platform/Prompter.h"
+#include "settings/CompanyDatabase.h"
+#include "settings/ConnStrDialog.h"
+#include "settings/SettingsStore.h"
+#include "untGeneral.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <climits>
+
+TfrmSettings* frmSettings = nullptr;
+
+namespace {
+
+QLabel* boldLabel(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+// A text field with a button on its right, as the folder and connection edits.
+QWidget* withButton(QLineEdit* edit, QToolButton* button, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* h = new QHBoxLayout(box);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(2);
+  h->addWidget(edit);
+  h->addWidget(button);
+  button->setText(QStringLiteral("..."));
+  button->setFocusPolicy(Qt::NoFocus);
+  return box;
+}
+
+QSpinBox* numberField(QWidget* parent) {
+  auto* s = new QSpinBox(parent);
+  s->setRange(0, INT_MAX);  // the stored value is shown as it is
+  s->setSingleStep(1);
+  s->setFixedWidth(121);
+  return s;
+}
+
+}  // namespace
+
+TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Ayarlar"));
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(11);
+  setFont(f);
+  resize(407, 460);
+
+  auto* root = new QVBoxLayout(this);
+  auto* sPanel1 = new QWidget(this);
+  auto* form = new QFormLayout(sPanel1);
+
+  edtConnStr = new QLineEdit(sPanel1);
+  btnConnStr = new QToolButton(sPanel1);
+  form->addRow(boldLabel(QStringLiteral("Vesk Veri Tabanı"), sPanel1), withButton(edtConnStr, btnConnStr, sPanel1));
+  auto folderRow = [&](const QString& label, QLineEdit*& edit) {
+    edit = new QLineEdit(sPanel1);
+    edit->setMaxLength(255);
+    auto* b = new QToolButton(sPanel1);
+    connect(b, &QToolButton::clicked, this, [this, edit] {
+      const QString dir = QFileDialog::getExistingDirectory(
+          this, QString(), edit->text().isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+                               : edit->text());
+      if (!dir.isEmpty()) edit->setText(dir);
+    });
+    form->addRow(boldLabel(label, sPanel1), withButton(edit, b, sPanel1));
+  };
+  folderRow(QStringLiteral("Data Klasörü"), edtPathData);
+  folderRow(QStringLiteral("Mesaj Klasörü"), edtPathMesaj);
+  folderRow(QStringLiteral("Hareket Klasörü"), edtPathHareket);
+  edtHrTime = numberField(sPanel1);
+  edtHrTime->setValue(5);
+  form->addRow(boldLabel(QStringLiteral("HR Zamanı (Sn)"), sPanel1), edtHrTime);
+  chkIade = new QCheckBox(QStringLiteral("İadeler Hareket Dosyası İçinde Oluşsun(GPS)"), sPanel1);
+  QFont bold = chkIade->font();
+  bold.setBold(true);
+  chkIade->setFont(bold);
+  form->addRow(chkIade);
+  auto* line = new QFrame(sPanel1);
+  line->setFrameShape(QFrame::HLine);
+  form->addRow(line);
+  edtFirmaAdi = new QLineEdit(sPanel1);
+  form->addRow(boldLabel(QStringLiteral("Firma Adı"), sPanel1), edtFirmaAdi);
+  edtVergiDairesi = new QLineEdit(sPanel1);
+  form->addRow(boldLabel(QStringLiteral("Vergi Dairesi"), sPanel1), edtVergiDairesi);
+  edtVergiNo = new QLineEdit(sPanel1);
+  form->addRow(boldLabel(QStringLiteral("Vergi No"), sPanel1), edtVergiNo);
+  edtYMKKrediNo = numberField(sPanel1);
+  form->addRow(boldLabel(QStringLiteral("Yemek Çeki Kredi No"), sPanel1), edtYMKKrediNo);
+  edtOturumKodu = numberField(sPanel1);
+  form->addRow(boldLabel(QStringLiteral("Kasiyer Oturum Kodu"), sPanel1), edtOturumKodu);
+  btnUpdate = new QPushButton(QStringLiteral("Veri Tabanını Oluştur"), sPanel1);
+  btnUpdate->setFont(bold);
+  btnUpdate->setFocusPolicy(Qt::NoFocus);
+  btnUpdate->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* popScript = new QMenu(this);
+  popScript->addAction(QStringLiteral("Scripti Kaydet"), this, &TfrmSettings::ScriptiKaydet1Click);
+  connect(btnUpdate, &QPushButton::customContextMenuRequested, this,
+          [this, popScript](const QPoint& pos) { popScript->exec(btnUpdate->mapToGlobal(pos)); });
+  form->addRow(btnUpdate);
+  root->addWidget(sPanel1, 1);
+
+  auto* sPanel3 = new QWidget(this);
+  sPanel3->setFixedHeight(36);
+  auto* buttons = new QHBoxLayout(sPanel3);
+  buttons->addStretch();
+  btnSave = new QPushButton(QStringLiteral("Kayıt"), sPanel3);
+  btnCancel = new QPushButton(QStringLiteral("Kapat"), sPanel3);
+  for (QPushButton* b : {btnSave, btnCancel, btnUpdate}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  buttons->addWidget(btnSave);
+  buttons->addWidget(btnCancel);
+  root->addWidget(sPanel3);
+
+  connect(btnConnStr, &QToolButton::clicked, this, &TfrmSettings::edtConnStrButtonClick);
+  connect(btnSave, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnSaveClick(); }); });
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmSettings::btnCancelClick);
+  connect(btnUpdate, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnUpdateClick(); }); });
+}
+
+TfrmSettings::~TfrmSettings() {
+  if (frmSettings == this) frmSettings = nullptr;
+}
+
+void TfrmSettings::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TfrmSettings::FormShow() {
+  const settings::SettingsValues v = settings::LoadSettings();
+  edtConnStr->setText(v.connStr);
+  edtPathData->setText(v.pathData);
+  edtPathHareket->setText(v.pathHareket);
+  edtPathMesaj->setText(v.pathMesaj);
+  edtHrTime->setValue(v.hrTime);
+  chkIade->setChecked(v.iade);
+  edtYMKKrediNo->setValue(v.ymkKrediNo);
+  edtOturumKodu->setValue(v.oturumKodu);
+  ConnectSettingsDatabase();
+}
+
+void TfrmSettings::ConnectSettingsDatabase() {
+  if (edtConnStr->text().isEmpty()) return;
+  try {
+    ConnDB.close();
+    ConnDB.open(edtConnStr->text());
+  } catch (const db::DbError&) {
+    ConnDB.close();
+    ui::showMessage(QStringLiteral("Tulan Veri Tabanına Bağlanılamadı.!"));
+  }
+}
+
+void TfrmSettings::edtConnStrButtonClick() {
+  edtConnStr->setText(settings::EditConnectionString(this, edtConnStr->text()));
+  ConnectSettingsDatabase();
+}
+
+void TfrmSettings::btnSaveClick() {
+  settings::SettingsValues v;
+  v.connStr = edtConnStr->text();
+  v.pathData = edtPathData->text();
+  v.pathHareket = edtPathHareket->text();
+  v.pathMesaj = edtPathMesaj->text();
+  v.iade = chkIade->isChecked();
+  v.ymkKrediNo = edtYMKKrediNo->value();
+  v.oturumKodu = edtOturumKodu->value();
+  settings::SaveSettings(v, edtHrTime->text());
+  RestartApplication(true);
+}
+
+void TfrmSettings::btnCancelClick() { close(); }
+
+void TfrmSettings::btnUpdateClick() {
+  // The field follows the connection as soon as it names the new database,
+  // even when a later step fails.
+  QString connStr = edtConnStr->text();
+  auto apply = [this, &connStr] {
+    if (connStr != edtConnStr->text()) edtConnStr->setText(connStr);
+  };
+  try {
+    settings::CreateCompanyDatabase(
+        ConnDB, {edtFirmaAdi->text(), edtVergiDairesi->text(), edtVergiNo->text()}, connStr,
+        [this, &apply] {
+          apply();
+          ConnectSettingsDatabase();
+        });
+  } catch (...) {
+    apply();
+    throw;
+  }
+  apply();
+}
+
+void TfrmSettings::ScriptiKaydet1Click() {
+  ui::guarded([] { settings::SaveCreationScript(); });
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The settings window: edits section DB of the settings file and creates a
+// new company database. It has its own database connection.
+#include "platform/Database.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+
+class TfrmSettings : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmSettings(QWidget* parent = nullptr);
+  ~TfrmSettings() override;
+
+  void ConnectSettingsDatabase();
+
+  QLineEdit* edtConnStr = nullptr;
+  QToolButton* btnConnStr = nullptr;
+  QLineEdit* edtPathData = nullptr;
+  QLineEdit* edtPathMesaj = nullptr;
+  QLineEdit* edtPathHareket = nullptr;
+  QSpinBox* edtHrTime = nullptr;
+  QCheckBox* chkIade = nullptr;
+  QLineEdit* edtFirmaAdi = nullptr;
+  QLineEdit* edtVergiDairesi = nullptr;
+  QLineEdit* edtVergiNo = nullptr;
+  QSpinBox* edtYMKKrediNo = nullptr;
+  QSpinBox* edtOturumKodu = nullptr;
+  QPushButton* btnUpdate = nullptr;
+  QPushButton* btnSave = nullptr;
+  QPushButton* btnCancel = nullptr;
+  db::Connection ConnDB;
+
+ public slots:
+  void FormShow();
+  void edtConnStrButtonClick();
+  void btnSaveClick();
+  void btnCancelClick();
+  void btnUpdateClick();
+  void ScriptiKaydet1Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool shown_ = false;
+};
+
+extern TfrmSettings* frmSettings;

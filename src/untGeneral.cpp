@@ -1,0 +1,121 @@
+#include "untGeneral.h"
+
+#include "platform/IniFile.h"
+#include "platform/Prompter.h"
+#include "platform/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QWidget>
+#include <cstdlib>
+
+namespace {
+QString folderOverride;
+StartProcessFn startHook;
+std::function<void(int)> exitHook;
+}  // namespace
+
+QString ApplicationFolder() {
+  QString f = folderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : folderOverride;
+  if (!f.endsWith(u'/')) f += u'/';
+  return f;
+}
+
+void SetApplicationFolder(const QString& folder) { folderOverride = folder; }
+
+QString SettingsFilePath() { return ApplicationFolder() + QStringLiteral("KovantaSelvo.ini"); }
+
+void ReadIniValue(const QString& section, const QString& key, QString& value) {
+  value = ini::readValue(SettingsFilePath(), section, key, value);
+}
+
+void WriteIniValue(const QString& section, const QString& key, const QString& value) {
+  ini::writeValue(SettingsFilePath(), section, key, value);
+}
+
+int StrToIntDef(const QString& text, int fallback) {
+  bool ok = false;
+  const int v = text.toInt(&ok);
+  return ok ? v : fallback;
+}
+
+int ReadIniInt(const QString& key, int fallback) {
+  QString v;
+  ReadIniValue(QStringLiteral("DB"), key, v);
+  return StrToIntDef(v, fallback);
+}
+
+QString TrimControl(const QString& text) {
+  qsizetype b = 0, e = text.size();
+  while (b < e && text[b].unicode() <= 32) ++b;
+  while (e > b && text[e - 1].unicode() <= 32) --e;
+  return text.mid(b, e - b);
+}
+
+QString PadLeftWith(const QString& text, const QString& pad, int length) {
+  QString t = TrimControl(text);
+  const qsizetype missing = length - t.size();
+  return missing > 0 ? pad.repeated(missing) + t : t;
+}
+
+QString PadRightWith(const QString& text, const QString& pad, int length) {
+  QString t = TrimControl(text);
+  const qsizetype missing = length - t.size();
+  return missing > 0 ? t + pad.repeated(missing) : t;
+}
+
+QString ZeroPadLeft(const QString& text, int length) { return PadLeftWith(text, QStringLiteral("0"), length); }
+
+QString SpacePadRight(const QString& text, int length) { return PadRightWith(text, QStringLiteral(" "), length); }
+
+EnterAsTab::EnterAsTab(QWidget* window) : QObject(window), window_(window) {
+  // Seen application-wide, so controls added later are covered too.
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool EnterAsTab::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  if (key->modifiers() & ~Qt::KeypadModifier) return false;
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || w->window() != window_ || !window_->isVisible()) return false;
+  // A control inside a compound control moves on its own window all the same.
+  QWidget* focus = window_->focusWidget() ? window_->focusWidget() : w;
+  QWidget* next = focus->nextInFocusChain();
+  while (next && next != focus && (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() ||
+                                   !next->isVisible() || next->focusProxy() ||
+                                   next->window() != window_))
+    next = next->nextInFocusChain();
+  if (next && next != focus) next->setFocus(Qt::TabFocusReason);
+  return true;
+}
+
+void SetRestartHooks(StartProcessFn start, std::function<void(int)> exitNow) {
+  startHook = std::move(start);
+  exitHook = std::move(exitNow);
+}
+
+void RestartApplication(bool restart) {
+  if (restart) {
+    const QString program = QCoreApplication::applicationFilePath();
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QString dir = ApplicationFolder();
+    if (startHook)
+      startHook(program, args, dir);
+    else
+      QProcess::startDetached(program, args, dir);  // failure is ignored
+  }
+  if (exitHook) exitHook(1);
+  std::_Exit(1);
+}
+
+bool IsAlreadyRunning(const QString& caption) {
+  if (!instance::isRunning(caption)) return false;
+  ui::showMessage(QStringLiteral("Bu Yazılım Sistemde Açık Durumda.!"), QStringLiteral("Kovanta"),
+                  ui::Icon::Information);
+  QCoreApplication::exit(0);
+  return true;
+}

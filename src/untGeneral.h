@@ -1,0 +1,62 @@
+#pragma once
+// Routines every part of the program shares: the settings file, padding,
+// Enter as Tab, the identifier object, restart and the single-instance check.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+// Folder of the executable with its trailing separator. Tests may point it
+// elsewhere.
+QString ApplicationFolder();
+void SetApplicationFolder(const QString& folder);  // empty: the executable's
+QString SettingsFilePath();                           // <folder>KovantaSelvo.ini
+
+// One key of the settings file; the file is opened anew on every call.
+void ReadIniValue(const QString& section, const QString& key, QString& value);
+void WriteIniValue(const QString& section, const QString& key, const QString& value);
+// Reads a key of section DB and converts it to a whole number, with fallback.
+int ReadIniInt(const QString& key, int fallback);
+// Whole-number conversion of a text as the program always did it.
+int StrToIntDef(const QString& text, int fallback);
+
+QString PadLeftWith(const QString& text, const QString& pad, int length);
+QString PadRightWith(const QString& text, const QString& pad, int length);
+QString ZeroPadLeft(const QString& text, int length);
+QString SpacePadRight(const QString& text, int length);
+// Removes every leading and trailing character of code 32 or less.
+QString TrimControl(const QString& text);
+
+// Enter moves the focus to the next control and is swallowed. Installed on a
+// window, it sees the keys of all its controls.
+class EnterAsTab : public QObject {
+ public:
+  explicit EnterAsTab(QWidget* window);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* window_;
+};
+
+// An identifier carried by a list item.
+class TID {
+ public:
+  explicit TID(const QString& id) : fID(id) {}
+  const QString& ID() const { return fID; }
+
+ private:
+  QString fID;
+};
+
+// Starts a new copy with the same arguments in the executable's folder (when
+// restart is true), then ends this process at once with exit code 1.
+[[noreturn]] void RestartApplication(bool restart);
+// Tests replace how the copy is started and how the process ends.
+using StartProcessFn = std::function<void(const QString& program, const QStringList& args,
+                                          const QString& workingDir)>;
+void SetRestartHooks(StartProcessFn start, std::function<void(int)> exitNow);
+
+// True when a copy showing the caption runs already; then tells the user.
+bool IsAlreadyRunning(const QString& caption);

@@ -1,0 +1,191 @@
+#include "untMain.h"
+
+#include "dmMain.h"
+#include "platform/Prompter.h"
+#include "platform/ResultSetModel.h"
+#include "platform/SingleInstance.h"
+#include "untGeneral.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocalServer>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+bool CanCloseMain = false;
+TfrmMain* frmMain = nullptr;
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("TfrmMain"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(11);
+  setFont(f);
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* stage = new QWidget(central);
+  Image1 = new QLabel(stage);
+  Image1->setPixmap(QPixmap(QStringLiteral(":/background.jpg")));
+  Image1->setScaledContents(true);
+  lblInfo = new QLabel(stage);
+  lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  lblInfo->move(40, 32);
+  lblInfo->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+  chkMesajGuncel = new QCheckBox(QStringLiteral("Mesajlar Güncellensin"), stage);
+  chkMesajGuncel->setChecked(true);
+  chkMesajGuncel->setStyleSheet(QStringLiteral("color: white;"));
+  layout->addWidget(stage, 1);
+
+  grdMesaj = new QTableView(central);
+  grdMesaj->setFixedHeight(132);
+  QFont gf(QStringLiteral("Tahoma"));
+  gf.setPixelSize(9);
+  grdMesaj->setFont(gf);
+  grdMesaj->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grdMesaj->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grdMesaj->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  grdMesaj->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grdMesaj->verticalHeader()->hide();
+  spMesajList = new ResultSetModel(
+      {{QStringLiteral("KASANO"), QStringLiteral("K.No"), 28},
+       {QStringLiteral("MESAJTIPI"), QStringLiteral("Mesaj Tipi"), 99},
+       {QStringLiteral("DURUM"), QStringLiteral("Durum"), 136},
+       {QStringLiteral("ACIKLAMA"), QStringLiteral("Açıklama"), 125},
+       {QStringLiteral("MESAJOLUSMATARIHI"), QStringLiteral("Mesaj O.Tarihi"), 90},
+       {QStringLiteral("KASANINMESAJIALMATARIHI"), QStringLiteral("Kasa Msj.A.Tarihi"), 90},
+       {QStringLiteral("KASANINISLEMINIBITIRMETARIHI"), QStringLiteral("Kasa İşl.Bit.Tarihi"), 90}},
+      this);
+  grdMesaj->setModel(spMesajList);
+  spMesajList->applyWidths(grdMesaj);
+  lblEmpty = new QLabel(QStringLiteral("Gösterilecek Veri Bulunamadı"), grdMesaj->viewport());
+  lblEmpty->setAlignment(Qt::AlignCenter);
+  layout->addWidget(grdMesaj);
+  setCentralWidget(central);
+
+  stage->installEventFilter(this);  // keeps the picture and the box in place
+  chkMesajGuncel->adjustSize();
+
+  auto* anmlar1 = menuBar()->addMenu(QStringLiteral("Tanımlar"));
+  KasaTanmlar1 = anmlar1->addAction(QStringLiteral("Kasa Tanımları"), this, &TfrmMain::KasaTanmlar1Click);
+  KasiyerTanmlar1 = anmlar1->addAction(QStringLiteral("Kasiyer Tanımları"), this, &TfrmMain::KasiyerTanmlar1Click);
+  P1 = anmlar1->addAction(QStringLiteral("Pos Kredi Tip Tanımları"), this, &TfrmMain::P1Click);
+  ProgramAyarlar1 = anmlar1->addAction(QStringLiteral("Cihaz Program Ayarları"), this, &TfrmMain::ProgramAyarlar1Click);
+  auto* hareket1 = menuBar()->addMenu(QStringLiteral("Hareket"));
+  HareketDosyasOluturma1 = hareket1->addAction(QStringLiteral("Hareket Dosyası Oluşturma"), this,
+                                               &TfrmMain::HareketDosyasOluturma1Click);
+  // The editor windows are not part of this program yet.
+  for (QAction* a : {KasaTanmlar1, KasiyerTanmlar1, P1, ProgramAyarlar1, HareketDosyasOluturma1})
+    a->setEnabled(false);
+
+  tmrData = new QTimer(this);
+  tmrData->setInterval(1000);
+  connect(tmrData, &QTimer::timeout, this, &TfrmMain::tmrDataTimer);
+  tmrHareket = new QTimer(this);
+  connect(tmrHareket, &QTimer::timeout, this, &TfrmMain::tmrHareketTimer);
+
+  resize(679, 664 + menuBar()->sizeHint().height());
+  qApp->installEventFilter(this);  // key preview
+  FormCreate();
+  updateEmptyText();
+  tmrData->start();
+  instanceClaim_ = instance::claim(kCaption);
+}
+
+TfrmMain::~TfrmMain() {
+  delete instanceClaim_;
+  if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::FormCreate() {
+  setWindowTitle(kCaption);
+  const int seconds = ReadIniInt(QStringLiteral("HRTIME"), 5);
+  tmrHareket->setInterval(seconds * 1000);
+  // A period of 0 means the timer never fires.
+  if (seconds > 0) tmrHareket->start();
+}
+
+void TfrmMain::ShowStatus(const QString& text) {
+  lblInfo->setText(text);
+  lblInfo->adjustSize();
+  lblInfo->repaint();
+  QCoreApplication::processEvents();
+}
+
+QString TfrmMain::StatusText() const { return lblInfo->text(); }
+
+void TfrmMain::RefreshMessageList() {
+  spMesajList->setResult(dmdPrj->ConnDB.callProc(QStringLiteral("SP_MESAJ_DURUM_LIST")));
+  updateEmptyText();
+}
+
+void TfrmMain::ReportError(const QString& text) {
+  if (!ui::showError(text)) ShowStatus(text);
+}
+
+void TfrmMain::updateEmptyText() {
+  lblEmpty->setVisible(spMesajList->rowCount() == 0);
+  lblEmpty->resize(grdMesaj->viewport()->size());
+}
+
+bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  const auto mods = modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (key == Qt::Key_K && mods == Qt::ControlModifier) {
+    CanCloseMain = true;
+    close();
+    return true;
+  }
+  return false;
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      if (FormKeyDown(k->key(), k->modifiers())) return true;
+    }
+  } else if (event->type() == QEvent::Resize && watched == Image1->parentWidget()) {
+    auto* stage = Image1->parentWidget();
+    Image1->setGeometry(stage->rect());
+    chkMesajGuncel->move(stage->width() - chkMesajGuncel->width() - 8,
+                         stage->height() - chkMesajGuncel->height() - 4);
+    lblEmpty->resize(grdMesaj->viewport()->size());
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (!CanCloseMain) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void TfrmMain::tmrDataTimer() {
+  tmrData->stop();
+  try {
+    if (chkMesajGuncel->isChecked()) RefreshMessageList();
+  } catch (const std::exception& e) {
+    ReportError(QString::fromUtf8(e.what()));
+  }
+  tmrData->start();
+}
+
+void TfrmMain::tmrHareketTimer() {}
+
+void TfrmMain::KasaTanmlar1Click() {}
+void TfrmMain::KasiyerTanmlar1Click() {}
+void TfrmMain::P1Click() {}
+void TfrmMain::ProgramAyarlar1Click() {}
+void TfrmMain::HareketDosyasOluturma1Click() {}

@@ -1,0 +1,69 @@
+#pragma once
+// Shared test fixtures: the private PostgreSQL server that scripts/test.sh
+// starts, fresh company databases cloned from one built by the carried
+// script, temporary folders the server can read, and a scripted prompter.
+#include "platform/Database.h"
+#include "platform/Prompter.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <memory>
+
+namespace testsupport {
+
+// ADO-style connection string for a database of the test server.
+QString ConnStr(const QString& database, const QString& appName = QString());
+bool ServerAvailable();  // false when the test command did not start one
+
+// A new company database made from the carried script, dropped at the end.
+class TestDatabase {
+ public:
+  TestDatabase();
+  ~TestDatabase();
+  db::Connection& conn() { return *conn_; }
+  const QString& name() const { return name_; }
+  QString connStr() const { return ConnStr(name_); }
+
+ private:
+  QString name_;
+  std::unique_ptr<db::Connection> conn_;
+};
+
+// A new folder (world-readable, so the database server can read files in it),
+// removed at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const QString& path() const { return path_; }
+  QString file(const QString& name) const { return path_ + u'/' + name; }
+
+ private:
+  QString path_;
+};
+
+// Writes bytes / 1254 text to a file, readable by the database server.
+void WriteBytes(const QString& path, const QByteArray& bytes);
+void WriteText1254(const QString& path, const QString& text);
+
+// Records every prompt; questions take their answers from a queue (No when
+// it is empty).
+class ScriptedPrompter : public ui::Prompter {
+ public:
+  ScriptedPrompter() { ui::setPrompter(this); }
+  ~ScriptedPrompter() override { ui::setPrompter(nullptr); }
+  void message(const QString& text, const QString& caption, ui::Icon icon) override;
+  bool ask(const QString& text, const QString& caption, ui::Icon icon) override;
+
+  std::deque<bool> answers;
+  QStringList messages;   // texts of messages, in order
+  QStringList questions;  // texts of questions, in order
+  QStringList captions;   // captions of both, in order
+};
+
+}  // namespace testsupport
+
+// Skips a test when no test server runs.
+#define REQUIRE_TEST_SERVER()                                           \
+  if (!testsupport::ServerAvailable()) GTEST_SKIP() << "no test server"

@@ -1,0 +1,114 @@
+// The database layer: connection strings, procedure calls by name, error
+// texts, time and the reopening of a lost connection.
+#include "TestSupport.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using testsupport::ConnStr;
+using testsupport::TestDatabase;
+
+TEST(ConnectionString, ParsesTheAdoForm) {
+  const auto p = db::parseConnectionString(
+      "Provider=SQLOLEDB.1;Password=\"pa;ss\";Persist Security Info=True;User ID=sa;"
+      "Initial Catalog=TELMA_VTB;Data Source=10.1.2.3,1450;Application Name=KASA1");
+  EXPECT_EQ(p.host, "10.1.2.3");
+  EXPECT_EQ(p.port, 1450);
+  EXPECT_EQ(p.database, "TELMA_VTB");
+  EXPECT_EQ(p.user, "sa");
+  EXPECT_EQ(p.password, "pa;ss");
+  EXPECT_EQ(p.applicationName, "KASA1");
+  const auto local = db::parseConnectionString("Data Source=(local);Initial Catalog=master");
+  EXPECT_EQ(local.host, "localhost");
+  EXPECT_EQ(local.port, 5432);
+}
+
+TEST(ConnectionString, MalformedOrEmptyIsAnError) {
+  for (const char* s : {"", ";Application Name=", "Data Source=x,notaport;Initial Catalog=a",
+                        "garbage;Initial Catalog=a", "Password=\"open;Initial Catalog=a"})
+    EXPECT_THROW(db::parseConnectionString(s), db::DbError) << s;
+}
+
+TEST(ConnectionString, WithCatalogKeepsEveryOtherPairAsWritten) {
+  // A password or host holding "master" is left alone.
+  const QString s = "Provider=SQLOLEDB.1;Password=mastermind;User ID=postgres;Initial Catalog=master;"
+                    "Data Source=masterhost,5433";
+  EXPECT_EQ(db::withCatalog(s, "TELMA_VTB"),
+            "Provider=SQLOLEDB.1;Password=mastermind;User ID=postgres;Initial Catalog=TELMA_VTB;"
+            "Data Source=masterhost,5433");
+  EXPECT_EQ(db::withCatalog("Data Source=h", "X"), "Data Source=h;Initial Catalog=X");
+}
+
+TEST(ErrorText, PrimaryMessageOnly) {
+  EXPECT_EQ(db::primaryMessage("ERROR:  HATA : X\nCONTEXT:  PL/pgSQL function f() line 3 at RAISE\n(P0001)"),
+            "HATA : X");
+  EXPECT_EQ(db::primaryMessage("ERROR:  relation \"x\" does not exist\nLINE 1: select * from x\n"
+                               "                      ^\n"),
+            "relation \"x\" does not exist");
+}
+
+TEST(Database, ServerErrorReachesTheCallerAsItsOwnText) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec(R"(CREATE FUNCTION fails("@X" int DEFAULT 1) RETURNS void LANGUAGE plpgsql AS $$
+    BEGIN RAISE EXCEPTION USING MESSAGE = 'HATA : 100% bozuk ' || "@X"; END $$)");
+  try {
+    t.conn().callProc("FAILS", {{"@x", 7}});
+    FAIL() << "no error";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.text(), "HATA : 100% bozuk 7");
+  }
+}
+
+TEST(Database, CallsByNameWithDefaultsAndRejectsUnknownParameters) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec(R"(CREATE FUNCTION echo("@A" text, "@B" int DEFAULT 5)
+    RETURNS TABLE (A text, B int) LANGUAGE sql AS $$ SELECT "@A", "@B" $$)");
+  EXPECT_EQ(t.conn().procParameters("ECHO"), QStringList({"@A", "@B"}));
+  auto rs = t.conn().callProc("ECHO", {{"@A", "İşçi"}});
+  ASSERT_EQ(rs.size(), 1);
+  EXPECT_EQ(rs.value(0, "a").toString(), "İşçi");
+  EXPECT_EQ(rs.value(0, "B").toInt(), 5);
+  EXPECT_THROW(t.conn().callProc("ECHO", {{"@C", 1}}), db::DbError);
+  EXPECT_THROW(t.conn().callProc("NO_SUCH_PROC"), db::DbError);
+}
+
+TEST(Database, GetDateIsTheServersLocalTime) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec(QStringLiteral("ALTER DATABASE \"%1\" SET TimeZone = 'Europe/Istanbul'").arg(t.name()));
+  db::Connection c;
+  c.open(t.connStr());
+  const auto rs = c.query("SELECT current_setting('TimeZone'), "
+                          "extract(epoch from (GETDATE() - (now() AT TIME ZONE 'Europe/Istanbul')))::int");
+  EXPECT_EQ(rs.rows[0][0].toString(), "Europe/Istanbul");
+  EXPECT_EQ(rs.rows[0][1].toInt(), 0);
+}
+
+TEST(Database, ApplicationNameCarriesTheUserCode) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  db::Connection c;
+  c.open(t.connStr() + ";Application Name=KASA O'NE");
+  EXPECT_EQ(c.query("SELECT current_setting('application_name')").rows[0][0].toString(), "KASA O'NE");
+}
+
+TEST(Database, ReopensAfterTheLinkWasLost) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  db::Connection c;
+  c.open(t.connStr());
+  const int pid = c.query("SELECT pg_backend_pid()").rows[0][0].toInt();
+  t.conn().query("SELECT pg_terminate_backend(?)", {pid});
+  EXPECT_THROW(c.query("SELECT 1"), db::DbError);
+  EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
+}
+
+TEST(Database, StatementTimeoutIsPerCall) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  EXPECT_THROW(t.conn().query("SELECT pg_sleep(2)", {}, 1), db::DbError);
+  EXPECT_NO_THROW(t.conn().query("SELECT pg_sleep(0.1)"));
+  EXPECT_EQ(t.conn().query("SHOW statement_timeout").rows[0][0].toString(), "30s");
+}
