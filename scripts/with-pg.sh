@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs a command with a private PostgreSQL server started for it in a
+# temporary folder (removed afterwards). The command finds the server in
+# SELVO_TEST_PGHOST/PGPORT/PGUSER/PGPASSWORD; SELVO_TEST_TMP is a folder the
+# server can read.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d /tmp/selvo-run.XXXXXX)
+chmod 755 "$tmp"
+cleanup() { "$here/pg.sh" stop "$tmp/pg"; rm -rf "$tmp"; }
+trap cleanup EXIT
+port=$("$here/pg.sh" free-port)
+password="pw-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')"
+"$here/pg.sh" start "$tmp/pg" "$port" "$password"
+export SELVO_TEST_PGHOST=127.0.0.1 SELVO_TEST_PGPORT=$port SELVO_TEST_PGUSER=postgres \
+       SELVO_TEST_PGPASSWORD=$password SELVO_TEST_TMP=$tmp QT_QPA_PLATFORM=offscreen
+"$@"
