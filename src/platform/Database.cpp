@@ -191,7 +191,7 @@ void Connection::open(const QString& connStr) {
   // GETDATE() is the server's local time: keep the server's own zone even
   // where a driver sets the session to UTC on connect.
   QSqlQuery reset(db_);
-  if (!reset.exec(QStringLiteral("RESET TimeZone")))
+  if (!reset.exec(QStringLiteral("RESET TimeZone; SET client_min_messages TO warning")))
     raise(reset.lastError().driverText(), reset.lastError().databaseText());
 }
 

@@ -6,11 +6,17 @@
 #include <unistd.h>
 
 namespace instance {
+namespace {
+QString nameSuffix;
+}
+
+void setNameSuffix(const QString& suffix) { nameSuffix = suffix; }
 
 QString socketName(const QString& caption) {
   const QByteArray hash =
       QCryptographicHash::hash(caption.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
-  return QStringLiteral("TfrmMain-%1-%2").arg(QString::number(getuid()), QString::fromLatin1(hash));
+  return QStringLiteral("TfrmMain-%1-%2%3")
+      .arg(QString::number(getuid()), QString::fromLatin1(hash), nameSuffix);
 }
 
 bool isRunning(const QString& caption) {
