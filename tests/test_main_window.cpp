@@ -1,0 +1,114 @@
+// The main window: close protection, the transaction timer's period, the
+// message list and the one-error-box rule.
+#include "TestSupport.h"
+#include "dmMain.h"
+#include "untGeneral.h"
+#include "untMain.h"
+
+#include <QCheckBox>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+struct MainWindowFixture : ::testing::Test {
+  TempDir dir;
+  ScriptedPrompter prompter;
+  TdmdPrj dataModule;
+  QPointer<TfrmMain> window;
+
+  MainWindowFixture() {
+    SetApplicationFolder(dir.path());
+    dmdPrj = &dataModule;
+    CanCloseMain = false;
+  }
+  ~MainWindowFixture() override {
+    CanCloseMain = true;
+    delete window;
+    CanCloseMain = false;
+    dmdPrj = nullptr;
+    SetApplicationFolder(QString());
+  }
+  TfrmMain& open() {
+    window = new TfrmMain();
+    window->show();
+    window->tmrData->stop();  // passes are driven by hand here
+    return *window;
+  }
+};
+
+}  // namespace
+
+TEST_F(MainWindowFixture, OnlyCtrlKClosesFromAnyControl) {
+  TfrmMain& w = open();
+  EXPECT_EQ(w.windowTitle(), "Kovanta Selvo Arabirim");
+  EXPECT_FALSE(w.close());
+  for (auto mods : {Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier),
+                    Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::NoModifier),
+                    Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)}) {
+    QTest::keyClick(w.chkMesajGuncel, Qt::Key_K, mods);
+    EXPECT_TRUE(w.isVisible());
+  }
+  EXPECT_FALSE(CanCloseMain);
+  QTest::keyClick(w.grdMesaj, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_TRUE(CanCloseMain);
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindowFixture, TransactionTimerPeriodComesFromHrTime) {
+  struct Case { const char* value; int interval; bool active; } cases[] = {
+      {nullptr, 5000, true}, {"10", 10000, true}, {"abc", 5000, true}, {"0", 0, false}};
+  for (const auto& c : cases) {
+    if (c.value) WriteIniValue("DB", "HRTIME", c.value);
+    TfrmMain& w = open();
+    EXPECT_EQ(w.tmrHareket->interval(), c.interval) << (c.value ? c.value : "missing");
+    EXPECT_EQ(w.tmrHareket->isActive(), c.active) << (c.value ? c.value : "missing");
+    EXPECT_EQ(w.tmrData->interval(), 1000);
+    CanCloseMain = true;
+    delete window;
+    CanCloseMain = false;
+  }
+}
+
+TEST_F(MainWindowFixture, MessageListShowsTheStatusListWithItsCaptions) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (3, 'AB1'), (4, 'AB2');"
+                "SELECT SP_SET_KASA_MESSAGE(7::smallint)");
+  dataModule.ConnDB.open(t.connStr());
+  TfrmMain& w = open();
+  auto* model = w.grdMesaj->model();
+  EXPECT_EQ(model->rowCount(), 0);
+  w.RefreshMessageList();
+  ASSERT_EQ(model->rowCount(), 2);
+  QStringList captions;
+  for (int c = 0; c < model->columnCount(); ++c) captions << model->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(captions, QStringList({"K.No", "Mesaj Tipi", "Durum", "Açıklama", "Mesaj O.Tarihi",
+                                   "Kasa Msj.A.Tarihi", "Kasa İşl.Bit.Tarihi"}));
+  EXPECT_EQ(model->index(0, 1).data().toString(), "ÜRÜN BİLGİLERİ");
+  EXPECT_EQ(model->index(0, 2).data().toString(), "MESAJ ARKA OFİS TARAFINDAN BIRAKILDI");
+  EXPECT_EQ(model->index(0, 5).data().toString(), "");
+}
+
+TEST_F(MainWindowFixture, AtMostOneErrorBoxLaterErrorsGoToTheStatusLine) {
+  TfrmMain& w = open();
+  struct NestingPrompter : ScriptedPrompter {
+    TfrmMain* window = nullptr;
+    void message(const QString& text, const QString& caption, ui::Icon icon) override {
+      ScriptedPrompter::message(text, caption, icon);
+      // While this box is open, the next pass fails too.
+      if (messages.size() == 1) window->ReportError("ikinci hata");
+    }
+  } nesting;
+  nesting.window = &w;
+  w.ReportError("birinci hata");
+  EXPECT_EQ(nesting.messages, QStringList({"birinci hata"}));
+  EXPECT_EQ(w.StatusText(), "ikinci hata");
+  w.ReportError("üçüncü hata");
+  EXPECT_EQ(nesting.messages, QStringList({"birinci hata", "üçüncü hata"}));
+}
