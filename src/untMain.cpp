@@ -1,6 +1,7 @@
 #include "untMain.h"
 
 #include "dmMain.h"
+#include "exchange/DataPass.h"
 #include "platform/Prompter.h"
 #include "platform/ResultSetModel.h"
 #include "platform/SingleInstance.h"
@@ -17,6 +18,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 bool CanCloseMain = false;
 TfrmMain* frmMain = nullptr;
@@ -173,13 +175,30 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::tmrDataTimer() {
+  static bool running = false;  // the timer is off meanwhile; a direct call must not nest
+  if (running) return;
+  running = true;
   tmrData->stop();
+  std::optional<QString> error;
   try {
-    if (chkMesajGuncel->isChecked()) RefreshMessageList();
+    exchange::DataPass pass(dmdPrj->ConnDB);
+    pass.showStatus = [this](const QString& text) { ShowStatus(text); };
+    pass.waitOneSecond = [] { exchange::WaitHandlingEvents(1000); };
+    pass.refreshMessageList = [this] {
+      if (chkMesajGuncel->isChecked()) RefreshMessageList();
+    };
+    pass.openCashierEditor = [this] { KasiyerTanmlar1Click(); };
+    pass.Run(exchange::FoldersFromSettings(), AktifMesajNo);
+  } catch (const db::DbError& e) {
+    error = e.text();
   } catch (const std::exception& e) {
-    ReportError(QString::fromUtf8(e.what()));
+    error = QString::fromUtf8(e.what());
   }
+  running = false;
   tmrData->start();
+  // After the timer runs again: while the box is open later passes go on and
+  // put their errors into the status line.
+  if (error) ReportError(*error);
 }
 
 void TfrmMain::tmrHareketTimer() {}

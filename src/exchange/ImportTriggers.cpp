@@ -1,0 +1,68 @@
+#include "exchange/ImportTriggers.h"
+
+#include "exchange/MessageFiles.h"
+#include "platform/Database.h"
+
+#include <QFileInfo>
+#include <exception>
+
+namespace exchange {
+
+ImportCall ServerImport(db::Connection& conn) {
+  return [&conn](const QString& path, int fileType) {
+    conn.callProc(QStringLiteral("SP_IMPORT_FILE"),
+                  {{QStringLiteral("@FILENAME"), path}, {QStringLiteral("@FILETYPE"), fileType}},
+                  db::kImportTimeoutSec);
+  };
+}
+
+ImportTriggers::ImportTriggers(ImportCall import, const QString& dataFolder)
+    : import_(std::move(import)), dataFolder_(WithTrailingSeparator(dataFolder)) {}
+
+ImportTriggers::ImportTriggers(db::Connection& conn, const QString& dataFolder)
+    : ImportTriggers(ServerImport(conn), dataFolder) {}
+
+QString ImportTriggers::RunImport(const QString& path, int fileType) {
+  try {
+    import_(path, fileType);
+    return {};
+  } catch (const db::DbError& e) {
+    return e.text();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+}
+
+namespace {
+// Tested on this PC; the server opens the path itself and may not see it.
+bool fileExists(const QString& path) { return QFileInfo(path).isFile(); }
+}  // namespace
+
+QString ImportTriggers::importIfPresent(const QString& name, int fileType, const QString& missingText) {
+  const QString path = DataFile(name);
+  if (!fileExists(path)) return missingText;
+  return RunImport(path, fileType);
+}
+
+QString ImportTriggers::ImportUrunFile(const QString& aktifMesajNo) {
+  const QString urun = DataFile(kUrunFile);
+  const QString tkst = DataFile(kUrunTkstFile);
+  if (!fileExists(urun)) return kUrunMissing;
+  const bool withPrices = fileExists(tkst);
+  const int fileType = withPrices ? 1072 : aktifMesajNo.endsWith(u'1') ? 1071 : 107;
+  QString result = RunImport(urun, fileType);
+  if (withPrices) {
+    const QString priceResult = RunImport(tkst, 129);
+    if (!priceResult.isEmpty()) result = priceResult;
+  }
+  return result;
+}
+
+QString ImportTriggers::ImportCariFile() { return importIfPresent(kCariFile, 108, kCariMissing); }
+QString ImportTriggers::ImportKasiyerFile() { return importIfPresent(kKasiyerFile, 109, kKasiyerMissing); }
+QString ImportTriggers::ImportPromoFile() { return importIfPresent(kPromoFile, 111, kPromoMissing); }
+QString ImportTriggers::ImportDovizKurFile() { return importIfPresent(kDovizKurFile, 110, QString()); }
+QString ImportTriggers::ImportOzelKodFile() { return importIfPresent(kOzelKodFile, 138, QString()); }
+QString ImportTriggers::ImportUrunTkstFile() { return importIfPresent(kUrunTkstFile, 129, QString()); }
+
+}  // namespace exchange

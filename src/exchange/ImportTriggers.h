@@ -1,0 +1,65 @@
+#pragma once
+// The data-file import triggers: one per kind of data file. Each builds the
+// file's path in the data folder, checks that the file is there and has the
+// database server import it (SP_IMPORT_FILE with the path and a file type).
+// Each returns a result text: empty on success, otherwise the error.
+#include <QString>
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+namespace exchange {
+
+// Data files, in capitals as the partner system writes them.
+inline const QString kUrunFile = QStringLiteral("URUN.DAT");
+inline const QString kUrunTkstFile = QStringLiteral("URUNTKST.DAT");
+inline const QString kCariFile = QStringLiteral("CARI.DAT");
+inline const QString kKasiyerFile = QStringLiteral("KASIYER.DAT");
+inline const QString kPromoFile = QStringLiteral("PROMO.DAT");
+inline const QString kDovizKurFile = QStringLiteral("DOVIZKUR.DAT");
+inline const QString kOzelKodFile = QStringLiteral("OZELKOD.DAT");
+inline const QString kEfaturaFile = QStringLiteral("EFATVNO.DAT");
+
+// Texts for a missing data file.
+inline const QString kUrunMissing = QStringLiteral("Ürün Dosyası Bulunamadı.");
+inline const QString kCariMissing = QStringLiteral("Cari Dosyası Bulunamadı.");
+inline const QString kKasiyerMissing = QStringLiteral("Kasiyer Dosyası Bulunamadı.");
+inline const QString kPromoMissing = QStringLiteral("Promosyon Dosyası Bulunamadı.");
+
+// One import on the server; throws on failure.
+using ImportCall = std::function<void(const QString& path, int fileType)>;
+
+// SP_IMPORT_FILE through the connection with the import time-out.
+ImportCall ServerImport(db::Connection& conn);
+
+class ImportTriggers {
+ public:
+  // dataFolder: the PATHDATA value; a trailing separator is added.
+  ImportTriggers(ImportCall import, const QString& dataFolder);
+  ImportTriggers(db::Connection& conn, const QString& dataFolder);
+
+  // URUN.DAT with 1072 when URUNTKST.DAT is there, else 1071 when the
+  // message code ends in "1", else 107; then URUNTKST.DAT with 129. A failed
+  // product import does not stop the price levels; the last error wins.
+  QString ImportUrunFile(const QString& aktifMesajNo);
+  QString ImportCariFile();      // 108
+  QString ImportKasiyerFile();   // 109
+  QString ImportPromoFile();     // 111
+  QString ImportDovizKurFile();  // 110; a missing file is no error
+  QString ImportOzelKodFile();   // 138; a missing file is no error
+  QString ImportUrunTkstFile();  // 129; a missing file is no error
+
+  QString DataFile(const QString& name) const { return dataFolder_ + name; }
+  // Runs one import; the error's text, or empty on success.
+  QString RunImport(const QString& path, int fileType);
+
+ private:
+  QString importIfPresent(const QString& name, int fileType, const QString& missingText);
+
+  ImportCall import_;
+  QString dataFolder_;
+};
+
+}  // namespace exchange
