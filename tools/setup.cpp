@@ -1,0 +1,77 @@
+// Set-up for a demo installation: creates the company database on a server
+// through its "master" database, with the same code the settings window runs,
+// and writes the settings file next to the program. Used by scripts/run.sh.
+//
+//   selvo_setup <program folder> <master connection string> <data> <mesaj> <hareket>
+#include "platform/Database.h"
+#include "platform/Prompter.h"
+#include "settings/CompanyDatabase.h"
+#include "untGeneral.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+// Says yes and prints what the window would show.
+class ConsolePrompter : public ui::Prompter {
+ public:
+  void message(const QString& text, const QString&, ui::Icon) override {
+    std::printf("%s\n", qPrintable(text));
+  }
+  bool ask(const QString& text, const QString&, ui::Icon) override {
+    std::printf("%s Evet\n", qPrintable(text));
+    return true;
+  }
+};
+
+void writeIfMissing(const QString& key, const QString& value) {
+  QString current;
+  ReadIniValue(QStringLiteral("DB"), key, current);
+  if (current.isEmpty()) WriteIniValue(QStringLiteral("DB"), key, value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: selvo_setup <program folder> <master connection string> <data> <mesaj> <hareket>\n");
+    return 2;
+  }
+  const QStringList a = app.arguments();
+  SetApplicationFolder(a[1]);
+  ConsolePrompter prompter;
+  ui::setPrompter(&prompter);
+  try {
+    db::Connection conn;
+    conn.open(a[2]);
+    QString companyConnStr = db::withCatalog(a[2], settings::kCompanyDatabase);
+    const bool exists = !conn.query(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
+                                    {settings::kCompanyDatabase}).isEmpty();
+    if (!exists) {
+      if (!settings::CreateCompanyDatabase(conn, {QStringLiteral("Demo Market"), QStringLiteral("Merkez"),
+                                                  QStringLiteral("1111111111")},
+                                           companyConnStr, [] {}))
+        return 1;
+      // Two demo registers, so the message list has something to show.
+      conn.exec(QStringLiteral("INSERT INTO SERVER_CASHREGISTER (SERVERCOMPANYID, CASHREGISTERNO, REGISTERCODE, "
+                               "STATUS, ISDELETED, ISPASSIVE) VALUES (1, 1, 'DEMO000001', 1, false, false), "
+                               "(1, 2, 'DEMO000002', 1, false, false)"));
+    }
+    WriteIniValue(QStringLiteral("DB"), QStringLiteral("CONNSTR"), companyConnStr);
+    writeIfMissing(QStringLiteral("PATHDATA"), a[3]);
+    writeIfMissing(QStringLiteral("PATHMESAJ"), a[4]);
+    writeIfMissing(QStringLiteral("PATHHAREKET"), a[5]);
+    writeIfMissing(QStringLiteral("HRTIME"), QStringLiteral("5"));
+    writeIfMissing(QStringLiteral("IADEHR"), QStringLiteral("0"));
+    writeIfMissing(QStringLiteral("AYARLAR"), QStringLiteral("0"));
+    writeIfMissing(QStringLiteral("YMKKREDINO"), QStringLiteral("1"));
+    writeIfMissing(QStringLiteral("OTURUMKODU"), QStringLiteral("0"));
+    writeIfMissing(QStringLiteral("USERCODE"), QStringLiteral("KovantaSelvo"));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
