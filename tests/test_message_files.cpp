@@ -1,0 +1,196 @@
+// Message files (kinds, marking, code page and line ends) and the import
+// triggers' paths, file types and missing-file texts, without a database.
+#include "TestSupport.h"
+#include "exchange/ImportTriggers.h"
+#include "exchange/MessageFiles.h"
+#include "platform/TextFile1254.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace exchange;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read");
+  return f.readAll();
+}
+
+}  // namespace
+
+TEST(MessageKind, FirstLineDecidesInTheOrderOfTheTable) {
+  struct Case { const char* line; int kind; } cases[] = {
+      {"107", 1}, {"1071", 1}, {"1072xyz", 1}, {"11401", 1}, {"1140", 0}, {"114", 0},
+      {"108", 2}, {"109", 3}, {"110", 6}, {"111", 4}, {"129", 8}, {"138", 7}, {"153", 5},
+      {" 107", 0}, {"10", 0}, {"", 0}, {"200", 0}, {"300000000000000", 0}, {"abc", 0},
+      {"1081 başka", 2}};
+  for (const auto& c : cases)
+    EXPECT_EQ(KindOfFirstLine(QString::fromUtf8(c.line)), c.kind) << c.line;
+}
+
+TEST(MessageKind, StatusLineOfAStatusText) {
+  EXPECT_EQ(StatusLine(""), "300000000000000");
+  EXPECT_EQ(StatusLine("..."), "200000000000000");
+  EXPECT_EQ(StatusLine("HATA : bozuk"), "400000000000000HATA : bozuk");
+}
+
+TEST(MessageFiles, FindTakesTheFirstPendingFileInNameOrderAndKeepsItsCode) {
+  TempDir dir;
+  WriteBytes(dir.file("MESAJ.001"), "200\r\n");          // never pending
+  WriteBytes(dir.file("mesaj.002"), "");                 // empty: never pending
+  WriteBytes(dir.file("MESAJ.003"), "11401\r\n");        // products, any letter case of the name
+  WriteBytes(dir.file("MESAJ.004"), "108\r\n");
+  WriteBytes(dir.file("BASKA.001"), "109\r\n");          // another name
+  QString code = "eski";
+  EXPECT_EQ(FindMessageKind(dir.path(), code), kUrun);
+  EXPECT_EQ(code, "11401");
+  // With a trailing separator the same.
+  EXPECT_EQ(FindMessageKind(dir.path() + '/', code), kUrun);
+}
+
+TEST(MessageFiles, NothingPendingLeavesTheCodeOfTheLastFileRead) {
+  TempDir dir;
+  QString code = "eski";
+  EXPECT_EQ(FindMessageKind(dir.path(), code), kNoMessage);
+  EXPECT_EQ(code, "eski");  // no message file at all: untouched
+  EXPECT_EQ(FindMessageKind(dir.file("yok"), code), kNoMessage);
+  EXPECT_EQ(code, "eski");
+  WriteBytes(dir.file("MESAJ.A"), " 107\r\n");
+  WriteBytes(dir.file("MESAJ.B"), "10");
+  EXPECT_EQ(FindMessageKind(dir.path(), code), kNoMessage);
+  EXPECT_EQ(code, "10");
+  WriteBytes(dir.file("MESAJ.C"), "");
+  EXPECT_EQ(FindMessageKind(dir.path(), code), kNoMessage);
+  EXPECT_EQ(code, "");
+}
+
+TEST(MessageFiles, MarkingAppendsToEveryFileOfTheKindAndToThe200Files) {
+  TempDir dir;
+  WriteBytes(dir.file("MESAJ.1"), "108\r\n");
+  WriteBytes(dir.file("MESAJ.2"), "1089\n300000000000000\n");  // LF line ends become CR LF
+  WriteBytes(dir.file("MESAJ.3"), "2001");                     // no line end after the code
+  WriteBytes(dir.file("MESAJ.4"), "107\r\n");                  // another kind: left alone
+  WriteBytes(dir.file("MESAJ.5"), "");                         // empty: never marked
+  QString code;
+  ASSERT_EQ(FindMessageKind(dir.path(), code), kCari);
+  MarkMessageFiles(dir.path(), kCari, "...");
+  MarkMessageFiles(dir.path(), kCari, "HATA : CARİ bozuk");
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.1")),
+            "108\r\n200000000000000\r\n400000000000000HATA : CAR\xDD bozuk\r\n");
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.2")),
+            "1089\r\n300000000000000\r\n200000000000000\r\n400000000000000HATA : CAR\xDD bozuk\r\n");
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.3")),
+            "2001\r\n200000000000000\r\n400000000000000HATA : CAR\xDD bozuk\r\n");
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.4")), "107\r\n");
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.5")), "");
+  MarkMessageFiles(dir.path(), kCari, "");
+  EXPECT_TRUE(ReadBytes(dir.file("MESAJ.1")).endsWith("bozuk\r\n300000000000000\r\n"));
+}
+
+TEST(MessageFiles, Code1254TextSurvivesAndAByteOrderMarkIsReadButNotWritten) {
+  TempDir dir;
+  WriteBytes(dir.file("MESAJ.X"), "138 \xDE\xFE\xF0\xDC\xC7\r\n");            // 1254: "138 ŞşğÜÇ"
+  WriteBytes(dir.file("MESAJ.Y"), "\xEF\xBB\xBF" "138 \xC4\xB0\r\n");        // UTF-8 with BOM: "138 İ"
+  QString code;
+  ASSERT_EQ(FindMessageKind(dir.path(), code), kOzelKod);
+  EXPECT_EQ(code, "138 ŞşğÜÇ");
+  MarkMessageFiles(dir.path(), kOzelKod, "");
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.X")), "138 \xDE\xFE\xF0\xDC\xC7\r\n300000000000000\r\n");
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.Y")), "138 \xDD\r\n300000000000000\r\n");
+}
+
+TEST(MessageFiles, AFolderNamedLikeAMessageIsAnUnreadableEntry) {
+  TempDir dir;
+  QDir().mkpath(dir.file("MESAJ.D"));
+  QString code;
+  EXPECT_THROW(FindMessageKind(dir.path(), code), textfile::FileError);
+  EXPECT_THROW(MarkMessageFiles(dir.path(), kCari, "..."), textfile::FileError);
+}
+
+namespace {
+
+struct Recorder {
+  QStringList calls;  // "FILE:type"
+  QString failOn;     // a file name whose import fails
+  ImportCall call() {
+    return [this](const QString& path, int type) {
+      const QString name = path.section('/', -1);
+      calls << name + ':' + QString::number(type);
+      if (name == failOn) throw std::runtime_error(("HATA : " + name + " bozuk").toStdString());
+    };
+  }
+};
+
+}  // namespace
+
+TEST(ImportTriggers, MissingFileTextsAndNoServerCall) {
+  TempDir dir;
+  Recorder r;
+  ImportTriggers t(r.call(), dir.path());
+  EXPECT_EQ(t.ImportUrunFile("107"), "Ürün Dosyası Bulunamadı.");
+  EXPECT_EQ(t.ImportCariFile(), "Cari Dosyası Bulunamadı.");
+  EXPECT_EQ(t.ImportKasiyerFile(), "Kasiyer Dosyası Bulunamadı.");
+  EXPECT_EQ(t.ImportPromoFile(), "Promosyon Dosyası Bulunamadı.");
+  EXPECT_EQ(t.ImportDovizKurFile(), "");
+  EXPECT_EQ(t.ImportOzelKodFile(), "");
+  EXPECT_EQ(t.ImportUrunTkstFile(), "");
+  // A price-level file alone does not import the products' levels.
+  WriteBytes(dir.file("URUNTKST.DAT"), "x\r\n");
+  EXPECT_EQ(t.ImportUrunFile("107"), "Ürün Dosyası Bulunamadı.");
+  // A folder is no file.
+  QDir().mkpath(dir.file("CARI.DAT"));
+  EXPECT_EQ(t.ImportCariFile(), "Cari Dosyası Bulunamadı.");
+  EXPECT_TRUE(r.calls.isEmpty());
+}
+
+TEST(ImportTriggers, PathsAndFileTypes) {
+  TempDir dir;
+  for (const char* name : {"CARI.DAT", "KASIYER.DAT", "PROMO.DAT", "DOVIZKUR.DAT", "OZELKOD.DAT"})
+    WriteBytes(dir.file(name), "x\r\n");
+  Recorder r;
+  QStringList paths;
+  ImportTriggers t([&](const QString& path, int type) { paths << path; r.call()(path, type); },
+                   dir.path() + '/');
+  EXPECT_EQ(t.ImportCariFile(), "");
+  EXPECT_EQ(t.ImportKasiyerFile(), "");
+  EXPECT_EQ(t.ImportPromoFile(), "");
+  EXPECT_EQ(t.ImportDovizKurFile(), "");
+  EXPECT_EQ(t.ImportOzelKodFile(), "");
+  EXPECT_EQ(r.calls, QStringList({"CARI.DAT:108", "KASIYER.DAT:109", "PROMO.DAT:111",
+                                  "DOVIZKUR.DAT:110", "OZELKOD.DAT:138"}));
+  EXPECT_EQ(paths.first(), dir.path() + "/CARI.DAT");  // one separator, with or without a trailing one
+}
+
+TEST(ImportTriggers, ProductFileTypeFollowsThePriceFileAndTheMessageCode) {
+  TempDir dir;
+  WriteBytes(dir.file("URUN.DAT"), "x\r\n");
+  Recorder r;
+  ImportTriggers t(r.call(), dir.path());
+  EXPECT_EQ(t.ImportUrunFile("107"), "");
+  EXPECT_EQ(t.ImportUrunFile("1071"), "");
+  EXPECT_EQ(t.ImportUrunFile("11401"), "");
+  EXPECT_EQ(r.calls, QStringList({"URUN.DAT:107", "URUN.DAT:1071", "URUN.DAT:1071"}));
+  r.calls.clear();
+  WriteBytes(dir.file("URUNTKST.DAT"), "x\r\n");
+  EXPECT_EQ(t.ImportUrunFile("11401"), "");
+  EXPECT_EQ(r.calls, QStringList({"URUN.DAT:1072", "URUNTKST.DAT:129"}));
+}
+
+TEST(ImportTriggers, AFailedProductImportStillRunsThePriceLevelsAndTheLastErrorWins) {
+  TempDir dir;
+  WriteBytes(dir.file("URUN.DAT"), "x\r\n");
+  WriteBytes(dir.file("URUNTKST.DAT"), "x\r\n");
+  Recorder r;
+  ImportTriggers t(r.call(), dir.path());
+  r.failOn = "URUN.DAT";
+  EXPECT_EQ(t.ImportUrunFile("107"), "HATA : URUN.DAT bozuk");
+  EXPECT_EQ(r.calls, QStringList({"URUN.DAT:1072", "URUNTKST.DAT:129"}));
+  r.failOn = "URUNTKST.DAT";
+  EXPECT_EQ(t.ImportUrunFile("107"), "HATA : URUNTKST.DAT bozuk");
+}
