@@ -23,7 +23,11 @@
 bool CanCloseMain = false;
 TfrmMain* frmMain = nullptr;
 
+// The picture lives in the core library's resources.
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+  initResources();
   setObjectName(QStringLiteral("TfrmMain"));
   setAttribute(Qt::WA_DeleteOnClose);
   QFont f(QStringLiteral("Tahoma"));
@@ -58,6 +62,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   grdMesaj->setSelectionMode(QAbstractItemView::ExtendedSelection);
   grdMesaj->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grdMesaj->verticalHeader()->hide();
+  grdMesaj->verticalHeader()->setDefaultSectionSize(16);
+  grdMesaj->setWordWrap(false);
   spMesajList = new ResultSetModel(
       {{QStringLiteral("KASANO"), QStringLiteral("K.No"), 28},
        {QStringLiteral("MESAJTIPI"), QStringLiteral("Mesaj Tipi"), 99},
