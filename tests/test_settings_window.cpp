@@ -2,6 +2,7 @@
 // its own connection.
 #include "TestSupport.h"
 #include "platform/TextFile1254.h"
+#include "settings/ConnStrDialog.h"
 #include "settings/untSettings.h"
 #include "untGeneral.h"
 
@@ -117,4 +118,22 @@ TEST_F(SettingsWindowFixture, ConnectsWithTheFieldTextAndReportsAFailure) {
   w.ConnectSettingsDatabase();
   EXPECT_FALSE(w.ConnDB.isOpen());
   EXPECT_EQ(prompter.messages, QStringList({"Tulan Veri Tabanına Bağlanılamadı.!"}));
+}
+
+TEST(ConnStrDialogParts, RoundTripKeepsServerLogOnAndDatabase) {
+  const auto p = settings::SplitConnStr(
+      "Provider=SQLOLEDB.1;Password=gizli;Persist Security Info=True;User ID=sa;"
+      "Initial Catalog=TELMA_VTB;Data Source=192.168.1.5,1433");
+  EXPECT_EQ(p.server, "192.168.1.5,1433");
+  EXPECT_EQ(p.user, "sa");
+  EXPECT_EQ(p.password, "gizli");
+  EXPECT_EQ(p.database, "TELMA_VTB");
+  const auto back = db::parseConnectionString(settings::BuildConnStr(p));
+  EXPECT_EQ(back.host, "192.168.1.5");
+  EXPECT_EQ(back.port, 1433);
+  EXPECT_EQ(back.user, "sa");
+  EXPECT_EQ(back.password, "gizli");
+  EXPECT_EQ(back.database, "TELMA_VTB");
+  // A malformed string starts the dialog empty.
+  EXPECT_EQ(settings::SplitConnStr("Password=\"open").server, "");
 }
