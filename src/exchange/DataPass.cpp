@@ -60,7 +60,8 @@ DataPassResult DataPass::Run(const DataFolders& folders, QString& aktifMesajNo) 
   return result;
 }
 
-DataPassResult DataPass::runSteps(const DataFolders& folders, QString& aktifMesajNo) {
+DataPassResult DataPass::runSteps(const DataFolders& given, QString& aktifMesajNo) {
+  const DataFolders folders{WithTrailingSeparator(given.message), WithTrailingSeparator(given.data)};
   conn_.exec(kDeleteStaleResponses);
   conn_.exec(kDeleteStaleMessages);
 

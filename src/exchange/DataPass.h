@@ -34,7 +34,8 @@ inline const QString kKasiyerQuestion =
 // (a question is asked instead) and for no message.
 QString ProgressText(unsigned char kind);
 
-// The two folders of the settings file, each with a trailing separator.
+// The two folders of the settings file; the pass adds a trailing separator
+// where one is missing.
 struct DataFolders {
   QString message;  // PATHMESAJ
   QString data;     // PATHDATA
@@ -77,7 +78,7 @@ class DataPass {
   DataPassResult Run(const DataFolders& folders, QString& aktifMesajNo);
 
  private:
-  DataPassResult runSteps(const DataFolders& folders, QString& aktifMesajNo);
+  DataPassResult runSteps(const DataFolders& given, QString& aktifMesajNo);
   void status(const QString& text) const {
     if (showStatus) showStatus(text);
   }

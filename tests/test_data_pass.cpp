@@ -1,0 +1,305 @@
+// The data timer pass against a real database with real message and data
+// folders: stale-message clean-up, the status lines, the marks, the cashier
+// question, errors outside the imports and an outage of the server; and the
+// main window's timer slot around it.
+#include "TestSupport.h"
+#include "dmMain.h"
+#include "exchange/DataPass.h"
+#include "exchange/MessageFiles.h"
+#include "platform/TextFile1254.h"
+#include "untGeneral.h"
+#include "untMain.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace testsupport;
+using exchange::DataPass;
+using exchange::DataFolders;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read");
+  return f.readAll();
+}
+
+int Count(db::Connection& c, const QString& sql) { return c.query(sql).rows[0][0].toInt(); }
+
+const QString kBulkText = QStringLiteral(" İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :");
+
+struct DataPassFixture : ::testing::Test {
+  TestDatabase t;
+  TempDir mesaj, data;
+  ScriptedPrompter prompter;
+  QStringList statuses, imports;
+  int waits = 0, refreshes = 0, editors = 0;
+  DataFolders folders{mesaj.path(), data.path()};
+  QString aktifMesajNo;
+
+  DataPassFixture() {
+    if (ServerAvailable())
+      t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01'), (2, 'AB02')");
+  }
+
+  DataPass pass(db::Connection& conn) {
+    DataPass p(conn);
+    p.showStatus = [this](const QString& s) { statuses << s; };
+    p.waitOneSecond = [this] { ++waits; };
+    p.refreshMessageList = [this] { ++refreshes; };
+    p.openCashierEditor = [this] { ++editors; };
+    p.prompter = &prompter;
+    p.import = [this, &conn, server = exchange::ServerImport(conn)](const QString& path, int type) {
+      imports << path.section('/', -1) + ':' + QString::number(type);
+      server(path, type);
+    };
+    return p;
+  }
+  exchange::DataPassResult run() { return pass(t.conn()).Run(folders, aktifMesajNo); }
+  QByteArray message(const QString& name) { return ReadBytes(mesaj.file(name)); }
+};
+
+}  // namespace
+
+TEST_F(DataPassFixture, IdlePassCleansStaleMessagesWaitsAndRefreshesOnly) {
+  REQUIRE_TEST_SERVER();
+  db::Connection& c = t.conn();
+  c.exec("INSERT INTO SERVER_MESSAGE (SERVERCASHREGISTERID, CODE, STATUS, DATECREATED, INFO) VALUES "
+         "(1, 7, 1, GETDATE() - interval '23 hours', 'yeni'),"
+         "(1, 7, 1, GETDATE() - interval '25 hours', 'eski'),"
+         "(1, 7, 2, GETDATE() - interval '50 hours', 'alindi');"
+         "INSERT INTO SERVER_RESPONSE (SERVERMESSAGEID, RESPONSE) "
+         "SELECT SERVERMESSAGEID, 'cevap' FROM SERVER_MESSAGE WHERE INFO IN ('eski', 'alindi')");
+  aktifMesajNo = "önceki";
+  const auto r = run();
+  EXPECT_EQ(r.kind, 0);
+  EXPECT_EQ(c.query("SELECT string_agg(INFO, ',' ORDER BY INFO) FROM SERVER_MESSAGE").rows[0][0].toString(),
+            "alindi,yeni");
+  EXPECT_EQ(Count(c, "SELECT count(*) FROM SERVER_RESPONSE"), 1);
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_TRUE(statuses.isEmpty());
+  EXPECT_EQ(aktifMesajNo, "önceki");
+}
+
+TEST_F(DataPassFixture, ExchangeRatesEndToEnd) {
+  REQUIRE_TEST_SERVER();
+  WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\nTL       000010000\r\nEUR      000380000\r\n");
+  WriteBytes(mesaj.file("MESAJ.001"), "110\r\n");
+  QByteArray duringImport;
+  DataPass p = pass(t.conn());
+  const auto server = p.import;
+  p.import = [&](const QString& path, int type) {
+    duringImport = message("MESAJ.001");
+    server(path, type);
+  };
+  const auto r = p.Run(folders, aktifMesajNo);
+  EXPECT_EQ(r.kind, exchange::kDoviz);
+  EXPECT_EQ(r.resultText, "");
+  EXPECT_EQ(statuses, QStringList({"Döviz Bilgileri Aktarılıyor...", "İşlem Tamamlandı."}));
+  EXPECT_EQ(imports, QStringList({"DOVIZKUR.DAT:110"}));
+  EXPECT_EQ(duringImport, "110\r\n200000000000000\r\n");
+  EXPECT_EQ(message("MESAJ.001"), "110\r\n200000000000000\r\n300000000000000\r\n");
+  db::Connection& c = t.conn();
+  EXPECT_EQ(c.query("SELECT string_agg(Doviz_Turu || '=' || Doviz_Kuru, ',' ORDER BY Doviz_No) FROM POS_DOVIZ")
+                .rows[0][0].toString(),
+            "EUR=38.0000,USD=35.0000");
+  EXPECT_EQ(Count(c, "SELECT count(*) FROM SERVER_MESSAGE WHERE CODE = 10"), 2);
+  EXPECT_EQ(refreshes, 1);
+  // The file stays pending: the next pass imports it again.
+  run();
+  EXPECT_EQ(message("MESAJ.001"),
+            "110\r\n200000000000000\r\n300000000000000\r\n200000000000000\r\n300000000000000\r\n");
+}
+
+TEST_F(DataPassFixture, OutcomesOfMissingAndBrokenFiles) {
+  REQUIRE_TEST_SERVER();
+  struct Case {
+    const char* code;
+    const char* file;         // data file written, or nullptr
+    QByteArray bytes;
+    QString progress;
+    QString result;           // exact, or the bulk-load text's tail when bulk is set
+    bool bulk;
+  } cases[] = {
+      {"108", nullptr, {}, "Cari Bilgileri Aktarılıyor...", "Cari Dosyası Bulunamadı.", false},
+      {"110", nullptr, {}, "Döviz Bilgileri Aktarılıyor...", "", false},
+      {"138", nullptr, {}, "Özel Kod Bilgileri Aktarılıyor...", "", false},
+      {"129", nullptr, {}, "Ürün Fiyat Bilgileri Aktarılıyor...", "", false},
+      {"107", nullptr, {}, "Ürün Bilgileri Aktarılıyor...", "Ürün Dosyası Bulunamadı.", false},
+      {"111", nullptr, {}, "Promosyon Bilgileri Aktarılıyor...", "Promosyon Dosyası Bulunamadı.", false},
+      // 0x81 is no character of code page 1254: the server cannot load the file.
+      {"108", "CARI.DAT", "X\x81Y\r\n", "Cari Bilgileri Aktarılıyor...", "CARI.DAT", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    QDir(data.path()).removeRecursively();
+    QDir().mkpath(data.path());
+    QFile::remove(mesaj.file("MESAJ.1"));
+    statuses.clear();
+    if (c.file) WriteBytes(data.file(c.file), c.bytes);
+    WriteBytes(mesaj.file("MESAJ.1"), QByteArray(c.code) + "\r\n");
+    const auto r = run();
+    const QString expected = c.bulk ? data.file(c.result) + kBulkText : c.result;
+    if (c.bulk) {
+      EXPECT_TRUE(r.resultText.startsWith(expected)) << r.resultText.toStdString();
+      EXPECT_GT(r.resultText.size(), expected.size());  // the server's own message follows
+    } else {
+      EXPECT_EQ(r.resultText, expected);
+    }
+    EXPECT_EQ(statuses, QStringList({c.progress, r.resultText.isEmpty() ? "İşlem Tamamlandı." : r.resultText}));
+    const QByteArray last = r.resultText.isEmpty() ? QByteArray("300000000000000")
+                                                   : "400000000000000" + textfile::encode1254(r.resultText);
+    EXPECT_EQ(message("MESAJ.1"), QByteArray(c.code) + "\r\n200000000000000\r\n" + last + "\r\n");
+  }
+}
+
+TEST_F(DataPassFixture, CashierQuestionImportAndEditor) {
+  REQUIRE_TEST_SERVER();
+  WriteBytes(data.file("KASIYER.DAT"), "X\x81Y\r\n");
+  WriteBytes(mesaj.file("MESAJ.K"), "109\r\n");
+  prompter.answers = {false, true};
+
+  // No: no import, the editor opens, the file is done.
+  auto r = run();
+  EXPECT_EQ(prompter.questions, QStringList({"Kasiyer Bilgilerini KASIYER.DAT Dosyasından Aktarmak İstiyor musunuz?"}));
+  EXPECT_TRUE(imports.isEmpty());
+  EXPECT_EQ(editors, 1);
+  EXPECT_EQ(statuses, QStringList({"İşlem Tamamlandı."}));
+  EXPECT_EQ(message("MESAJ.K"), "109\r\n200000000000000\r\n300000000000000\r\n");
+
+  // Yes with a file the server cannot load: the failure is reported, not
+  // written as a success.
+  statuses.clear();
+  r = run();
+  EXPECT_EQ(imports, QStringList({"KASIYER.DAT:109"}));
+  EXPECT_EQ(editors, 2);
+  EXPECT_TRUE(r.resultText.startsWith(data.file("KASIYER.DAT") + kBulkText)) << r.resultText.toStdString();
+  EXPECT_EQ(statuses, QStringList({r.resultText}));
+  EXPECT_TRUE(message("MESAJ.K").endsWith("\r\n200000000000000\r\n400000000000000" +
+                                          textfile::encode1254(r.resultText) + "\r\n"));
+}
+
+TEST_F(DataPassFixture, EinvoiceGoesThroughItsHook) {
+  REQUIRE_TEST_SERVER();
+  WriteBytes(mesaj.file("MESAJ.E"), "153\r\n");
+  auto r = run();  // nothing connected
+  EXPECT_EQ(r.resultText, exchange::kEfaturaUnavailable);
+  EXPECT_EQ(statuses, QStringList({"EFatura Bilgileri Aktarılıyor...", exchange::kEfaturaUnavailable}));
+
+  statuses.clear();
+  DataPass p = pass(t.conn());
+  QString seenFolder;
+  p.importEfatura = [&](db::Connection&, const QString& dataFolder, const exchange::StatusFn& show) {
+    seenFolder = dataFolder;
+    show("Efatura Kullanıcıları Sorgulanıyor...");
+    return QString();
+  };
+  r = p.Run(folders, aktifMesajNo);
+  EXPECT_EQ(seenFolder, data.path() + '/');
+  EXPECT_EQ(statuses, QStringList({"EFatura Bilgileri Aktarılıyor...", "Efatura Kullanıcıları Sorgulanıyor...",
+                                   "İşlem Tamamlandı."}));
+  EXPECT_TRUE(message("MESAJ.E").endsWith("200000000000000\r\n300000000000000\r\n"));
+}
+
+TEST_F(DataPassFixture, AnErrorOutsideTheImportsEndsThePassAfterTheRefresh) {
+  REQUIRE_TEST_SERVER();
+  WriteBytes(mesaj.file("MESAJ.2"), "108\r\n");
+  QDir().mkpath(mesaj.file("MESAJ.1"));  // an entry that cannot be read
+  EXPECT_THROW(run(), textfile::FileError);
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(message("MESAJ.2"), "108\r\n");
+
+  // A failing refresh does not hide the pass's own error.
+  DataPass p = pass(t.conn());
+  p.refreshMessageList = [] { throw db::DbError("liste hatası"); };
+  EXPECT_THROW(p.Run(folders, aktifMesajNo), textfile::FileError);
+}
+
+TEST_F(DataPassFixture, AfterAnOutageTheNextPassWorksAgain) {
+  REQUIRE_TEST_SERVER();
+  WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
+  WriteBytes(mesaj.file("MESAJ.1"), "110\r\n");
+  db::Connection shared;
+  shared.open(t.connStr());
+  const int pid = shared.query("SELECT pg_backend_pid()").rows[0][0].toInt();
+  t.conn().query("SELECT pg_terminate_backend(?)", {pid});
+  EXPECT_THROW(pass(shared).Run(folders, aktifMesajNo), db::DbError);
+  EXPECT_EQ(message("MESAJ.1"), "110\r\n");  // nothing read, nothing marked
+  EXPECT_EQ(waits, 0);
+  const auto r = pass(shared).Run(folders, aktifMesajNo);
+  EXPECT_EQ(r.resultText, "");
+  EXPECT_EQ(message("MESAJ.1"), "110\r\n200000000000000\r\n300000000000000\r\n");
+}
+
+namespace {
+
+struct DataTimerFixture : ::testing::Test {
+  TempDir dir, mesaj, data;
+  ScriptedPrompter prompter;
+  TdmdPrj dataModule;
+  QPointer<TfrmMain> window;
+
+  DataTimerFixture() {
+    SetApplicationFolder(dir.path());
+    WriteIniValue("DB", "PATHMESAJ", mesaj.path());
+    WriteIniValue("DB", "PATHDATA", data.path());
+    dmdPrj = &dataModule;
+    CanCloseMain = false;
+  }
+  ~DataTimerFixture() override {
+    CanCloseMain = true;
+    delete window;
+    CanCloseMain = false;
+    dmdPrj = nullptr;
+    SetApplicationFolder(QString());
+  }
+};
+
+}  // namespace
+
+TEST_F(DataTimerFixture, TimerSlotReportsOutagesRecoversAndHonoursTheRefreshBox) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01')");
+  dataModule.ConnDB.open(t.connStr());
+  window = new TfrmMain();
+  window->show();
+  window->tmrData->stop();
+  WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
+  WriteBytes(mesaj.file("MESAJ.1"), "110\r\n");
+
+  // The server drops the link: the pass's error goes to the error box, the
+  // timer runs again.
+  const int pid = dataModule.ConnDB.query("SELECT pg_backend_pid()").rows[0][0].toInt();
+  t.conn().query("SELECT pg_terminate_backend(?)", {pid});
+  window->tmrDataTimer();
+  EXPECT_EQ(prompter.messages.size(), 1);
+  EXPECT_TRUE(window->tmrData->isActive());
+  window->tmrData->stop();
+
+  // The next pass imports; with the box unticked the list stays as it was.
+  window->chkMesajGuncel->setChecked(false);
+  window->tmrDataTimer();
+  EXPECT_EQ(prompter.messages.size(), 1);
+  EXPECT_EQ(window->StatusText(), "İşlem Tamamlandı.");
+  EXPECT_EQ(ReadBytes(mesaj.file("MESAJ.1")), "110\r\n200000000000000\r\n300000000000000\r\n");
+  EXPECT_EQ(window->grdMesaj->model()->rowCount(), 0);
+  EXPECT_TRUE(window->tmrData->isActive());
+  window->tmrData->stop();
+
+  // Ticked: the list shows the queued message.
+  QFile::remove(mesaj.file("MESAJ.1"));
+  window->chkMesajGuncel->setChecked(true);
+  window->tmrDataTimer();
+  EXPECT_EQ(window->grdMesaj->model()->rowCount(), 1);
+  EXPECT_EQ(window->StatusText(), "İşlem Tamamlandı.");
+}
