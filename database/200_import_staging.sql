@@ -14,20 +14,27 @@ CREATE OR REPLACE FUNCTION SP_IMPORT_FILE("@FILENAME" varchar(500), "@FILETYPE" 
 RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
   content text;
+  last_line bigint;
 BEGIN
-  DELETE FROM TBL_IMPORT_FILE;
+  -- Only the imports use the staging table, so TRUNCATE's lock harms no reader.
+  TRUNCATE TABLE TBL_IMPORT_FILE;
   BEGIN
+    IF "@FILENAME" IS NULL OR "@FILENAME" = '' THEN
+      RAISE EXCEPTION USING MESSAGE = 'no file name given';
+    END IF;
     content := convert_from(pg_read_binary_file("@FILENAME"), 'WIN1254');
+    -- The LF that ends the last line starts no line of its own; a file that
+    -- is only an LF holds one empty line.
+    last_line := octet_length(content) - octet_length(replace(content, E'\n', '')) + 1;
     IF right(content, 1) = E'\n' THEN
-      content := left(content, -1);
+      last_line := last_line - 1;
     END IF;
-    IF content <> '' THEN
-      INSERT INTO TBL_IMPORT_FILE (LINE_NO, DATA)
-      SELECT t.n, NULLIF(t.line, '')
-      FROM string_to_table(content, E'\n') WITH ORDINALITY AS t(line, n);
-    END IF;
+    INSERT INTO TBL_IMPORT_FILE (LINE_NO, DATA)
+    SELECT t.n, NULLIF(t.line, '')
+    FROM string_to_table(content, E'\n') WITH ORDINALITY AS t(line, n)
+    WHERE t.n <= last_line;
   EXCEPTION WHEN OTHERS THEN
-    RAISE EXCEPTION USING MESSAGE = "@FILENAME" || ' İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :' || SQLERRM;
+    RAISE EXCEPTION USING MESSAGE = coalesce("@FILENAME", '') || ' İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :' || SQLERRM;
   END;
 
   CASE "@FILETYPE"

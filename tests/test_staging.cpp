@@ -1,0 +1,177 @@
+// Staging a data file on the server (SP_IMPORT_FILE): one row per line in
+// file order, bytes as the file holds them, the bulk-load error text, and the
+// dispatch by file type.
+#include "TestSupport.h"
+#include "platform/TextFile1254.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+using testsupport::TempDir;
+using testsupport::TestDatabase;
+
+namespace {
+
+using Lines = std::vector<std::optional<QString>>;  // nullopt = a NULL row
+
+const QString kBulkText = QStringLiteral(" İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :");
+
+class Staging : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_TEST_SERVER();
+    t = std::make_unique<TestDatabase>();
+  }
+
+  void importFile(const QString& path, int type) {
+    t->conn().callProc("SP_IMPORT_FILE", {{"@FILENAME", path}, {"@FILETYPE", type}}, db::kImportTimeoutSec);
+  }
+  // Writes the bytes as a file and stages it with a type that imports nothing.
+  void stage(const QByteArray& bytes, const QString& name = "DATA.DAT") {
+    testsupport::WriteBytes(dir.file(name), bytes);
+    importFile(dir.file(name), 999);
+  }
+  Lines staged() {
+    const auto rs = t->conn().query("SELECT DATA FROM TBL_IMPORT_FILE ORDER BY LINE_NO");
+    Lines out;
+    for (int i = 0; i < rs.size(); ++i) {
+      const QVariant v = rs.value(i, "DATA");
+      out.push_back(v.isNull() ? std::nullopt : std::optional<QString>(v.toString()));
+    }
+    return out;
+  }
+  int count(const QString& sql) { return t->conn().query(sql).value(0, "n").toInt(); }
+  void addRegisters(int n) {
+    for (int i = 1; i <= n; ++i)
+      t->conn().query("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (?, ?)",
+                      {i, QStringLiteral("AB%1").arg(i)});
+  }
+  QString errorOf(const QString& path, int type) {
+    try {
+      importFile(path, type);
+    } catch (const db::DbError& e) {
+      return e.text();
+    }
+    return {};
+  }
+
+  std::unique_ptr<TestDatabase> t;
+  TempDir dir;
+};
+
+TEST_F(Staging, SplitsAtLfAloneKeepingCrsAndEmptyLinesAsNull) {
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    Lines lines;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF keeps the CR", "AB\r\nCD\r\n", {"AB\r", "CD\r"}},
+      {"LF only", "AB\nCD\n", {"AB", "CD"}},
+      {"no final line end", "AB\nCD", {"AB", "CD"}},
+      {"empty line is NULL", "AB\n\nCD\n", {"AB", std::nullopt, "CD"}},
+      {"CR-only line is a CR", "AB\r\n\r\nCD\r\n", {"AB\r", "\r", "CD\r"}},
+      {"only a line end", "\n", {std::nullopt}},
+      {"empty file", "", {}},
+      {"blanks kept", "  x  \n", {"  x  "}},
+  };
+  for (const auto& c : cases) {
+    stage(c.bytes);
+    EXPECT_EQ(staged(), c.lines) << c.what;
+  }
+}
+
+TEST_F(Staging, CopySpecialCharactersArePlainText) {
+  stage("a\\b\tc\"d'e,f;g|h\n\\.\n\\N\n\"quoted\"\n");
+  EXPECT_EQ(staged(), (Lines{"a\\b\tc\"d'e,f;g|h", "\\.", "\\N", "\"quoted\""}));
+}
+
+TEST_F(Staging, KeepsTheFilesLineOrder) {
+  QByteArray bytes;
+  Lines expected;
+  for (int i = 3000; i > 0; --i) {
+    bytes += QByteArray::number(i) + "\n";
+    expected.push_back(QString::number(i));
+  }
+  stage(bytes);
+  EXPECT_EQ(staged(), expected);
+  // A second load replaces the first.
+  stage("tek\n");
+  EXPECT_EQ(staged(), Lines{"tek"});
+}
+
+TEST_F(Staging, TurkishLettersOfCodePage1254Survive) {
+  const QString text = QStringLiteral("İŞĞÜÇÖ ışğüçö Iı €");
+  stage(textfile::encode1254(text) + "\r\n");
+  EXPECT_EQ(staged(), Lines{text + "\r"});
+}
+
+TEST_F(Staging, MissingFileGivesTheBulkLoadText) {
+  stage("eski\n");
+  const QString path = dir.file("YOK.DAT");
+  const QString err = errorOf(path, 107);
+  ASSERT_TRUE(err.startsWith(path + kBulkText)) << err.toStdString();
+  EXPECT_TRUE(err.contains("No such file")) << err.toStdString();
+  EXPECT_GT(err.size(), (path + kBulkText).size());
+  // Nothing ran: no message, no product table touched.
+  EXPECT_EQ(count("SELECT count(*) AS n FROM SERVER_MESSAGE"), 0);
+  // No path at all is a load error too, never an empty file.
+  EXPECT_TRUE(errorOf(QString(), 999).contains(kBulkText.trimmed()));
+}
+
+TEST_F(Staging, UndefinedCodePageByteIsALoadError) {
+  testsupport::WriteBytes(dir.file("BOZUK.DAT"), QByteArray("AB\x81\n"));
+  EXPECT_TRUE(errorOf(dir.file("BOZUK.DAT"), 999).startsWith(dir.file("BOZUK.DAT") + kBulkText));
+}
+
+TEST_F(Staging, AQuoteInThePathIsOnlyData) {
+  // An existing file whose name holds a quote loads.
+  stage("tamam\n", "it's.DAT");
+  EXPECT_EQ(staged(), Lines{"tamam"});
+  // A path that would end the statement early fails with the bulk-load text
+  // and runs nothing.
+  const QString evil = dir.file("x'; DROP TABLE TBL_IMPORT_FILE; --");
+  const QString err = errorOf(evil, 999);
+  EXPECT_TRUE(err.startsWith(evil + kBulkText)) << err.toStdString();
+  EXPECT_EQ(count("SELECT count(*) AS n FROM TBL_IMPORT_FILE"), 1);
+}
+
+TEST_F(Staging, UnknownTypeOnlyStagesTheFile) {
+  addRegisters(2);
+  stage(textfile::encode1254(QStringLiteral("ürün satırı\nikinci\n")));
+  EXPECT_EQ(staged(), (Lines{"ürün satırı", "ikinci"}));
+  EXPECT_EQ(count("SELECT count(*) AS n FROM SERVER_MESSAGE"), 0);
+}
+
+TEST_F(Staging, DispatchesProductTypes) {
+  addRegisters(3);
+  // One product record of 63 characters.
+  const QString line = QStringLiteral("0000012") + QStringLiteral("8690000000012").leftJustified(20) +
+                       QStringLiteral("Şeker").leftJustified(20) + QStringLiteral("00123456701ADETH");
+  ASSERT_EQ(line.size(), 63);
+  testsupport::WriteText1254(dir.file("URUN.DAT"), line + "\r\n");
+  const QString path = dir.file("URUN.DAT");
+  const auto codes = [&] {
+    QList<int> out;
+    const auto rs = t->conn().query("SELECT CODE FROM SERVER_MESSAGE ORDER BY SERVERMESSAGEID");
+    for (int i = 0; i < rs.size(); ++i) out << rs.value(i, "CODE").toInt();
+    return out;
+  };
+
+  importFile(path, 107);
+  EXPECT_EQ(count("SELECT count(*) AS n FROM POS_URUN"), 1);
+  EXPECT_EQ(count("SELECT count(*) AS n FROM POS_TEKURUN"), 0);
+  EXPECT_EQ(codes(), QList<int>({7, 7, 7}));
+
+  importFile(path, 1071);
+  EXPECT_EQ(count("SELECT count(*) AS n FROM POS_TEKURUN"), 1);
+  EXPECT_EQ(codes(), QList<int>({7, 7, 7, 123, 123, 123}));
+
+  t->conn().exec("DELETE FROM SERVER_MESSAGE; DELETE FROM POS_URUN");
+  importFile(path, 1072);
+  EXPECT_EQ(count("SELECT count(*) AS n FROM POS_URUN"), 1);
+  EXPECT_EQ(codes(), QList<int>());
+}
+
+}  // namespace
