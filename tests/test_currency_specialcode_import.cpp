@@ -1,0 +1,180 @@
+// The exchange-rate import (DOVIZKUR.DAT into POS_DOVIZ, message 10) and the
+// special-code import (OZELKOD.DAT into POS_URUNKOD, message 138), both
+// through SP_IMPORT_FILE, all or nothing.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+
+// Readable failure output for texts and lists of texts.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using testsupport::TempDir;
+using testsupport::TestDatabase;
+
+namespace {
+
+QString Pad(const QString& s, int width) { return s.left(width).leftJustified(width, u' '); }
+
+QString Doviz(const QString& code, const QString& rate) { return Pad(code, 8) + u' ' + Pad(rate, 9); }
+QString OzelKod(const QString& stock, const QString& no, const QString& name) {
+  return Pad(stock, 20) + u' ' + Pad(no, 4) + u' ' + Pad(name, 20);
+}
+
+QString Import(TestDatabase& t, const TempDir& dir, int type, const QStringList& lines,
+               const QString& eol = "\r\n") {
+  const QString path = dir.file(type == 110 ? "DOVIZKUR.DAT" : "OZELKOD.DAT");
+  QString text;
+  for (const QString& l : lines) text += l + eol;
+  testsupport::WriteText1254(path, text);
+  try {
+    t.conn().callProc("SP_IMPORT_FILE", {{"@FILENAME", path}, {"@FILETYPE", type}}, db::kImportTimeoutSec);
+    return {};
+  } catch (const db::DbError& e) {
+    return e.text();
+  }
+}
+
+QStringList Rows(db::Connection& c, const QString& sql) {
+  QStringList out;
+  for (const auto& row : c.query(sql).rows) {
+    QStringList cells;
+    for (const QVariant& v : row) cells << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
+    out << cells.join(u'|');
+  }
+  return out;
+}
+
+const char* kDoviz =
+    "SELECT Doviz_No, Doviz_Turu, Doviz_Kuru::text FROM POS_DOVIZ ORDER BY Doviz_No";
+const char* kUrunKod =
+    "SELECT Stok_Kodu, Kod_No, Kod, SERVERCOMPANYID, Kayit_Tarihi IS NOT NULL FROM POS_URUNKOD"
+    " ORDER BY Stok_Kodu NULLS FIRST, Kod_No, Kod";
+
+int Messages(db::Connection& c, int code) {
+  return c.query("SELECT count(*) FROM SERVER_MESSAGE WHERE CODE = ?", {code}).rows[0][0].toInt();
+}
+
+void AddRegisters(db::Connection& c, int count) {
+  for (int i = 1; i <= count; ++i) c.query("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO) VALUES (?)", {i});
+}
+
+}  // namespace
+
+TEST(CurrencyImport, RatesInTenThousandthsNumberedByCodeWithoutTl) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 3);
+  ASSERT_EQ(Import(t, dir, 110,
+                   {Doviz("USD", "0034.5678"), Doviz("TL", "000010000"), Doviz("EUR", "000345678"),
+                    Doviz("tl", "1"), Doviz("GBP", "34.5"), Doviz("ŞİĞÜÇ", "1.0000"), Doviz("AUD", "")}),
+            "");
+  EXPECT_EQ(Rows(t.conn(), kDoviz), QStringList({"1|AUD|0.0000", "2|EUR|34.5678", "3|GBP|0.0345",
+                                                 "4|USD|34.5678", "5|ŞİĞÜÇ|1.0000"}));
+  EXPECT_EQ(Rows(t.conn(), "SELECT DISTINCT SERVERCOMPANYID, Gecerlilik, Gecerlilik_Tipi, GecerliGun,"
+                           " Doviz_Tarihi = Kayit_Tarihi AND Kayit_Tarihi = Gecerlilik_Tarihi FROM POS_DOVIZ"),
+            QStringList({"1|true|1|30|true"}));
+  EXPECT_EQ(Messages(t.conn(), 10), 3);
+
+  // Only the local currency: the table is emptied, the registers still told.
+  ASSERT_EQ(Import(t, dir, 110, {Doviz("TL", "000010000")}), "");
+  EXPECT_TRUE(Rows(t.conn(), kDoviz).isEmpty());
+  EXPECT_EQ(Messages(t.conn(), 10), 6);
+}
+
+TEST(CurrencyImport, BlankAndCrOnlyLinesAreNoCurrencyWhateverTheLineEnd) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  // Empty lines, a line of blanks and a short rate field that the line end follows.
+  const QStringList lines = {"", Doviz("USD", "345678"), "          ", "EUR      345", ""};
+  ASSERT_EQ(Import(t, dir, 110, lines, "\n"), "");
+  const QStringList lf = Rows(t.conn(), kDoviz);
+  ASSERT_EQ(Import(t, dir, 110, lines, "\r\n"), "");
+  EXPECT_EQ(Rows(t.conn(), kDoviz), lf);
+  EXPECT_EQ(lf, QStringList({"1|EUR|0.0345", "2|USD|34.5678"}));
+}
+
+TEST(CurrencyImport, RateThatIsNoNumberFailsTheParseAndChangesNothing) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 1);
+  ASSERT_EQ(Import(t, dir, 110, {Doviz("USD", "000345678")}), "");
+  const QStringList before = Rows(t.conn(), kDoviz);
+  for (const char* rate : {"NaN", "Infinity", "-Infinity", "1_000", "12a", "0x10", "1 2"}) {
+    const QString err = Import(t, dir, 110, {Doviz("EUR", "000345678"), Doviz("GBP", rate)});
+    EXPECT_TRUE(err.startsWith("HATA : DÖVİZ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << rate;
+    EXPECT_EQ(Rows(t.conn(), kDoviz), before) << rate;
+  }
+  EXPECT_EQ(Messages(t.conn(), 10), 1);
+}
+
+TEST(CurrencyImport, RateOrCountTooLargeFailsTheInsertAndKeepsOldRows) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 1);
+  ASSERT_EQ(Import(t, dir, 110, {Doviz("USD", "000345678")}), "");
+  const QStringList before = Rows(t.conn(), kDoviz);
+
+  QString err = Import(t, dir, 110, {Doviz("EUR", "1E10")});  // 1,000,000: six integer digits
+  EXPECT_TRUE(err.startsWith("HATA : POS DOVIZ TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ")) << err.toStdString();
+  EXPECT_EQ(Rows(t.conn(), kDoviz), before);
+
+  QStringList many;
+  for (int i = 0; i < 256; ++i) many << Doviz(QStringLiteral("C%1").arg(i, 3, 10, QChar(u'0')), "10000");
+  err = Import(t, dir, 110, many);
+  EXPECT_TRUE(err.startsWith("HATA : POS DOVIZ TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ")) << err.toStdString();
+  EXPECT_EQ(Rows(t.conn(), kDoviz), before);
+  EXPECT_EQ(Messages(t.conn(), 10), 1);
+
+  many.removeLast();  // 255 currencies fit
+  EXPECT_EQ(Import(t, dir, 110, many), "");
+}
+
+TEST(SpecialCodeImport, EveryLineIsARecordAndMessage138IsQueued) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 2);
+  const QStringList lines = {OzelKod("8690001", "  12", "İÇECEK ŞIŞE ĞÜÇ"), OzelKod("8690001", "7", "Süt"),
+                             OzelKod("STK-2", "", ""), ""};
+  ASSERT_EQ(Import(t, dir, 138, lines, "\n"), "");
+  const QStringList lf = Rows(t.conn(), kUrunKod);
+  EXPECT_EQ(lf, QStringList({"<NULL>|<NULL>|<NULL>|1|true", "8690001|7|Süt|1|true",
+                             "8690001|12|İÇECEK ŞIŞE ĞÜÇ|1|true", "STK-2|0||1|true"}));
+  ASSERT_EQ(Import(t, dir, 138, lines, "\r\n"), "");
+  EXPECT_EQ(Rows(t.conn(), kUrunKod), lf);
+  EXPECT_EQ(Messages(t.conn(), 138), 4);
+}
+
+TEST(SpecialCodeImport, CodeNumberThatIsNoWholeNumberFailsTheParse) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 1);
+  ASSERT_EQ(Import(t, dir, 138, {OzelKod("A", "1", "Eski")}), "");
+  const QStringList before = Rows(t.conn(), kUrunKod);
+  for (const char* no : {"12a", "1_2", "NaN", "1.5", "1e2"}) {
+    const QString err = Import(t, dir, 138, {OzelKod("B", "2", "Yeni"), OzelKod("C", no, "Bozuk")});
+    EXPECT_TRUE(err.startsWith("HATA : ÖZEL KOD DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << no;
+    EXPECT_EQ(Rows(t.conn(), kUrunKod), before) << no;
+  }
+  EXPECT_EQ(Messages(t.conn(), 138), 1);
+}
+
+TEST(SpecialCodeImport, InsertErrorKeepsOldRowsAndQueuesNothing) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 1);
+  ASSERT_EQ(Import(t, dir, 138, {OzelKod("A", "1", "Eski")}), "");
+  const QStringList before = Rows(t.conn(), kUrunKod);
+  t.conn().exec("ALTER TABLE POS_URUNKOD ADD CONSTRAINT CK_TEST CHECK (Kod_No <> 13) NOT VALID");
+  const QString err = Import(t, dir, 138, {OzelKod("B", "2", "Yeni"), OzelKod("C", "13", "Ret")});
+  EXPECT_TRUE(err.startsWith("HATA : POS URUN KOD TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ")) << err.toStdString();
+  EXPECT_EQ(Rows(t.conn(), kUrunKod), before);
+  EXPECT_EQ(Messages(t.conn(), 138), 1);
+}

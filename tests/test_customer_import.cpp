@@ -1,0 +1,156 @@
+// The customer import: CARI.DAT through SP_IMPORT_FILE into POS_CARI and
+// POS_MUSTERIKART, message 8 for every register, all or nothing.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+
+// Readable failure output for texts and lists of texts.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using testsupport::TempDir;
+using testsupport::TestDatabase;
+
+namespace {
+
+QString Pad(const QString& s, int width) { return s.left(width).leftJustified(width, u' '); }
+
+// One 141-character record.
+QString Cari(const QString& no, const QString& code, const QString& name, const QString& address,
+             const QString& taxOffice, const QString& taxNo, const QString& discount, const QString& level) {
+  return u' ' + Pad(no, 6) + Pad(code, 20) + Pad(name, 20) + Pad(address, 60) + Pad(taxOffice, 15) +
+         Pad(taxNo, 15) + Pad(discount, 2) + Pad(level, 2);
+}
+
+// Writes the lines as CARI.DAT and imports it; the error text, empty on success.
+QString Import(TestDatabase& t, const TempDir& dir, const QStringList& lines, const QString& eol = "\r\n") {
+  const QString path = dir.file("CARI.DAT");
+  QString text;
+  for (const QString& l : lines) text += l + eol;
+  testsupport::WriteText1254(path, text);
+  try {
+    t.conn().callProc("SP_IMPORT_FILE", {{"@FILENAME", path}, {"@FILETYPE", 108}}, db::kImportTimeoutSec);
+    return {};
+  } catch (const db::DbError& e) {
+    return e.text();
+  }
+}
+
+// Rows of a query as "a|b|c" lines, NULL shown as <NULL>.
+QStringList Rows(db::Connection& c, const QString& sql) {
+  QStringList out;
+  for (const auto& row : c.query(sql).rows) {
+    QStringList cells;
+    for (const QVariant& v : row) cells << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
+    out << cells.join(u'|');
+  }
+  return out;
+}
+
+const char* kCari =
+    "SELECT Musteri_Kodu, Musteri_Adi, Adres, Il, VDaire, VNo, Oran::text, Fiyat_No, Firma, Musteri_Soyad, Ilce,"
+    " TcNo, TelNo, GSMNo, Evli, Secim_Flags, SERVERCOMPANYID, Email, Dogum_Gunu, Kayit_Tarihi IS NOT NULL"
+    " FROM POS_CARI ORDER BY Musteri_Kodu, ID";
+const char* kKart =
+    "SELECT Musteri_Kart_No, Musteri_Kodu, SERVERCOMPANYID, Kayit_Tarihi IS NOT NULL"
+    " FROM POS_MUSTERIKART ORDER BY Musteri_Kodu, ID";
+
+int Messages(db::Connection& c, int code) {
+  return c.query("SELECT count(*) FROM SERVER_MESSAGE WHERE CODE = ?", {code}).rows[0][0].toInt();
+}
+
+void AddRegisters(db::Connection& c, int count) {
+  for (int i = 1; i <= count; ++i) c.query("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO) VALUES (?)", {i});
+}
+
+}  // namespace
+
+TEST(CustomerImport, ReplacesCustomersAndCardsAndQueuesMessage8) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 2);
+  ASSERT_EQ(Import(t, dir, {Cari("1", "ESKİ", "Eski", "", "", "", "", "")}), "");
+  const QStringList lines = {
+      Cari("000001", "C001", "İŞÇİ ĞÜLŞEN Ç", "Atatürk Cad. No:5 Üsküdar", "ÜSKÜDAR", "1234567890", "5.", "00"),
+      Cari("2", "C002", "Beta Ltd", "", "KADIKÖY", "9876543210", "10", "03"),
+      Cari("3", "C002", "Aynı kod", "", "", "", "", ""),
+      "kısa satır",
+      "",
+      "  ",
+  };
+  ASSERT_EQ(Import(t, dir, lines), "");
+  EXPECT_EQ(Rows(t.conn(), kCari),
+            QStringList({"C001|İŞÇİ ĞÜLŞEN Ç|Atatürk Cad. No:5 Üsküdar|ÜSKÜDAR|ÜSKÜDAR|1234567890|5.00|1|true||"
+                         "||||false|12|1|<NULL>|<NULL>|true",
+                         "C002|Beta Ltd||KADIKÖY|KADIKÖY|9876543210|10.00|3|true||||||false|12|1|<NULL>|<NULL>|true",
+                         "C002|Aynı kod|||||0.00|1|true||||||false|12|1|<NULL>|<NULL>|true"}));
+  EXPECT_EQ(Rows(t.conn(), kKart), QStringList({"C001|C001|1|true", "C002|C002|1|true", "C002|C002|1|true"}));
+  EXPECT_EQ(Messages(t.conn(), 8), 4);  // two imports, two registers
+}
+
+TEST(CustomerImport, FullWidthRecordWithBlankTailIsImportedWhateverTheLineEnd) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  // The last four fields are blank: without them the line has 47 characters.
+  const QStringList lines = {Cari("7", "C007", "Son alanlar boş", "", "", "", "", ""),
+                             QString(150, u' '), Cari("8", "C008", "Kısa", "", "", "", "", "").left(140)};
+  ASSERT_EQ(Import(t, dir, lines, "\n"), "");
+  const QStringList lf = Rows(t.conn(), kCari);
+  ASSERT_EQ(Import(t, dir, lines, "\r\n"), "");
+  EXPECT_EQ(Rows(t.conn(), kCari), lf);
+  ASSERT_EQ(lf.size(), 1);
+  EXPECT_TRUE(lf[0].startsWith("C007|Son alanlar boş|||||0.00|1|")) << lf[0].toStdString();
+}
+
+TEST(CustomerImport, FileWithoutRecordsEmptiesTablesAndStillQueues) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 1);
+  ASSERT_EQ(Import(t, dir, {Cari("1", "C1", "A", "", "", "", "", "")}), "");
+  ASSERT_EQ(Import(t, dir, {"çok kısa", ""}), "");
+  EXPECT_TRUE(Rows(t.conn(), kCari).isEmpty());
+  EXPECT_TRUE(Rows(t.conn(), kKart).isEmpty());
+  EXPECT_EQ(Messages(t.conn(), 8), 2);
+}
+
+TEST(CustomerImport, BadFieldFailsTheParseAndChangesNothing) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 1);
+  ASSERT_EQ(Import(t, dir, {Cari("1", "C1", "Eski müşteri", "", "", "", "", "")}), "");
+  const QStringList before = Rows(t.conn(), kCari) + Rows(t.conn(), kKart);
+  struct Case { const char* no; const char* discount; const char* level; };
+  for (const Case& c : {Case{"12a", "", ""}, Case{" NaN", "", ""}, Case{"1_000", "", ""}, Case{"1", "", "x1"},
+                        Case{"1", "1,", ""}, Case{"1", "", "1.5"}}) {
+    const QString err = Import(t, dir, {Cari("2", "C2", "Yeni", "", "", "", "", ""),
+                                        Cari(c.no, "C3", "Bozuk", "", "", "", c.discount, c.level)});
+    EXPECT_TRUE(err.startsWith("HATA : CARİ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << err.toStdString();
+    EXPECT_EQ(Rows(t.conn(), kCari) + Rows(t.conn(), kKart), before);
+  }
+  EXPECT_EQ(Messages(t.conn(), 8), 1);
+}
+
+TEST(CustomerImport, InsertStepErrorsKeepOldRowsAndQueueNothing) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 1);
+  ASSERT_EQ(Import(t, dir, {Cari("1", "C1", "Eski müşteri", "", "", "", "", "")}), "");
+  const QStringList before = Rows(t.conn(), kCari) + Rows(t.conn(), kKart);
+
+  // A negative price level converts but does not fit the tinyint column.
+  QString err = Import(t, dir, {Cari("2", "C2", "Yeni", "", "", "", "", "-1")});
+  EXPECT_TRUE(err.startsWith("HATA : POS CARI TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ")) << err.toStdString();
+  EXPECT_EQ(Rows(t.conn(), kCari) + Rows(t.conn(), kKart), before);
+
+  t.conn().exec("ALTER TABLE POS_MUSTERIKART ADD CONSTRAINT CK_TEST CHECK (Musteri_Kodu <> 'RED') NOT VALID");
+  err = Import(t, dir, {Cari("2", "RED", "Yeni", "", "", "", "", "")});
+  EXPECT_TRUE(err.startsWith("HATA : POS MÜŞTERİ KART TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "))
+      << err.toStdString();
+  EXPECT_EQ(Rows(t.conn(), kCari) + Rows(t.conn(), kKart), before);
+  EXPECT_EQ(Messages(t.conn(), 8), 1);
+}
