@@ -1,0 +1,448 @@
+/****** CONV_DMY_DATETIME: a promotion date field, day.month.year hh:mm:ss ******/
+-- Day (2), a separator, month (2), a separator, year (4), then 9 characters of
+-- time (a blank and hh:mm:ss; all blank is midnight). The separators are not
+-- read. The parts are taken by position and the value is built from them, so
+-- the session's date order plays no part; an impossible date is an error.
+CREATE OR REPLACE FUNCTION CONV_DMY_DATETIME("@VALUE" text) RETURNS timestamp(3)
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  d text := btrim(substr("@VALUE", 1, 2), ' ');
+  m text := btrim(substr("@VALUE", 4, 2), ' ');
+  y text := btrim(substr("@VALUE", 7, 4), ' ');
+  t text := btrim(substr("@VALUE", 11, 9), ' ');
+  tm text[];
+BEGIN
+  IF "@VALUE" IS NULL THEN RETURN NULL; END IF;
+  IF t = '' THEN t := '0:00:00'; END IF;
+  tm := regexp_match(t, '^([0-9]{1,2}):([0-9]{2})(:([0-9]{2}))?$');
+  IF d !~ '^[0-9]{1,2}$' OR m !~ '^[0-9]{1,2}$' OR y !~ '^[0-9]{4}$' OR tm IS NULL THEN
+    RAISE EXCEPTION USING MESSAGE = 'Conversion failed when converting date and/or time from character string.';
+  END IF;
+  IF y::int < 1753 OR m::int NOT BETWEEN 1 AND 12 OR d::int < 1
+     OR d::int > extract(day FROM make_date(y::int, m::int, 1) + interval '1 month' - interval '1 day')
+     OR tm[1]::int > 23 OR tm[2]::int > 59 OR coalesce(tm[4], '0')::int > 59 THEN
+    RAISE EXCEPTION USING MESSAGE = 'The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.';
+  END IF;
+  RETURN make_timestamp(y::int, m::int, d::int, tm[1]::int, tm[2]::int, coalesce(tm[4], '0')::int);
+END $$
+GO
+/****** PROMO_FLOAT_TEXT: a float as text with at most six significant digits ******/
+CREATE OR REPLACE FUNCTION PROMO_FLOAT_TEXT("@VALUE" double precision) RETURNS varchar(50)
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN "@VALUE" IS NULL THEN NULL
+              WHEN "@VALUE" = 0 THEN '0'
+              ELSE (round("@VALUE"::numeric, 5 - floor(log(abs("@VALUE"::numeric)))::int))::double precision::text
+         END
+$$
+GO
+/****** PROMOSYON_KAYITLARINI_EKLE: writes the promotions of tmp_promosyon_kayit ******/
+-- The caller fills the temporary table tmp_promosyon_kayit (SIRA, then the 19
+-- values of SP_PROMOSYON_INSERT); the rows are written as if each were passed
+-- to SP_PROMOSYON_INSERT one after the other in SIRA order: periods and types
+-- are found by value or added in order of first use, every key is the highest
+-- key plus one in that order, and the first PN adds the point-spending
+-- promotion right after its own when there is none yet. The keys are worked
+-- out first and the rows then written table by table.
+CREATE OR REPLACE FUNCTION PROMOSYON_KAYITLARINI_EKLE() RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  simdi timestamp(3) := GETDATE();
+  sirket smallint := coalesce((SELECT SERVERCOMPANYID FROM SERVER_COMPANY ORDER BY SERVERCOMPANYID LIMIT 1), 1);
+  harcama_yok boolean := NOT EXISTS (SELECT 1 FROM POS_PROMOSYON WHERE Kullanim_Sekli = 1);
+  kur double precision;
+BEGIN
+  IF to_regclass('pg_temp.tmp_promosyon_hesap') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_hesap; END IF;
+  CREATE TEMP TABLE tmp_promosyon_hesap ON COMMIT DROP AS
+  WITH k AS (
+    SELECT K.SIRA AS sira, upper(rtrim(K.TIP, ' ')) AS tip,
+           K.ILKTARIH::timestamp(3) AS ilk, K.SONTARIH::timestamp(3) AS son,
+           coalesce(K.ARATOPLAM, 0) AS sub, upper(rtrim(coalesce(K.CARITIPI, ''), ' ')) AS caritipi,
+           coalesce(K.PLUNO, 0) AS plu, K.MIKTAR AS miktar, coalesce(K.MIKTAR, 0) AS qty,
+           coalesce(K.VPLUNO, 0) AS vplu, coalesce(K.VMIKTAR, 0) AS vqty,
+           coalesce(K.INDTUTAR, 0) AS amt, coalesce(K.INDYUZDE, 0) AS pct, coalesce(K.PUAN, 0) AS pts,
+           K.BELGEKODU AS belgekodu, K.ACIKLAMA AS belgeaciklama, K.CARIGRUBU AS carigrubu,
+           coalesce(K.PUANTL, 0) AS ptl, K.REYONID AS dept, coalesce(K.VREYONID, 0) AS vdept
+    FROM tmp_promosyon_kayit K
+  ), d AS (
+    SELECT k.*, (tip = 'P2' AND pts > 0) AS p2puan, (tip = 'PN' OR (tip = 'P2' AND pts > 0)) AS puanli,
+           CASE tip WHEN 'P1' THEN 'Ara Toplama İndirim' WHEN 'P2' THEN 'Ürün İndirimi'
+                    WHEN 'P3' THEN 'Ürüne Ürün İndirimi' WHEN 'P4' THEN 'Ara Toplam Ürün.İnd.'
+                    WHEN 'PF' THEN 'Ara Toplam Ürün.İnd.' WHEN 'P7' THEN 'Reyon İndirimi'
+                    WHEN 'PN' THEN CASE WHEN rtrim(coalesce(belgeaciklama, ''), ' ') = '' THEN 'Puan'
+                                        ELSE belgeaciklama END
+           END::varchar(50) AS aciklama
+    FROM k
+  ), e AS (
+    SELECT d.*,
+           left(coalesce(belgekodu, aciklama), 10) AS kod,
+           CASE WHEN puanli THEN 2 ELSE 1 END AS kt,
+           CASE WHEN p2puan THEN 1 WHEN tip IN ('PF', 'P4') THEN 6
+                WHEN tip = 'P3' AND pct = 0 AND amt = 0 THEN 1
+                WHEN pct <> 0 THEN 1 WHEN amt <> 0 THEN 2 ELSE 1 END AS kat,
+           CASE WHEN tip IN ('P1', 'P4', 'PF', 'P7', 'PN') OR p2puan THEN 2 ELSE 1 END AS uygulama,
+           CASE WHEN tip = 'PN' THEN 2 WHEN sub > 0 THEN 1 ELSE 2 END AS belge_toplami,
+           CASE WHEN puanli THEN 1
+                ELSE 3 + CASE WHEN qty > 0 THEN 4 ELSE 0 END + CASE WHEN sub > 0 THEN 8 ELSE 0 END
+                       + CASE WHEN sub > 0 AND vplu > 0 THEN 16 ELSE 0 END END AS secim,
+           CASE WHEN tip = 'PN' THEN 0 WHEN sub > 0 THEN sub ELSE 0 END AS min_miktar,
+           CASE WHEN tip = 'PN' THEN (pts * 100)::double precision
+                WHEN tip = 'P3' AND pct = 0 AND amt = 0 THEN 100
+                WHEN tip IN ('P3', 'P7') AND pct <> 0 THEN pct
+                WHEN tip IN ('P3', 'P7') AND amt <> 0 THEN amt
+                WHEN p2puan THEN pts
+                WHEN pct > 0 THEN pct ELSE amt END AS indirim,
+           ((qty > 0 AND plu > 0) OR p2puan OR (dept IS NOT NULL AND vdept <> 0)) AS kosullu,
+           (vplu <> 0 OR plu <> 0 OR vdept <> 0 OR dept IS NOT NULL) AS paketli,
+           CASE WHEN rtrim(coalesce(carigrubu, ''), ' ') = '' THEN CASE WHEN caritipi = 'H' THEN 1 ELSE 2 END
+                ELSE 4 END AS musteri_alt_tipi,
+           CASE WHEN rtrim(coalesce(carigrubu, ''), ' ') = '' THEN '' ELSE replace(carigrubu, '*', '') END AS musteri_degeri,
+           CASE WHEN caritipi = 'H' THEN 1 ELSE 2 END AS bos_grup_alt_tipi,
+           CASE WHEN ilk IS NULL OR son IS NULL THEN sira ELSE min(sira) OVER (PARTITION BY ilk, son) END AS period_ilk,
+           row_number() OVER (ORDER BY sira) AS sirano,
+           CASE WHEN harcama_yok THEN min(sira) FILTER (WHERE tip = 'PN') OVER () END AS harcama_sira
+    FROM d
+  ), f AS (
+    SELECT e.*, ep.id AS period_var, et.id AS tip_var,
+           min(sira) OVER (PARTITION BY kt, kat) AS tip_ilk,
+           count(*) FILTER (WHERE kosullu) OVER (ORDER BY sira) AS kosul_no,
+           count(*) FILTER (WHERE paketli) OVER (ORDER BY sira) AS paket_no,
+           sirano + CASE WHEN sira > harcama_sira THEN 1 ELSE 0 END AS promosyon_no
+    FROM e
+    LEFT JOIN (SELECT Baslama_Tarihi, Sonlanma_Tarihi, min(ID) AS id FROM POS_PROMOSYON_PERIOD
+               GROUP BY Baslama_Tarihi, Sonlanma_Tarihi) ep
+      ON ep.Baslama_Tarihi = e.ilk AND ep.Sonlanma_Tarihi = e.son
+    LEFT JOIN (SELECT Kayit_Tipi, Kayit_Alt_Tipi, min(ID) AS id FROM POS_PROMOSYON_TIP
+               WHERE Parametre1 = '1' GROUP BY Kayit_Tipi, Kayit_Alt_Tipi) et
+      ON et.Kayit_Tipi = e.kt AND et.Kayit_Alt_Tipi = e.kat
+  ), g AS (
+    SELECT f.*,
+           dense_rank() OVER (ORDER BY CASE WHEN period_var IS NULL THEN period_ilk END) AS period_yeni_no,
+           dense_rank() OVER (ORDER BY CASE WHEN tip_var IS NULL THEN tip_ilk END) AS tip_yeni_no
+    FROM f
+  )
+  SELECT g.*,
+         (period_var IS NULL AND period_ilk = sira) AS period_ekle,
+         coalesce(period_var, (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_PERIOD) + period_yeni_no) AS period_id,
+         (SELECT count(*) FROM POS_PROMOSYON_PERIOD) + period_yeni_no AS period_sayi,
+         (tip_var IS NULL AND tip_ilk = sira) AS tip_ekle,
+         coalesce(tip_var, (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_TIP) + tip_yeni_no) AS tip_id,
+         (SELECT count(*) FROM POS_PROMOSYON_TIP) + tip_yeni_no AS tip_sayi,
+         (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON) + promosyon_no AS promosyon_id,
+         (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_TIP_DETAY) + promosyon_no AS tip_detay_id,
+         (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_MUSTERI) + promosyon_no AS musteri_id,
+         (sira = harcama_sira) AS harcama_ekle,
+         CASE WHEN kosullu THEN (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_URUNKOSUL) + kosul_no END AS kosul_id,
+         CASE WHEN paketli THEN (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_URUNPAKET) + paket_no END AS paket_id
+  FROM g;
+
+  -- Periods and types, in order of first use.
+  INSERT INTO POS_PROMOSYON_PERIOD (ID, Aciklama, Baslama_Tarihi, Sonlanma_Tarihi, Baslama_Saati,
+                                    Sonlanma_Saati, Calisma_Gunleri)
+  SELECT period_id, period_sayi::text, ilk, son, simdi::date + ilk::time, simdi::date + son::time, '1111111'
+  FROM tmp_promosyon_hesap WHERE period_ekle ORDER BY period_id;
+
+  INSERT INTO POS_PROMOSYON_TIP (ID, Aciklama, Kayit_Tipi, Kayit_Alt_Tipi, Parametre1, Parametre2, Parametre3)
+  SELECT tip_id, tip_sayi::text, kt, kat, '1', CASE WHEN puanli THEN '1' ELSE '0' END,
+         CASE WHEN puanli THEN PROMO_FLOAT_TEXT(ptl) END
+  FROM tmp_promosyon_hesap WHERE tip_ekle ORDER BY tip_id;
+
+  -- The point type: the last point value that is not already held replaces it.
+  IF EXISTS (SELECT 1 FROM tmp_promosyon_hesap H WHERE H.tip = 'PN' AND H.ptl > 0
+             AND NOT EXISTS (SELECT 1 FROM POS_PUAN_TIP P WHERE P.Varsayilan_Kur::double precision = H.ptl)) THEN
+    SELECT H.ptl INTO kur FROM tmp_promosyon_hesap H WHERE H.tip = 'PN' AND H.ptl > 0 ORDER BY H.sira DESC LIMIT 1;
+    PERFORM max(H.ptl::numeric(18,4)) FROM tmp_promosyon_hesap H WHERE H.tip = 'PN' AND H.ptl > 0;
+    DELETE FROM POS_PUAN_TIP;
+    INSERT INTO POS_PUAN_TIP (ID, Kod, Aciklama, Secim_Flags, Gecerlilik_Suresi, Varsayilan_Kur)
+    VALUES (1, 1, 'GENEL PUAN', 1, 999999, kur);
+  END IF;
+
+  -- The promotions, with the point-spending one right after the first PN.
+  INSERT INTO POS_PROMOSYON (ID, PeriodID, Havuz_Num, Oncelik, TipID, Aciklama, Kod, Tanim, Max_Calisma,
+                             Max_Kullanma, Uygulama_Asamasi, Belge_Toplami_Secimi, Kullanim_Sekli,
+                             Secim_Flags, Aktif, Kasiyer_Aciklama, Max_Limit, Kasiyeri_Bilgilendir, Kasiyeri_Uyar)
+  SELECT promosyon_id, period_id, 1, 1, tip_id, aciklama, kod, aciklama, 0, 0, uygulama, belge_toplami, 2,
+         secim, true, aciklama, 0, false, false
+  FROM tmp_promosyon_hesap
+  UNION ALL
+  SELECT promosyon_id + 1, period_id, 1, 5, tip_id, 'PUANHARCAMA', 'HARCAMA', 'PUANHARCAMA', 0, 0, 2, 2, 1,
+         1, true, aciklama, NULL, NULL, NULL
+  FROM tmp_promosyon_hesap WHERE harcama_ekle;
+
+  INSERT INTO POS_PROMOSYON_TIP_DETAY (ID, PromosyonID, Min_Miktar, Indirim, Havuz_Param)
+  SELECT tip_detay_id, promosyon_id, min_miktar, indirim, CASE WHEN tip = 'P7' THEN 1 ELSE 0 END
+  FROM tmp_promosyon_hesap
+  UNION ALL
+  SELECT tip_detay_id + 1, promosyon_id + 1, 0, 100, 0 FROM tmp_promosyon_hesap WHERE harcama_ekle;
+
+  -- Product conditions: a department row, or one row per product of the PLU.
+  INSERT INTO POS_PROMOSYON_URUNKOSUL (ID, PromosyonId, Aciklama, Min_Adet, Min_Tutar)
+  SELECT kosul_id, promosyon_id, '', CASE WHEN p2puan THEN 1 ELSE qty END,
+         CASE WHEN tip = 'P7' THEN sub ELSE 0 END
+  FROM tmp_promosyon_hesap WHERE kosullu;
+
+  INSERT INTO POS_PROMOSYON_URUNKOSUL_DETAY (ID, KosulPaketID, Kayit_Tipi, Kayit_Degeri, Havuz_Param, Min_Adet, Min_Tutar)
+  SELECT (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_URUNKOSUL_DETAY)
+           + row_number() OVER (ORDER BY X.sira, X.stok, X.urun),
+         X.kosul_id, X.kayit_tipi, X.deger, 1, X.min_adet, X.min_tutar
+  FROM (SELECT H.sira, '' AS stok, 0 AS urun, H.kosul_id, 3 AS kayit_tipi, H.dept::text AS deger,
+               0 AS min_adet, H.sub AS min_tutar
+        FROM tmp_promosyon_hesap H WHERE H.kosullu AND H.dept IS NOT NULL
+        UNION ALL
+        SELECT H.sira, U.Stok_Kodu, U.ID, H.kosul_id, 1, U.Stok_Kodu,
+               CASE WHEN H.p2puan THEN 1 ELSE H.qty END, 0
+        FROM tmp_promosyon_hesap H JOIN POS_URUN U ON U.PLUNO = H.plu
+        WHERE H.kosullu AND H.dept IS NULL) X;
+
+  -- Product packages: a department row, or one row per product of the PLU.
+  INSERT INTO POS_PROMOSYON_URUNPAKET (ID, PromosyonID, Aciklama, Limit_Tip, "LIMIT")
+  SELECT paket_id, promosyon_id, '',
+         CASE WHEN dept IS NOT NULL AND vdept = 0 THEN 2 ELSE 1 END,
+         CASE WHEN vqty > 0 THEN vqty WHEN vdept <> 0 THEN 1 WHEN dept IS NOT NULL THEN sub ELSE 0 END
+  FROM tmp_promosyon_hesap WHERE paketli;
+
+  INSERT INTO POS_PROMOSYON_URUNPAKET_DETAY (ID, UrunPaketID, Kayit_Tipi, Kayit_Degeri, Min_Limit, Max_Limit,
+                                             Havuz_Param, Genel_Kriteri_Yoksay, Yeni_Kriter)
+  SELECT (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_URUNPAKET_DETAY)
+           + row_number() OVER (ORDER BY X.sira, X.stok, X.urun),
+         X.paket_id, X.kayit_tipi, X.deger, X.min_limit, X.max_limit, 1, false, 0
+  FROM (SELECT H.sira, '' AS stok, 0 AS urun, H.paket_id, 3 AS kayit_tipi,
+               (CASE WHEN H.vdept <> 0 THEN H.vdept ELSE H.dept END)::text AS deger,
+               0 AS min_limit, CASE WHEN H.vdept <> 0 THEN 1 ELSE 0 END AS max_limit
+        FROM tmp_promosyon_hesap H WHERE H.paketli AND (H.vdept <> 0 OR H.dept <> 0)
+        UNION ALL
+        SELECT H.sira, U.Stok_Kodu, U.ID, H.paket_id, 8, U.Stok_Kodu,
+               CASE WHEN H.vqty > 0 THEN 0 ELSE coalesce(H.miktar, 1) END,
+               CASE WHEN H.vqty > 0 THEN 0 ELSE coalesce(H.miktar, 1) END
+        FROM tmp_promosyon_hesap H
+        JOIN POS_URUN U ON U.PLUNO = CASE WHEN H.vplu <> 0 THEN H.vplu ELSE H.plu END
+        WHERE H.paketli AND H.vdept = 0 AND coalesce(H.dept, 0) = 0) X;
+
+  -- Customer condition and branch of every promotion.
+  INSERT INTO POS_PROMOSYON_MUSTERI (ID, PromosyonID, Kayit_Tipi, Kayit_Alt_Tipi, Kayit_Degeri, Operator,
+                                     Promosyon_Calissin)
+  SELECT musteri_id, promosyon_id, 1, musteri_alt_tipi, musteri_degeri, 1, true FROM tmp_promosyon_hesap
+  UNION ALL
+  SELECT musteri_id + 1, promosyon_id + 1, 1, bos_grup_alt_tipi, '', 1, true
+  FROM tmp_promosyon_hesap WHERE harcama_ekle;
+
+  INSERT INTO POS_PROMOSYON_SUBE (PromosyonID, SubeID, Kayit_Tarihi, SERVERCOMPANYID)
+  SELECT X.id, 1, simdi, sirket
+  FROM (SELECT promosyon_id AS id FROM tmp_promosyon_hesap
+        UNION ALL
+        SELECT promosyon_id + 1 FROM tmp_promosyon_hesap WHERE harcama_ekle) X
+  ORDER BY X.id;
+
+  DROP TABLE tmp_promosyon_hesap;
+END $$
+GO
+/****** Object:  StoredProcedure SP_PROMOSYON_INSERT: one promotion ******/
+-- No transaction and no error handler of its own: it runs inside its
+-- caller's. Text values are cut to their declared widths as passed.
+CREATE OR REPLACE FUNCTION SP_PROMOSYON_INSERT(
+  "@TIP" varchar(10),
+  "@ILKTARIH" timestamp,
+  "@SONTARIH" timestamp,
+  "@ARATOPLAM" double precision DEFAULT NULL,
+  "@CARITIPI" varchar(1) DEFAULT NULL,
+  "@PLUNO" int DEFAULT NULL,
+  "@MIKTAR" smallint DEFAULT NULL,
+  "@VPLUNO" int DEFAULT NULL,
+  "@VMIKTAR" int DEFAULT NULL,
+  "@INDTUTAR" double precision DEFAULT NULL,
+  "@INDYUZDE" double precision DEFAULT NULL,
+  "@PUAN" int DEFAULT NULL,
+  "@ARTIPUAN" int DEFAULT NULL,
+  "@BELGEKODU" varchar(20) DEFAULT NULL,
+  "@BELGEACIKLAMA" varchar(50) DEFAULT NULL,
+  "@CARIGRUBU" varchar(50) DEFAULT NULL,
+  "@PUANTL" double precision DEFAULT NULL,
+  "@REYONID" int DEFAULT NULL,
+  "@VREYONID" int DEFAULT NULL)
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  IF to_regclass('pg_temp.tmp_promosyon_kayit') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_kayit; END IF;
+  CREATE TEMP TABLE tmp_promosyon_kayit ON COMMIT DROP AS
+  SELECT 1::bigint AS SIRA, left("@TIP", 10)::varchar(10) AS TIP, "@ILKTARIH"::timestamp(3) AS ILKTARIH,
+         "@SONTARIH"::timestamp(3) AS SONTARIH, "@ARATOPLAM" AS ARATOPLAM,
+         left("@CARITIPI", 1)::varchar(1) AS CARITIPI, "@PLUNO" AS PLUNO, "@MIKTAR" AS MIKTAR,
+         "@VPLUNO" AS VPLUNO, "@VMIKTAR" AS VMIKTAR, "@INDTUTAR" AS INDTUTAR, "@INDYUZDE" AS INDYUZDE,
+         "@PUAN" AS PUAN, "@ARTIPUAN" AS ARTIPUAN, left("@BELGEKODU", 20)::varchar(20) AS BELGEKODU,
+         left("@BELGEACIKLAMA", 50)::varchar(50) AS ACIKLAMA, left("@CARIGRUBU", 50)::varchar(50) AS CARIGRUBU,
+         "@PUANTL" AS PUANTL, "@REYONID" AS REYONID, "@VREYONID" AS VREYONID;
+  PERFORM PROMOSYON_KAYITLARINI_EKLE();
+  DROP TABLE tmp_promosyon_kayit;
+END $$
+GO
+/****** Object:  StoredProcedure SP_IMPORT_PROMOSYON_FILE: PROMO.DAT into the promotion tables ******/
+-- Record kinds PN, P1, P2, P3, P4, PF and P7 (tag compared without regard to
+-- case; other lines are ignored), cut at fixed positions from lines without
+-- their final CR. The current records (end not before now) are written in
+-- kind order and, within a kind, in the file's line order.
+CREATE OR REPLACE FUNCTION SP_IMPORT_PROMOSYON_FILE() RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  kind text;
+BEGIN
+  IF to_regclass('pg_temp.tmp_promosyon_dosya') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_dosya; END IF;
+  CREATE TEMP TABLE tmp_promosyon_dosya (
+    TIPSIRA smallint, LINE_NO bigint,
+    TIP varchar(10), ILKTARIH timestamp(3), SONTARIH timestamp(3), ARATOPLAM double precision,
+    CARITIPI varchar(1), PLUNO int, MIKTAR smallint, VPLUNO int, VMIKTAR int, INDTUTAR double precision,
+    INDYUZDE double precision, PUAN int, ARTIPUAN int, BELGEKODU varchar(20), ACIKLAMA varchar(50),
+    CARIGRUBU varchar(50), PUANTL double precision, REYONID int, VREYONID int
+  ) ON COMMIT DROP;
+
+  -- Parse, one statement per record kind.
+  BEGIN
+    kind := 'PN';
+    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, INDYUZDE, INDTUTAR, CARIGRUBU,
+                                     PUAN, ARTIPUAN, PUANTL, ILKTARIH, SONTARIH, BELGEKODU, ACIKLAMA)
+    SELECT 1, L.LINE_NO, 'PN', rtrim(substr(L.D, 4, 1), ' '),
+           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
+           CONV_INT(replace(substr(L.D, 17, 3), '.', '')),
+           CONV_FLOAT(replace(substr(L.D, 21, 10), '.', '')) / 100,
+           rtrim(substr(L.D, 32, 20), ' '),
+           CONV_INT(substr(L.D, 53, 10)),
+           CONV_INT(substr(L.D, 64, 10)),
+           CONV_FLOAT(replace(substr(L.D, 75, 10), ',', '.')),
+           CONV_DMY_DATETIME(substr(L.D, 86, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 106, 19)),
+           rtrim(substr(L.D, 125, 20), ' '),
+           rtrim(substr(L.D, 145, 50), ' ')
+    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
+          FROM TBL_IMPORT_FILE) L
+    WHERE upper(substr(L.D, 1, 2)) = 'PN';
+
+    kind := 'P1';
+    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, INDYUZDE, INDTUTAR,
+                                     ILKTARIH, SONTARIH)
+    SELECT 2, L.LINE_NO, 'P1', rtrim(substr(L.D, 4, 1), ' '),
+           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
+           CONV_INT(replace(substr(L.D, 17, 2), '.', '')),
+           CONV_FLOAT(replace(substr(L.D, 20, 10), '.', '')) / 100,
+           CONV_DMY_DATETIME(substr(L.D, 34, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 54, 19))
+    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
+          FROM TBL_IMPORT_FILE) L
+    WHERE upper(substr(L.D, 1, 2)) = 'P1';
+
+    kind := 'P2';
+    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, MIKTAR, PLUNO, INDYUZDE, INDTUTAR, PUAN,
+                                     ILKTARIH, SONTARIH)
+    SELECT 3, L.LINE_NO, 'P2', rtrim(substr(L.D, 4, 1), ' '),
+           CASE WHEN CONV_INT(substr(L.D, 6, 2)) = 1 THEN 0 ELSE CONV_INT(substr(L.D, 6, 2)) END,
+           CONV_INT(substr(L.D, 9, 6)),
+           CONV_INT(replace(substr(L.D, 16, 2), '.', '')),
+           CONV_FLOAT(replace(substr(L.D, 19, 10), '.', '')) / 100,
+           CONV_INT(replace(substr(L.D, 30, 2), '.', '')),
+           CONV_DMY_DATETIME(substr(L.D, 34, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 54, 19))
+    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
+          FROM TBL_IMPORT_FILE) L
+    WHERE upper(substr(L.D, 1, 2)) = 'P2';
+
+    kind := 'P3';
+    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, PLUNO, MIKTAR, VPLUNO, VMIKTAR, INDTUTAR,
+                                     INDYUZDE, ILKTARIH, SONTARIH)
+    SELECT 4, L.LINE_NO, 'P3', rtrim(substr(L.D, 4, 1), ' '),
+           CONV_INT(substr(L.D, 6, 6)),
+           CONV_INT(substr(L.D, 13, 2)),
+           CONV_INT(substr(L.D, 16, 6)),
+           CONV_INT(substr(L.D, 23, 2)),
+           CONV_FLOAT(replace(substr(L.D, 26, 10), '.', '')) / 100,
+           0,
+           CONV_DMY_DATETIME(substr(L.D, 38, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 58, 19))
+    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
+          FROM TBL_IMPORT_FILE) L
+    WHERE upper(substr(L.D, 1, 2)) = 'P3';
+
+    kind := 'P4';
+    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, VMIKTAR, VPLUNO, INDTUTAR,
+                                     PLUNO, MIKTAR, INDYUZDE, ILKTARIH, SONTARIH)
+    SELECT 5, L.LINE_NO, 'P4', rtrim(substr(L.D, 4, 1), ' '),
+           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
+           CONV_INT(substr(L.D, 17, 2)),
+           CONV_INT(substr(L.D, 20, 6)),
+           CONV_FLOAT(replace(substr(L.D, 27, 10), '.', '')) / 100,
+           0, 0, 0,
+           CONV_DMY_DATETIME(substr(L.D, 39, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 59, 19))
+    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
+          FROM TBL_IMPORT_FILE) L
+    WHERE upper(substr(L.D, 1, 2)) = 'P4';
+
+    kind := 'PF';
+    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, VPLUNO, VMIKTAR, INDTUTAR,
+                                     PLUNO, MIKTAR, INDYUZDE, ILKTARIH, SONTARIH)
+    SELECT 6, L.LINE_NO, 'PF', rtrim(substr(L.D, 4, 1), ' '),
+           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
+           CONV_INT(substr(L.D, 17, 6)),
+           CONV_INT(substr(L.D, 24, 2)),
+           CONV_FLOAT(replace(substr(L.D, 27, 10), '.', '')) / 100,
+           0, 0, 0,
+           CONV_DMY_DATETIME(substr(L.D, 39, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 59, 19))
+    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
+          FROM TBL_IMPORT_FILE) L
+    WHERE upper(substr(L.D, 1, 2)) = 'PF';
+
+    kind := 'P7';
+    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, REYONID, ARATOPLAM, INDYUZDE, INDTUTAR,
+                                     VPLUNO, VMIKTAR, PLUNO, MIKTAR, ILKTARIH, SONTARIH, VREYONID)
+    SELECT 7, L.LINE_NO, 'P7', rtrim(substr(L.D, 4, 1), ' '),
+           CONV_INT(substr(L.D, 6, 4)),
+           CONV_FLOAT(replace(substr(L.D, 11, 10), '.', '')) / 100,
+           CONV_INT(substr(L.D, 22, 3)),
+           CONV_FLOAT(replace(substr(L.D, 26, 10), '.', '')) / 100,
+           CONV_INT(substr(L.D, 37, 6)),
+           CONV_INT(substr(L.D, 44, 2)),
+           0, 0,
+           CONV_DMY_DATETIME(substr(L.D, 73, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 93, 19)),
+           CONV_INT(substr(L.D, 113, 4))
+    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
+          FROM TBL_IMPORT_FILE) L
+    WHERE upper(substr(L.D, 1, 2)) = 'P7';
+  EXCEPTION WHEN OTHERS THEN
+    RAISE EXCEPTION USING MESSAGE = 'HATA : ' || kind || ' PROMOSYON DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;
+  END;
+
+  -- Empty every promotion table and the point type.
+  BEGIN
+    DELETE FROM POS_PROMOSYON_TIP_DETAY;
+    DELETE FROM POS_PROMOSYON_BIRLESTIRME;
+    DELETE FROM POS_PROMOSYON_MUSTERI;
+    DELETE FROM POS_PROMOSYON_ODEME;
+    DELETE FROM POS_PROMOSYON_URUNKOSUL_DETAY;
+    DELETE FROM POS_PROMOSYON_URUNKOSUL;
+    DELETE FROM POS_PROMOSYON_URUNPAKET_DETAY;
+    DELETE FROM POS_PROMOSYON_URUNPAKET;
+    DELETE FROM POS_PROMOSYON;
+    DELETE FROM POS_PROMOSYON_TIP;
+    DELETE FROM POS_PROMOSYON_PERIOD;
+    DELETE FROM POS_PROMOSYON_SUBE;
+    DELETE FROM POS_PUAN_TIP;
+  EXCEPTION WHEN OTHERS THEN
+    RAISE EXCEPTION USING MESSAGE = 'HATA : POS PROMOSYON SİLİNMESİ SIRASINDA HATA : ' || SQLERRM;
+  END;
+
+  -- Write the records that have not ended yet.
+  BEGIN
+    IF to_regclass('pg_temp.tmp_promosyon_kayit') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_kayit; END IF;
+    CREATE TEMP TABLE tmp_promosyon_kayit ON COMMIT DROP AS
+    SELECT row_number() OVER (ORDER BY F.TIPSIRA, F.LINE_NO) AS SIRA, F.TIP, F.ILKTARIH, F.SONTARIH,
+           F.ARATOPLAM, F.CARITIPI, F.PLUNO, F.MIKTAR, F.VPLUNO, F.VMIKTAR, F.INDTUTAR, F.INDYUZDE, F.PUAN,
+           F.ARTIPUAN, F.BELGEKODU, F.ACIKLAMA, F.CARIGRUBU, F.PUANTL, F.REYONID, coalesce(F.VREYONID, 0) AS VREYONID
+    FROM tmp_promosyon_dosya F
+    WHERE F.SONTARIH >= GETDATE();
+    PERFORM PROMOSYON_KAYITLARINI_EKLE();
+    DROP TABLE tmp_promosyon_kayit;
+  EXCEPTION WHEN OTHERS THEN
+    RAISE EXCEPTION USING MESSAGE = 'HATA : PROMOSYONA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
+  END;
+
+  PERFORM QUEUE_KASA_MESSAGE(11::smallint);
+  DROP TABLE tmp_promosyon_dosya;
+END $$
+GO
