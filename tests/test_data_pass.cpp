@@ -13,6 +13,7 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTableView>
@@ -118,6 +119,42 @@ TEST_F(DataPassFixture, ExchangeRatesEndToEnd) {
   run();
   EXPECT_EQ(message("MESAJ.001"),
             "110\r\n200000000000000\r\n300000000000000\r\n200000000000000\r\n300000000000000\r\n");
+}
+
+// One URUN.DAT record: bonus flag, PLU, barcode, name, price in kuruş,
+// department, unit, weighed flag.
+QByteArray ProductLine(const char* plu, const QString& barcode, const QString& name, const char* price) {
+  return "0" + QByteArray(plu) + textfile::encode1254(barcode.leftJustified(20) + name.leftJustified(20)) +
+         QByteArray(price) + "01" + "AD  " + "H";
+}
+
+TEST_F(DataPassFixture, ProductsEndToEndAndSingleProducts) {
+  REQUIRE_TEST_SERVER();
+  WriteBytes(data.file("URUN.DAT"), ProductLine("000001", "8690000000017", "ŞEKER İNCE ÇAY", "000002550") +
+                                        "\r\n" +
+                                        ProductLine("000002", "8690000000024", "ĞÜL SUYU ışık", "000012000") +
+                                        "\r\n");
+  WriteBytes(mesaj.file("MESAJ.P"), "107\r\n");
+  auto r = run();
+  EXPECT_EQ(r.resultText, "");
+  EXPECT_EQ(imports, QStringList({"URUN.DAT:107"}));
+  EXPECT_EQ(statuses, QStringList({"Ürün Bilgileri Aktarılıyor...", "İşlem Tamamlandı."}));
+  EXPECT_EQ(message("MESAJ.P"), "107\r\n200000000000000\r\n300000000000000\r\n");
+  db::Connection& c = t.conn();
+  EXPECT_EQ(c.query("SELECT string_agg(Stok_Kodu || '=' || Urun_Adi, ',' ORDER BY PLUNO) FROM POS_URUN")
+                .rows[0][0].toString(),
+            "8690000000017=ŞEKER İNCE ÇAY,8690000000024=ĞÜL SUYU ışık");
+  EXPECT_EQ(Count(c, "SELECT count(*) FROM SERVER_MESSAGE WHERE CODE = 7"), 2);
+
+  // "11401" without a price-level file: the single products, message 123.
+  imports.clear();
+  QFile::remove(mesaj.file("MESAJ.P"));
+  WriteBytes(mesaj.file("MESAJ.S"), "11401\r\n");
+  r = run();
+  EXPECT_EQ(r.resultText, "");
+  EXPECT_EQ(imports, QStringList({"URUN.DAT:1071"}));
+  EXPECT_EQ(Count(c, "SELECT count(*) FROM POS_TEKURUN"), 2);
+  EXPECT_EQ(Count(c, "SELECT count(*) FROM SERVER_MESSAGE WHERE CODE = 123"), 2);
 }
 
 TEST_F(DataPassFixture, OutcomesOfMissingAndBrokenFiles) {
@@ -302,4 +339,14 @@ TEST_F(DataTimerFixture, TimerSlotReportsOutagesRecoversAndHonoursTheRefreshBox)
   window->tmrDataTimer();
   EXPECT_EQ(window->grdMesaj->model()->rowCount(), 1);
   EXPECT_EQ(window->StatusText(), "İşlem Tamamlandı.");
+}
+
+TEST(DataPassWait, WindowMessagesRunDuringTheWait) {
+  bool fired = false;
+  QTimer::singleShot(0, [&] { fired = true; });
+  QElapsedTimer clock;
+  clock.start();
+  exchange::WaitHandlingEvents(100);
+  EXPECT_TRUE(fired);
+  EXPECT_GE(clock.elapsed(), 95);
 }
