@@ -1,0 +1,188 @@
+#include "exchange/EfaturaLookup.h"
+
+#include "exchange/JsonHelpers.h"
+#include "exchange/MessageFiles.h"
+#include "exchange/WinHttpRequestUnit.h"
+#include "platform/Database.h"
+#include "platform/TextFile1254.h"
+#include "untGeneral.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace exchange {
+
+namespace {
+
+const QString kLoginPath = QStringLiteral("/api/User");
+const QString kUserQueryPath = QStringLiteral("/api/EFatura/EFaturaUser?identifier=");
+const QString kLoginReplyUnreadable = QStringLiteral("Efatura Giriş Cevabı Okunamadı.");
+
+QString JsonString(const QString& text) {
+  return QString::fromStdString(ordered_json(text.toStdString()).dump());
+}
+
+// A member's value as the lookup uses it: its text form without quotes.
+QString PlainValue(const ordered_json& value) { return RemoveQuotes(JsonValueText(value)); }
+
+// Control characters become blanks, so a field can never end a record or
+// start another; a character outside the basic plane counts as one '?', as
+// code page 1254 writes it, so the fixed widths hold.
+QString OneLineField(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      out.append(u'?');
+      ++i;
+    } else if (c.category() == QChar::Other_Control || c.isSurrogate()) {
+      out.append(c.category() == QChar::Other_Control ? u' ' : u'?');
+    } else {
+      out.append(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QString EfaturaService::LoginUrl() const {
+  return QStringLiteral("http://%1:%2").arg(host).arg(port) + kLoginPath;
+}
+
+QString EfaturaService::UserQueryUrl(const QString& vergiNo) const {
+  // The tax number is only ever a value of the query, never part of the path.
+  return QStringLiteral("http://%1:%2").arg(host).arg(port) + kUserQueryPath +
+         QString::fromLatin1(QUrl::toPercentEncoding(vergiNo));
+}
+
+QString EfaturaService::LoginBody() const {
+  return QStringLiteral("{\"kod\": ") + JsonString(kod) + QStringLiteral(", \"sifre\": ") + JsonString(sifre) +
+         u'}';
+}
+
+QStringList EfaturaService::Secrets() const {
+  QString quoted = JsonString(sifre);
+  return {sifre, quoted.mid(1, quoted.size() - 2)};
+}
+
+EfaturaService EfaturaServiceFromSettings() {
+  EfaturaService s;
+  QString v;
+  ReadIniValue(QStringLiteral("DB"), kEfatHostKey, v);
+  if (!v.trimmed().isEmpty()) s.host = v.trimmed();
+  const int port = ReadIniInt(kEfatPortKey, s.port);
+  if (port > 0 && port <= 65535) s.port = port;
+  v.clear();
+  ReadIniValue(QStringLiteral("DB"), kEfatKullaniciKey, v);
+  if (!v.isEmpty()) s.kod = v;
+  v.clear();
+  ReadIniValue(QStringLiteral("DB"), kEfatSifreKey, v);
+  if (!v.isEmpty()) s.sifre = v;
+  return s;
+}
+
+QString GetEfaturaToken(const EfaturaService& service) {
+  QString error, response;
+  const auto reply = HttpJsonRequest(service.LoginUrl(), service.LoginBody(), QStringLiteral("POST"), QString(),
+                                     error, response, true, service.timeoutSec, service.Secrets());
+  if (!error.isEmpty()) return QStringLiteral("Hata : ") + error;
+  // The token is the reply's third member, whatever its name.
+  if (!reply || !reply->is_object() || reply->size() < 3)
+    return QStringLiteral("Hata : ") + kLoginReplyUnreadable;
+  const auto& members = reply->get_ref<const ordered_json::object_t&>();
+  return RemoveQuotes(JsonValueText((members.begin() + 2)->second));
+}
+
+EfaturaQuery QueryEfaturaUsers(const EfaturaService& service, const QString& vergiNo, const QString& token) {
+  EfaturaQuery result;
+  if (vergiNo.size() < 10) return result;
+  result.requested = true;
+  QString response;
+  const auto reply = HttpJsonRequest(service.UserQueryUrl(vergiNo), QString(), QStringLiteral("GET"), token,
+                                     result.error, response, true, service.timeoutSec, service.Secrets());
+  if (!result.error.isEmpty()) return result;
+
+  const QString wrongShape = QStringLiteral("Efatura Kullanıcı Cevabı Okunamadı. Vergi No : ") + vergiNo;
+  if (!reply || !reply->is_object() || reply->empty()) throw EfaturaReplyError(wrongShape.toStdString());
+  const ordered_json& users = reply->get_ref<const ordered_json::object_t&>().begin()->second;
+  if (!users.is_array()) throw EfaturaReplyError(wrongShape.toStdString());
+  for (const ordered_json& user : users) {
+    const JsonMember* alias = FindPairByName(user, QStringLiteral("alias"));
+    const JsonMember* identifier = FindPairByName(user, QStringLiteral("identifier"));
+    const JsonMember* title = FindPairByName(user, QStringLiteral("title"));
+    if (!alias || !identifier || !title) throw EfaturaReplyError(wrongShape.toStdString());
+    result.users.emplace_back(PlainValue(alias->second), PlainValue(identifier->second),
+                              FixTurkishText(PlainValue(title->second)));
+  }
+  return result;
+}
+
+QString EfaturaRecord(const TEfaturaUser& user) {
+  return SpacePadRight(OneLineField(user.Identifer()), 20) +
+         SpacePadRight(OneLineField(user.Title()).left(150), 255) +
+         SpacePadRight(OneLineField(user.Alias()).left(150), 255);
+}
+
+QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
+                          const std::function<void(const QString&)>& status, const EfaturaService& service) {
+  const auto show = [&](const QString& text) {
+    if (status) status(text);
+  };
+  const QString fileName = WithTrailingSeparator(dataFolder) + kEfaturaFile;
+  if (!QFileInfo(fileName).isFile()) return kEfaturaMissing;
+
+  show(kEfaturaQuerying);
+  QStringList records;
+  try {
+    const QStringList lines = textfile::readLines(fileName);
+    const QString token = GetEfaturaToken(service);
+    if (token.startsWith(QLatin1String("Hata"))) {
+      show(kEfaturaProgress);
+      return token;  // the file stays as delivered
+    }
+    const QString n = QString::number(lines.size());
+    show(kEfaturaQuerying + QStringLiteral(" 1 / ") + n);
+    QString previous, lastError;
+    int asked = 0, failed = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i % 50 == 0) show(kEfaturaQuerying + u' ' + QString::number(i) + QStringLiteral(" / ") + n);
+      const QString vergiNo = TrimControl(lines[i].left(20));
+      if (vergiNo.isEmpty() || vergiNo == QLatin1String("11111111111") ||
+          vergiNo == QLatin1String("22222222222") || vergiNo == previous)
+        continue;
+      const EfaturaQuery query = QueryEfaturaUsers(service, vergiNo, token);
+      if (query.requested) ++asked;
+      if (!query.error.isEmpty()) {
+        ++failed;
+        lastError = query.error;
+      }
+      for (const TEfaturaUser& user : query.users) records << EfaturaRecord(user);
+      previous = vergiNo;
+    }
+    show(kEfaturaProgress);
+    // A failed query cannot be told from a tax number without users; when
+    // none answered, the delivered list is kept for the next pass.
+    if (asked > 0 && failed == asked) return kEfaturaAllFailed + lastError;
+    textfile::writeLines(fileName, records);
+  } catch (const std::exception& e) {
+    show(kEfaturaProgress);
+    return QStringLiteral("Hata : ") + QString::fromUtf8(e.what());
+  }
+  try {
+    import(fileName, 274);
+    return {};
+  } catch (const db::DbError& e) {
+    return e.text();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+}
+
+QString EfaturaKullaniciSorgula(db::Connection& conn, const QString& dataFolder,
+                                const std::function<void(const QString&)>& status) {
+  return ImportEfaturaFile(ServerImport(conn), dataFolder, status, EfaturaServiceFromSettings());
+}
+
+}  // namespace exchange

@@ -1,0 +1,97 @@
+#pragma once
+// The e-invoice user lookup: logs in at the e-invoice web service, asks it
+// for the users of every tax number of EFATVNO.DAT, rewrites the file with
+// one fixed-width record per user (code page 1254) and has the database
+// import it with file type 274.
+#include "exchange/ImportTriggers.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace exchange {
+
+// Settings keys of section DB for the web service; the settings window does
+// not edit them.
+inline const QString kEfatHostKey = QStringLiteral("EFATHOST");
+inline const QString kEfatPortKey = QStringLiteral("EFATPORT");
+inline const QString kEfatKullaniciKey = QStringLiteral("EFATKULLANICI");
+inline const QString kEfatSifreKey = QStringLiteral("EFATSIFRE");
+
+struct EfaturaService {
+  QString host = QStringLiteral("localhost");
+  int port = 4242;
+  QString kod = QStringLiteral("ADMIN");
+  QString sifre = QStringLiteral("QuindelOrvamik5093.");
+  int timeoutSec = 60;
+
+  QString LoginUrl() const;
+  QString UserQueryUrl(const QString& vergiNo) const;
+  // {"kod": "...", "sifre": "..."}, the values written as JSON strings.
+  QString LoginBody() const;
+  // Texts never shown in an error text: the password, as typed and as the
+  // login body carries it.
+  QStringList Secrets() const;
+};
+// The service as the settings file says, each missing key at its default.
+EfaturaService EfaturaServiceFromSettings();
+
+class TEfaturaUser {
+ public:
+  TEfaturaUser(const QString& aAlias, const QString& aIdentifer, const QString& aTitle)
+      : FTitle(aTitle), FIdentifer(aIdentifer), FAlias(aAlias) {}
+  const QString& Alias() const { return FAlias; }
+  const QString& Identifer() const { return FIdentifer; }
+  const QString& Title() const { return FTitle; }
+
+ private:
+  QString FTitle;      // Turkish letters repaired
+  QString FIdentifer;  // the tax number the service gives
+  QString FAlias;      // e-invoice mailbox label
+};
+
+// A user-query reply that is not shaped as the service promises.
+struct EfaturaReplyError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The bearer token, or "Hata : " and the reason.
+QString GetEfaturaToken(const EfaturaService& service);
+
+struct EfaturaQuery {
+  std::vector<TEfaturaUser> users;
+  bool requested = false;  // false for a tax number under 10 characters
+  QString error;           // the request's error text; empty when it answered
+};
+// The users of one tax number. Throws EfaturaReplyError for a reply of the
+// wrong shape.
+EfaturaQuery QueryEfaturaUsers(const EfaturaService& service, const QString& vergiNo, const QString& token);
+
+// One record of the rewritten file: tax number (20), title (255) and alias
+// (255); control characters inside a field become blanks.
+QString EfaturaRecord(const TEfaturaUser& user);
+
+inline const QString kEfaturaMissing = QStringLiteral("EFatura Dosyası Bulunamadı.");
+inline const QString kEfaturaQuerying = QStringLiteral("Efatura Kullanıcıları Sorgulanıyor...");
+inline const QString kEfaturaProgress = QStringLiteral("EFatura Bilgileri Aktarılıyor...");
+inline const QString kEfaturaAllFailed =
+    QStringLiteral("Hata : Efatura Kullanıcı Sorgularının Hiçbiri Cevaplanmadı. Son Hata : ");
+
+// The whole pass; returns the result text (empty on success). When the
+// login fails, every user query failed or a reply is of the wrong shape, the
+// delivered file stays and nothing is imported.
+QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
+                          const std::function<void(const QString&)>& status, const EfaturaService& service);
+
+// The pass as the data timer runs it: the service from the settings file,
+// the import through the connection.
+QString EfaturaKullaniciSorgula(db::Connection& conn, const QString& dataFolder,
+                                const std::function<void(const QString&)>& status);
+
+}  // namespace exchange

@@ -1,0 +1,186 @@
+#include "FixtureHttpServer.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <strings.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace fixture {
+
+namespace {
+
+constexpr int kMaxDelayMs = 30000;
+constexpr size_t kMaxRequestBytes = 1 << 20;
+
+bool SendAll(int fd, const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// Reads one request; false when the peer closed or sent no whole request.
+bool ReadRequest(int fd, HttpRequest& request) {
+  std::string data;
+  char buf[8192];
+  size_t headerEnd;
+  while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0 || data.size() > kMaxRequestBytes) return false;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  size_t lineEnd = data.find("\r\n");
+  const std::string requestLine = data.substr(0, lineEnd);
+  const auto sp1 = requestLine.find(' ');
+  const auto sp2 = requestLine.find(' ', sp1 + 1);
+  if (sp1 == std::string::npos || sp2 == std::string::npos) return false;
+  request.method = requestLine.substr(0, sp1);
+  request.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+  size_t contentLength = 0;
+  for (size_t at = lineEnd + 2; at < headerEnd;) {
+    const size_t end = data.find("\r\n", at);
+    const std::string line = data.substr(at, end - at);
+    at = end + 2;
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    request.headers.emplace_back(line.substr(0, colon), Trim(line.substr(colon + 1)));
+    if (strcasecmp(request.headers.back().first.c_str(), "Content-Length") == 0)
+      contentLength = std::stoul(request.headers.back().second);
+  }
+  if (contentLength > kMaxRequestBytes) return false;
+  request.body = data.substr(headerEnd + 4);
+  while (request.body.size() < contentLength) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    request.body.append(buf, static_cast<size_t>(n));
+  }
+  request.body.resize(contentLength);
+  return true;
+}
+
+}  // namespace
+
+std::string HttpRequest::header(const std::string& name) const {
+  for (const auto& [n, v] : headers)
+    if (strcasecmp(n.c_str(), name.c_str()) == 0) return v;
+  return {};
+}
+
+bool HttpRequest::hasHeader(const std::string& name) const {
+  for (const auto& h : headers)
+    if (strcasecmp(h.first.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
+FixtureHttpServer::FixtureHttpServer(Handler handler, int lifetimeSec) : handler_(std::move(handler)) {
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (listenFd_ < 0) throw std::runtime_error("fixture server: no socket");
+  const int one = 1;
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;  // a free port
+  socklen_t len = sizeof addr;
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listenFd_, 256) != 0 ||
+      ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(listenFd_);
+    throw std::runtime_error("fixture server: cannot listen on the loopback address");
+  }
+  port_ = ntohs(addr.sin_port);
+  acceptThread_ = std::thread([this, lifetimeSec] { acceptLoop(lifetimeSec); });
+}
+
+FixtureHttpServer::~FixtureHttpServer() { stop(); }
+
+QString FixtureHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+std::vector<HttpRequest> FixtureHttpServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void FixtureHttpServer::stop() {
+  stopping_ = true;
+  if (acceptThread_.joinable()) acceptThread_.join();
+  for (auto& c : connections_)
+    if (c.thread.joinable()) c.thread.join();
+  connections_.clear();
+  if (listenFd_ >= 0) ::close(listenFd_);
+  listenFd_ = -1;
+}
+
+void FixtureHttpServer::reapFinished() {
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    if (it->finished) {
+      it->thread.join();
+      it = connections_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void FixtureHttpServer::acceptLoop(int lifetimeSec) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(lifetimeSec);
+  while (!stopping_ && std::chrono::steady_clock::now() < end) {
+    pollfd p{listenFd_, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    const int fd = ::accept(listenFd_, nullptr, nullptr);
+    if (fd < 0) continue;
+    reapFinished();
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    Connection& c = connections_.emplace_back();
+    c.thread = std::thread([this, fd, &c] {
+      serve(fd);
+      ::close(fd);
+      c.finished = true;
+    });
+  }
+}
+
+void FixtureHttpServer::serve(int fd) {
+  HttpRequest request;
+  if (!ReadRequest(fd, request)) return;
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+  }
+  const HttpReply reply = handler_(request);
+  for (int waited = 0; waited < std::min(reply.delayMs, kMaxDelayMs) && !stopping_; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!stopping_ && !reply.dropConnection) {
+    if (!reply.raw.empty()) {
+      SendAll(fd, reply.raw);
+    } else {
+      std::string head = "HTTP/1.1 " + std::to_string(reply.status) + ' ' + reply.reason + "\r\n";
+      if (!reply.contentType.empty()) head += "Content-Type: " + reply.contentType + "\r\n";
+      head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+      SendAll(fd, head + reply.body);
+    }
+  }
+  ::shutdown(fd, SHUT_WR);
+  serverNanos_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace fixture

@@ -1,0 +1,90 @@
+#pragma once
+// A small HTTP server for the tests and the bench: listens on a free port of
+// the loopback address, answers every request with the reply its handler
+// chooses (canned bodies, any status, a delay, raw bytes that are no HTTP at
+// all), records what it received, and stops with its owner or by itself
+// after its lifetime.
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace fixture {
+
+struct HttpRequest {
+  std::string method;
+  std::string target;  // path and query as sent
+  std::vector<std::pair<std::string, std::string>> headers;  // in the order received
+  std::string body;
+
+  // The first header of that name (letter case ignored); empty when absent.
+  std::string header(const std::string& name) const;
+  bool hasHeader(const std::string& name) const;
+};
+
+struct HttpReply {
+  int status = 200;
+  std::string reason = "OK";
+  std::string body;
+  std::string contentType = "application/json; charset=utf-8";
+  int delayMs = 0;       // wait before answering
+  std::string raw;       // when set, these bytes are sent instead of a reply
+  bool dropConnection = false;  // close without answering
+
+  static HttpReply Json(std::string body) {
+    HttpReply r;
+    r.body = std::move(body);
+    return r;
+  }
+  static HttpReply Status(int status, std::string reason, std::string body = {}) {
+    HttpReply r;
+    r.status = status;
+    r.reason = std::move(reason);
+    r.body = std::move(body);
+    return r;
+  }
+};
+
+class FixtureHttpServer {
+ public:
+  using Handler = std::function<HttpReply(const HttpRequest&)>;
+
+  explicit FixtureHttpServer(Handler handler, int lifetimeSec = 120);
+  ~FixtureHttpServer();
+  FixtureHttpServer(const FixtureHttpServer&) = delete;
+  FixtureHttpServer& operator=(const FixtureHttpServer&) = delete;
+
+  int port() const { return port_; }
+  QString baseUrl() const;  // "http://127.0.0.1:<port>"
+  std::vector<HttpRequest> requests() const;
+  // Seconds spent answering, summed over all requests: from a request read
+  // whole to its reply written, delays included.
+  double serverSeconds() const { return serverNanos_.load() / 1e9; }
+  void stop();
+
+ private:
+  struct Connection {
+    std::thread thread;
+    std::atomic<bool> finished{false};
+  };
+  void acceptLoop(int lifetimeSec);
+  void serve(int fd);
+  void reapFinished();
+
+  Handler handler_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<long long> serverNanos_{0};
+  std::thread acceptThread_;
+  mutable std::mutex mutex_;
+  std::vector<HttpRequest> requests_;
+  std::list<Connection> connections_;  // touched by the accept thread and stop()
+};
+
+}  // namespace fixture

@@ -1,0 +1,285 @@
+// The e-invoice user lookup against a local web service: login, one query
+// per tax number, the rewritten file, the import, and the passes that keep
+// the delivered file.
+#include "FixtureHttpServer.h"
+#include "TestSupport.h"
+#include "exchange/EfaturaLookup.h"
+#include "exchange/WinHttpRequestUnit.h"
+#include "platform/TextFile1254.h"
+#include "untGeneral.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <map>
+#include <ostream>
+
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using fixture::FixtureHttpServer;
+using fixture::HttpReply;
+using fixture::HttpRequest;
+using testsupport::TempDir;
+using namespace exchange;
+
+namespace {
+
+const std::string kQueryPath = "/api/EFatura/EFaturaUser?identifier=";
+
+// The web service: a login that hands out "TKN-1", and per tax number a
+// canned reply; a query without the token is refused.
+struct Service {
+  std::string loginReply = R"({"status": true, "message": "ok", "token": "TKN-1"})";
+  int loginStatus = 200;
+  std::map<std::string, std::string> users;  // tax number -> users array text
+  std::map<std::string, HttpReply> special;  // tax number -> a reply of its own
+
+  HttpReply operator()(const HttpRequest& r) const {
+    if (r.method == "POST" && r.target == "/api/User")
+      return loginStatus == 200 ? HttpReply::Json(loginReply)
+                                : HttpReply::Status(loginStatus, "Unauthorized", "{\"error\":\"denied\"}");
+    if (r.method != "GET" || r.target.rfind(kQueryPath, 0) != 0) return HttpReply::Status(404, "Not Found");
+    if (r.header("Authorization") != "Bearer TKN-1") return HttpReply::Status(401, "Unauthorized");
+    const std::string vno = r.target.substr(kQueryPath.size());
+    if (auto it = special.find(vno); it != special.end()) return it->second;
+    const auto it = users.find(vno);
+    return HttpReply::Json("{ \"users\" : " + (it == users.end() ? std::string("[]") : it->second) +
+                           ", \"count\": 0 }");
+  }
+};
+
+std::string User(const std::string& identifier, const std::string& title, const std::string& alias) {
+  return "{\"alias\": \"" + alias + "\", \"identifier\": \"" + identifier + "\", \"title\": \"" + title + "\"}";
+}
+
+EfaturaService At(const FixtureHttpServer& server) {
+  EfaturaService s;
+  s.host = "127.0.0.1";
+  s.port = server.port();
+  s.timeoutSec = 5;
+  return s;
+}
+
+QStringList Queried(const FixtureHttpServer& server) {
+  QStringList out;
+  for (const HttpRequest& r : server.requests())
+    if (r.target.rfind(kQueryPath, 0) == 0) out << QString::fromStdString(r.target.substr(kQueryPath.size()));
+  return out;
+}
+
+struct Pass {
+  QString result;
+  QStringList statuses;
+  QStringList imports;
+};
+
+Pass RunPass(const FixtureHttpServer& server, const TempDir& dir) {
+  Pass p;
+  p.result = ImportEfaturaFile([&](const QString& path, int type) { p.imports << path + "|" + QString::number(type); },
+                               dir.path(), [&](const QString& s) { p.statuses << s; }, At(server));
+  return p;
+}
+
+QByteArray Bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class EfaturaLookup : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_TRUE(WaitForHttpWorkers(10000)); }
+  TempDir dir;
+  QString file() const { return dir.file("EFATVNO.DAT"); }
+};
+
+}  // namespace
+
+TEST(EfaturaRecord, FixedWidthsCutsAndControlCharacters) {
+  const QString title200 = QString("A").repeated(200);
+  const QString r1 = EfaturaRecord(TEfaturaUser("urn:alias", " 1234567890 ", title200));
+  EXPECT_EQ(r1, QString("1234567890").leftJustified(20) + QString("A").repeated(150).leftJustified(255) +
+                    QString("urn:alias").leftJustified(255));
+  // A line break or other control character inside a field can not end the record.
+  const QString r2 = EfaturaRecord(TEfaturaUser("urn:\tx", "1234567890", "ACME\r\n1111111111 FORGED\x01"));
+  EXPECT_EQ(r2.size(), 530);
+  EXPECT_EQ(r2.mid(20, 30), QString("ACME  1111111111 FORGED").leftJustified(30));
+  EXPECT_EQ(r2.mid(275, 10), QString("urn: x").leftJustified(10));
+  // A tax number longer than 20 is not cut.
+  EXPECT_EQ(EfaturaRecord(TEfaturaUser("a", QString("9").repeated(22), "t")).size(), 532);
+}
+
+TEST(EfaturaService, SettingsKeysWithDefaults) {
+  TempDir app;
+  SetApplicationFolder(app.path());
+  const EfaturaService d = EfaturaServiceFromSettings();
+  EXPECT_EQ(d.LoginUrl(), "http://localhost:4242/api/User");
+  EXPECT_EQ(d.LoginBody(), "{\"kod\": \"ADMIN\", \"sifre\": \"QuindelOrvamik5093.\"}");
+  EXPECT_EQ(d.LoginBody().size(), 48);
+  WriteIniValue("DB", kEfatHostKey, "efatura.example");
+  WriteIniValue("DB", kEfatPortKey, "8080");
+  WriteIniValue("DB", kEfatKullaniciKey, "KASA");
+  WriteIniValue("DB", kEfatSifreKey, "s\"f");
+  const EfaturaService s = EfaturaServiceFromSettings();
+  SetApplicationFolder(QString());
+  EXPECT_EQ(s.UserQueryUrl("12345 67&x=1"), "http://efatura.example:8080/api/EFatura/EFaturaUser?identifier=12345%2067%26x%3D1");
+  EXPECT_EQ(s.LoginBody(), "{\"kod\": \"KASA\", \"sifre\": \"s\\\"f\"}");
+  EXPECT_TRUE(s.Secrets().contains("s\\\"f"));
+}
+
+TEST(EfaturaToken, TakenByPositionWithoutQuotes) {
+  const struct {
+    std::string reply;
+    QString token;
+  } cases[] = {
+      {R"({"a": 1, "b": 2, "token": "X\"Y"})", "XY"},
+      {R"({"token": "first", "b": 2, "c": 12345})", "12345"},  // another order: the wrong member
+      {R"({"a": 1, "b": 2})", "Hata : Efatura Giriş Cevabı Okunamadı."},
+      {R"(["a", "b", "c"])", "Hata : Efatura Giriş Cevabı Okunamadı."},
+      {"not json", "Hata : Efatura Giriş Cevabı Okunamadı."},
+  };
+  for (const auto& c : cases) {
+    Service svc;
+    svc.loginReply = c.reply;
+    FixtureHttpServer server(svc);
+    EXPECT_EQ(GetEfaturaToken(At(server)), c.token) << c.reply;
+  }
+  EXPECT_TRUE(WaitForHttpWorkers(10000));
+}
+
+TEST_F(EfaturaLookup, RewritesTheFileWithOneRecordPerUser) {
+  Service svc;
+  svc.users["1111111111"] = "[" + User("1111111111", "ACME A.\\u015e.", "urn:mail:a@acme") + ", " +
+                            User("1111111111", "ACME ŞUBE", "urn:mail:b@acme") + "]";
+  svc.users["2222222222"] = "[" + User("2222222222", "Ä°STANBUL Ã‡ANKAYA", "urn:Ä°") + "]";
+  svc.users["4444444444"] = "[" + User("4444444444", "SATIR\\r\\nKIRAN", "urn:4") + "]";
+  FixtureHttpServer server(svc);
+  testsupport::WriteText1254(file(), "1111111111\r\n"
+                                     "1111111111\r\n"
+                                     "11111111111\r\n"
+                                     " 1111111111\r\n"
+                                     "\r\n"
+                                     "                    \r\n"
+                                     "123456789\r\n"
+                                     "  2222222222        TEXT AFTER 20\r\n"
+                                     "22222222222\r\n"
+                                     "3333333333\r\n"
+                                     "4444444444\r\n"
+                                     "1111111111\r\n");
+  const Pass p = RunPass(server, dir);
+  EXPECT_EQ(p.result, "");
+  EXPECT_EQ(Queried(server), (QStringList{"1111111111", "2222222222", "3333333333", "4444444444", "1111111111"}));
+  EXPECT_EQ(p.statuses, (QStringList{"Efatura Kullanıcıları Sorgulanıyor...", "Efatura Kullanıcıları Sorgulanıyor... 1 / 12",
+                                     "Efatura Kullanıcıları Sorgulanıyor... 0 / 12", "EFatura Bilgileri Aktarılıyor..."}));
+  EXPECT_EQ(p.imports, QStringList{file() + "|274"});
+  const auto rec = [](const char* vno, const QString& title, const char* alias) {
+    return EfaturaRecord(TEfaturaUser(alias, vno, title));
+  };
+  const QStringList expected = {rec("1111111111", "ACME A.Ş.", "urn:mail:a@acme"), rec("1111111111", "ACME ŞUBE", "urn:mail:b@acme"),
+                                rec("2222222222", "İSTANBUL ÇANKAYA", "urn:Ä°"),  // alias not repaired
+                                rec("4444444444", "SATIR  KIRAN", "urn:4"),
+                                rec("1111111111", "ACME A.Ş.", "urn:mail:a@acme"), rec("1111111111", "ACME ŞUBE", "urn:mail:b@acme")};
+  EXPECT_EQ(textfile::readLines(file()), expected);
+  QString text;
+  for (const QString& l : expected) text += l + "\r\n";
+  EXPECT_EQ(Bytes(file()), textfile::encode1254(text));  // 1254, CR LF after every record
+
+  const auto logins = server.requests();
+  ASSERT_FALSE(logins.empty());
+  EXPECT_EQ(logins[0].body, R"({"kod": "ADMIN", "sifre": "QuindelOrvamik5093."})");
+}
+
+TEST_F(EfaturaLookup, ProgressCountsEveryFiftyLines) {
+  FixtureHttpServer server(Service{});
+  QString text;
+  for (int i = 0; i < 120; ++i) text += "12345\r\n";  // too short to be queried
+  testsupport::WriteText1254(file(), text);
+  const Pass p = RunPass(server, dir);
+  EXPECT_EQ(p.result, "");
+  EXPECT_TRUE(Queried(server).isEmpty());
+  EXPECT_EQ(p.statuses.mid(1, 4), (QStringList{"Efatura Kullanıcıları Sorgulanıyor... 1 / 120", "Efatura Kullanıcıları Sorgulanıyor... 0 / 120",
+                                               "Efatura Kullanıcıları Sorgulanıyor... 50 / 120",
+                                               "Efatura Kullanıcıları Sorgulanıyor... 100 / 120"}));
+  EXPECT_TRUE(Bytes(file()).isEmpty());  // no user found: an empty file, imported all the same
+  EXPECT_EQ(p.imports.size(), 1);
+}
+
+TEST_F(EfaturaLookup, PassesThatKeepTheDeliveredFile) {
+  const QByteArray delivered = "1111111111\r\n2222222222\r\n";
+  Service refused;
+  refused.loginStatus = 401;
+  Service allFail;
+  allFail.special["1111111111"] = HttpReply::Status(500, "Internal Server Error");
+  allFail.special["2222222222"] = HttpReply::Status(503, "Service Unavailable", "TKN-1 expired");
+  Service wrongShape;
+  wrongShape.special["2222222222"] = HttpReply::Json(R"({"users": {"alias": "x"}})");
+  const struct {
+    const char* name;
+    Service svc;
+    QString resultStart;
+  } cases[] = {
+      {"login refused", refused,
+       "Hata : [ErrorCode : 401] [ErrorMessage : {\"error\":\"denied\"}] Url : http://127.0.0.1:%1/api/User Data : "
+       "{\"kod\": \"ADMIN\", \"sifre\": \"***\"} Token : "},
+      {"every query failed", allFail,
+       kEfaturaAllFailed + "[ErrorCode : 503] [ErrorMessage : *** expired] Url : "},
+      {"reply of the wrong shape", wrongShape, "Hata : Efatura Kullanıcı Cevabı Okunamadı. Vergi No : 2222222222"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureHttpServer server(c.svc);
+    testsupport::WriteBytes(file(), delivered);
+    const Pass p = RunPass(server, dir);
+    EXPECT_TRUE(p.result.startsWith(QString(c.resultStart).replace("%1", QString::number(server.port()))))
+        << p.result.toStdString();
+    EXPECT_FALSE(p.result.contains("QuindelOrvamik5093."));
+    EXPECT_FALSE(p.result.contains("TKN-1"));
+    EXPECT_EQ(Bytes(file()), delivered);
+    EXPECT_TRUE(p.imports.isEmpty());
+    EXPECT_EQ(p.statuses.last(), "EFatura Bilgileri Aktarılıyor...");
+  }
+}
+
+TEST_F(EfaturaLookup, AFailedQueryAmongOthersOnlyLosesItsOwnRecords) {
+  Service svc;
+  svc.users["2222222222"] = "[" + User("2222222222", "B", "urn:b") + "]";
+  svc.special["1111111111"] = HttpReply::Status(500, "Internal Server Error");
+  FixtureHttpServer server(svc);
+  testsupport::WriteText1254(file(), "1111111111\r\n2222222222\r\n");
+  const Pass p = RunPass(server, dir);
+  EXPECT_EQ(p.result, "");
+  EXPECT_EQ(textfile::readLines(file()), QStringList{EfaturaRecord(TEfaturaUser("urn:b", "2222222222", "B"))});
+}
+
+TEST_F(EfaturaLookup, AMissingFileIsReportedWithoutAnyRequest) {
+  FixtureHttpServer server(Service{});
+  const Pass p = RunPass(server, dir);
+  EXPECT_EQ(p.result, "EFatura Dosyası Bulunamadı.");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(p.imports.isEmpty());
+}
+
+TEST_F(EfaturaLookup, EndToEndIntoTheDatabaseWithTheServiceFromTheSettings) {
+  REQUIRE_TEST_SERVER();
+  testsupport::TestDatabase t;
+  t.conn().query("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO) VALUES (1), (2)");
+  t.conn().query("INSERT INTO POS_CARI (Musteri_Kodu, VNo) VALUES ('C1', '1111111111'), ('C2', '2222222222')");
+  t.conn().query("INSERT INTO POS_CARI_EFAT (Vergi_No, Ad_Soyad, Alias) VALUES ('2222222222', 'ESKİ', 'urn:old')");
+  Service svc;
+  svc.users["1111111111"] = "[" + User("1111111111", "ÇAĞRI ÖZTÜRK A.Ş.", "urn:mail:a@x") + "]";
+  svc.users["2222222222"] = "[" + User("2222222222", "YENİ", "urn:new") + "]";
+  svc.users["3333333333"] = "[" + User("3333333333", "MÜŞTERİ DEĞİL", "urn:3") + "]";
+  FixtureHttpServer server(svc);
+  TempDir app;
+  SetApplicationFolder(app.path());
+  WriteIniValue("DB", kEfatHostKey, "127.0.0.1");
+  WriteIniValue("DB", kEfatPortKey, QString::number(server.port()));
+  testsupport::WriteText1254(file(), "1111111111\r\n1111111111\r\n11111111111\r\n1111111111\r\n3333333333\r\n2222222222\r\n");
+  const QString result = EfaturaKullaniciSorgula(t.conn(), dir.path(), {});
+  SetApplicationFolder(QString());
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(Queried(server), (QStringList{"1111111111", "3333333333", "2222222222"}));
+  QStringList rows;
+  for (const auto& r : t.conn().query("SELECT Vergi_No, Ad_Soyad, Alias FROM POS_CARI_EFAT ORDER BY Vergi_No").rows)
+    rows << r[0].toString() + "|" + r[1].toString() + "|" + r[2].toString();
+  EXPECT_EQ(rows, (QStringList{"1111111111|ÇAĞRI ÖZTÜRK A.Ş.|urn:mail:a@x", "2222222222|YENİ|urn:new"}));
+  EXPECT_EQ(t.conn().query("SELECT count(*) FROM SERVER_MESSAGE WHERE CODE = 274").rows[0][0].toInt(), 2);
+}
