@@ -2,6 +2,7 @@
 
 #include "dmMain.h"
 #include "exchange/DataPass.h"
+#include "exchange/EfaturaLookup.h"
 #include "platform/Prompter.h"
 #include "platform/ResultSetModel.h"
 #include "platform/SingleInstance.h"
@@ -194,6 +195,7 @@ void TfrmMain::tmrDataTimer() {
       if (chkMesajGuncel->isChecked()) RefreshMessageList();
     };
     pass.openCashierEditor = [this] { KasiyerTanmlar1Click(); };
+    pass.importEfatura = exchange::EfaturaKullaniciSorgula;
     pass.Run(exchange::FoldersFromSettings(), AktifMesajNo);
   } catch (const db::DbError& e) {
     error = e.text();
