@@ -1,0 +1,392 @@
+// The promotion import (PROMO.DAT, file type 111): the record kinds, the
+// promotion tables table by table, the expiry test, periods, the point type,
+// customer rules, and that a failed import changes nothing.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
+
+using testsupport::TempDir;
+using testsupport::TestDatabase;
+
+namespace {
+
+using Fields = std::vector<std::pair<int, QString>>;  // 1-based position, text
+
+// A fixed-width line: each text placed at its position, blanks between.
+QString Rec(const Fields& fields) {
+  QString line;
+  for (const auto& [pos, text] : fields) {
+    if (line.size() < pos - 1) line += QString(pos - 1 - line.size(), u' ');
+    line = line.left(pos - 1) + text + line.mid(pos - 1 + text.size());
+  }
+  return line;
+}
+
+const QString kStart = QStringLiteral("01.01.2024 00:00:00");
+const QString kEnd = QStringLiteral("31.12.2099 23:59:59");
+
+QString PN(const QString& ct, const QString& grp, const QString& puan, const QString& ptl,
+           const QString& belge, const QString& acik, const QString& ilk = kStart, const QString& son = kEnd) {
+  return Rec({{1, "PN"}, {4, ct}, {6, "0"}, {17, "0"}, {21, "0"}, {32, grp}, {53, puan}, {64, "0"},
+              {75, ptl}, {86, ilk}, {106, son}, {125, belge}, {145, acik}});
+}
+QString P1(const QString& ct, const QString& sub, const QString& pct, const QString& amt,
+           const QString& ilk = kStart, const QString& son = kEnd, const QString& tag = "P1") {
+  return Rec({{1, tag}, {4, ct}, {6, sub}, {17, pct}, {20, amt}, {34, ilk}, {54, son}});
+}
+QString P2(const QString& ct, const QString& qty, const QString& plu, const QString& pct, const QString& amt,
+           const QString& puan, const QString& ilk = kStart, const QString& son = kEnd) {
+  return Rec({{1, "P2"}, {4, ct}, {6, qty}, {9, plu}, {16, pct}, {19, amt}, {30, puan}, {34, ilk}, {54, son}});
+}
+QString P3(const QString& plu, const QString& qty, const QString& vplu, const QString& vqty, const QString& amt) {
+  return Rec({{1, "P3"}, {4, "K"}, {6, plu}, {13, qty}, {16, vplu}, {23, vqty}, {26, amt}, {38, kStart},
+              {58, kEnd}});
+}
+QString P4(const QString& sub, const QString& vqty, const QString& vplu, const QString& amt) {
+  return Rec({{1, "P4"}, {4, "K"}, {6, sub}, {17, vqty}, {20, vplu}, {27, amt}, {39, kStart}, {59, kEnd}});
+}
+QString PF(const QString& sub, const QString& vplu, const QString& vqty, const QString& amt) {
+  return Rec({{1, "PF"}, {4, "K"}, {6, sub}, {17, vplu}, {24, vqty}, {27, amt}, {39, kStart}, {59, kEnd}});
+}
+QString P7(const QString& dept, const QString& sub, const QString& pct, const QString& amt,
+           const QString& vdept, const QString& ilk = kStart, const QString& son = kEnd) {
+  return Rec({{1, "P7"}, {4, "K"}, {6, dept}, {11, sub}, {22, pct}, {26, amt}, {37, "0"}, {44, "0"},
+              {73, ilk}, {93, son}, {113, vdept}});
+}
+
+// Every table the import replaces, with the columns compared (timestamps of
+// the import itself left out), in key order.
+const std::vector<std::pair<QString, QString>> kTables = {
+    {"POS_PROMOSYON_PERIOD", "ID, Aciklama, Baslama_Tarihi, Sonlanma_Tarihi, Baslama_Saati::time, "
+                             "Sonlanma_Saati::time, Calisma_Gunleri"},
+    {"POS_PROMOSYON_TIP", "ID, Aciklama, Kayit_Tipi, Kayit_Alt_Tipi, Parametre1, Parametre2, Parametre3"},
+    {"POS_PROMOSYON", "ID, PeriodID, Havuz_Num, Oncelik, TipID, Aciklama, Kod, Tanim, Max_Calisma, Max_Kullanma, "
+                      "Uygulama_Asamasi, Belge_Toplami_Secimi, Kullanim_Sekli, Secim_Flags, Aktif, "
+                      "Kasiyer_Aciklama, Max_Limit, Kasiyeri_Bilgilendir, Kasiyeri_Uyar"},
+    {"POS_PROMOSYON_TIP_DETAY", "ID, PromosyonID, Min_Miktar, Indirim, Havuz_Param"},
+    {"POS_PROMOSYON_URUNKOSUL", "ID, PromosyonId, Aciklama, Min_Adet, Min_Tutar"},
+    {"POS_PROMOSYON_URUNKOSUL_DETAY", "ID, KosulPaketID, Kayit_Tipi, Kayit_Degeri, Havuz_Param, Min_Adet, Min_Tutar"},
+    {"POS_PROMOSYON_URUNPAKET", "ID, PromosyonID, Aciklama, Limit_Tip, \"LIMIT\""},
+    {"POS_PROMOSYON_URUNPAKET_DETAY", "ID, UrunPaketID, Kayit_Tipi, Kayit_Degeri, Min_Limit, Max_Limit, "
+                                      "Havuz_Param, Genel_Kriteri_Yoksay, Yeni_Kriter"},
+    {"POS_PROMOSYON_MUSTERI", "ID, PromosyonID, Kayit_Tipi, Kayit_Alt_Tipi, Kayit_Degeri, Operator, "
+                              "Promosyon_Calissin"},
+    {"POS_PROMOSYON_SUBE", "PromosyonID, SubeID"},
+    {"POS_PROMOSYON_ODEME", "ID, PromosyonId"},
+    {"POS_PROMOSYON_BIRLESTIRME", "ID, PromosyonId"},
+    {"POS_PUAN_TIP", "ID, Kod, Aciklama, Secim_Flags, Gecerlilik_Suresi, Varsayilan_Kur"},
+};
+
+class PromotionImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_TEST_SERVER();
+    t = std::make_unique<TestDatabase>();
+  }
+  db::Connection& c() { return t->conn(); }
+
+  // Writes PROMO.DAT (code page 1254) and imports it; the error text or "".
+  QString import(const QStringList& lines, const QString& eol = "\r\n") {
+    testsupport::WriteText1254(dir.file("PROMO.DAT"), lines.join(eol) + eol);
+    try {
+      c().callProc("SP_IMPORT_FILE", {{"@FILENAME", dir.file("PROMO.DAT")}, {"@FILETYPE", 111}},
+                   db::kImportTimeoutSec);
+    } catch (const db::DbError& e) {
+      return e.text();
+    }
+    return {};
+  }
+  // Rows of one table as "a|b|c" texts, NULL as "NULL", in the order of the first column.
+  QStringList rows(const QString& table, const QString& columns) {
+    QStringList parts;
+    for (const QString& col : columns.split(", ")) parts << QStringLiteral("coalesce((%1)::text, 'NULL')").arg(col);
+    const auto rs = c().query(QStringLiteral("SELECT %1 AS r FROM %2 ORDER BY %3")
+                                  .arg(parts.join(" || '|' || "), table, columns.section(", ", 0, 0)));
+    QStringList out;
+    for (int i = 0; i < rs.size(); ++i) out << rs.value(i, "r").toString();
+    return out;
+  }
+  QStringList rows(const QString& table) {
+    for (const auto& [name, cols] : kTables)
+      if (name == table) return rows(name, cols);
+    ADD_FAILURE() << "unknown table " << table.toStdString();
+    return {};
+  }
+  // Every promotion table and the message queue, for "nothing changed".
+  QStringList snapshot() {
+    QStringList all;
+    for (const auto& [name, cols] : kTables) all << name << rows(name, cols);
+    all << "SERVER_MESSAGE" << rows("SERVER_MESSAGE", "SERVERMESSAGEID, SERVERCASHREGISTERID, CODE");
+    return all;
+  }
+  int messages(int code) {
+    return c().query("SELECT count(*) AS n FROM SERVER_MESSAGE WHERE CODE = ?", {code}).value(0, "n").toInt();
+  }
+  void addRegisters(int n) {
+    for (int i = 1; i <= n; ++i) c().query("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO) VALUES (?)", {i});
+  }
+  void addProduct(const QString& code, int plu) {
+    c().query("INSERT INTO POS_URUN (Stok_Kodu, PLUNO) VALUES (?, ?)", {code, plu});
+  }
+  // A date-time of the server's clock, as a PROMO.DAT date field.
+  QString serverTime(const QString& expr) {
+    return c().query(QStringLiteral("SELECT to_char(%1, 'DD.MM.YYYY HH24:MI:SS') AS d").arg(expr))
+        .value(0, "d").toString();
+  }
+
+  std::unique_ptr<TestDatabase> t;
+  TempDir dir;
+};
+
+// Every record kind, the kinds mixed in the file, an ignored line, an empty
+// line, a lower-case tag and an expired record.
+QStringList GoldenFile() {
+  return {
+      P1("H", "100.00", "10", ""),                                        // 1
+      PN("H", "*GOLD*", "5", "0,25", "BK12345678901", "Altın Puan"),      // 2
+      "XX bu satır okunmaz",                                              // 3
+      P2("H", "03", "100", "15", "", "00"),                               // 4
+      P2("K", "01", "200", "", "500", "00", kStart, "31.12.2099 23:59:58"),  // 5
+      P2("K", "00", "300", "", "", "07"),                                 // 6
+      P3("100", "02", "200", "01", ""),                                   // 7
+      P4("5000", "02", "200", "3.00"),                                    // 8
+      PF("75.00", "100", "00", "1.00"),                                   // 9
+      P7("12", "20.00", "5", "", ""),                                     // 10
+      P7("3", "", "", "2.50", "4"),                                       // 11
+      PN("K", "", "2", "0,50", "", ""),                                   // 12
+      P1("h", "", "20", "", kStart, kEnd, "p1"),                          // 13
+      P1("H", "", "30", "", kStart, "31.12.2020 23:59:59"),               // 14, expired
+      "",                                                                 // 15
+      P3("200", "01", "100", "00", "1.50"),                               // 16
+  };
+}
+
+class PromotionGolden : public PromotionImport, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PromotionGolden, EveryKindLandsInTheTablesInKindAndLineOrder) {
+  addRegisters(2);
+  addProduct("B300", 100);
+  addProduct("A100", 100);
+  addProduct("C200", 100);
+  addProduct("X200", 200);
+  ASSERT_EQ(import(GoldenFile(), GetParam()), "");
+
+  // Walk order: PN lines 2, 12; P1 1, 13; P2 4, 5, 6; P3 7, 16; P4 8; PF 9; P7 10, 11.
+  // The first PN is promotion 1 and its point-spending promotion 2.
+  EXPECT_EQ(rows("POS_PROMOSYON_PERIOD"),
+            QStringList({"1|1|2024-01-01 00:00:00|2099-12-31 23:59:59|00:00:00|23:59:59|1111111",
+                         "2|2|2024-01-01 00:00:00|2099-12-31 23:59:58|00:00:00|23:59:58|1111111"}));
+  EXPECT_EQ(c().query("SELECT count(*) AS n FROM POS_PROMOSYON_PERIOD WHERE Baslama_Saati::date = GETDATE()::date "
+                      "AND Sonlanma_Saati::date = GETDATE()::date").value(0, "n").toInt(), 2);
+  EXPECT_EQ(rows("POS_PROMOSYON_TIP"), QStringList({"1|1|2|1|1|1|0.25", "2|2|1|1|1|0|NULL", "3|3|1|2|1|0|NULL",
+                                                    "4|4|1|6|1|0|NULL"}));
+  EXPECT_EQ(rows("POS_PROMOSYON"),
+            QStringList({
+                "1|1|1|1|1|Altın Puan|BK12345678|Altın Puan|0|0|2|2|2|1|true|Altın Puan|0.00|false|false",
+                "2|1|1|5|1|PUANHARCAMA|HARCAMA|PUANHARCAMA|0|0|2|2|1|1|true|Altın Puan|NULL|NULL|NULL",
+                "3|1|1|1|1|Puan||Puan|0|0|2|2|2|1|true|Puan|0.00|false|false",
+                "4|1|1|1|2|Ara Toplama İndirim|Ara Toplam|Ara Toplama İndirim|0|0|2|1|2|11|true|"
+                "Ara Toplama İndirim|0.00|false|false",
+                "5|1|1|1|2|Ara Toplama İndirim|Ara Toplam|Ara Toplama İndirim|0|0|2|2|2|3|true|"
+                "Ara Toplama İndirim|0.00|false|false",
+                "6|1|1|1|2|Ürün İndirimi|Ürün İndir|Ürün İndirimi|0|0|1|2|2|7|true|Ürün İndirimi|0.00|false|false",
+                "7|2|1|1|3|Ürün İndirimi|Ürün İndir|Ürün İndirimi|0|0|1|2|2|3|true|Ürün İndirimi|0.00|false|false",
+                "8|1|1|1|1|Ürün İndirimi|Ürün İndir|Ürün İndirimi|0|0|2|2|2|1|true|Ürün İndirimi|0.00|false|false",
+                "9|1|1|1|2|Ürüne Ürün İndirimi|Ürüne Ürün|Ürüne Ürün İndirimi|0|0|1|2|2|7|true|"
+                "Ürüne Ürün İndirimi|0.00|false|false",
+                "10|1|1|1|3|Ürüne Ürün İndirimi|Ürüne Ürün|Ürüne Ürün İndirimi|0|0|1|2|2|7|true|"
+                "Ürüne Ürün İndirimi|0.00|false|false",
+                "11|1|1|1|4|Ara Toplam Ürün.İnd.|Ara Toplam|Ara Toplam Ürün.İnd.|0|0|2|1|2|27|true|"
+                "Ara Toplam Ürün.İnd.|0.00|false|false",
+                "12|1|1|1|4|Ara Toplam Ürün.İnd.|Ara Toplam|Ara Toplam Ürün.İnd.|0|0|2|1|2|27|true|"
+                "Ara Toplam Ürün.İnd.|0.00|false|false",
+                "13|1|1|1|2|Reyon İndirimi|Reyon İndi|Reyon İndirimi|0|0|2|1|2|11|true|Reyon İndirimi|0.00|false|false",
+                "14|1|1|1|3|Reyon İndirimi|Reyon İndi|Reyon İndirimi|0|0|2|2|2|3|true|Reyon İndirimi|0.00|false|false",
+            }));
+  EXPECT_EQ(rows("POS_PROMOSYON_TIP_DETAY"),
+            QStringList({"1|1|0.0000|500.0000|0", "2|2|0.0000|100.0000|0", "3|3|0.0000|200.0000|0",
+                         "4|4|100.0000|10.0000|0", "5|5|0.0000|20.0000|0", "6|6|0.0000|15.0000|0",
+                         "7|7|0.0000|5.0000|0", "8|8|0.0000|7.0000|0", "9|9|0.0000|100.0000|0",
+                         "10|10|0.0000|1.5000|0", "11|11|50.0000|3.0000|0", "12|12|75.0000|1.0000|0",
+                         "13|13|20.0000|5.0000|1", "14|14|0.0000|2.5000|1"}));
+  EXPECT_EQ(rows("POS_PROMOSYON_URUNKOSUL"),
+            QStringList({"1|6||3|0.0000", "2|8||1|0.0000", "3|9||2|0.0000", "4|10||1|0.0000", "5|14||0|0.0000"}));
+  EXPECT_EQ(rows("POS_PROMOSYON_URUNKOSUL_DETAY"),
+            QStringList({"1|1|1|A100|1|3|0.0000", "2|1|1|B300|1|3|0.0000", "3|1|1|C200|1|3|0.0000",
+                         "4|3|1|A100|1|2|0.0000", "5|3|1|B300|1|2|0.0000", "6|3|1|C200|1|2|0.0000",
+                         "7|4|1|X200|1|1|0.0000", "8|5|3|3|1|0|0.0000"}));
+  EXPECT_EQ(rows("POS_PROMOSYON_URUNPAKET"),
+            QStringList({"1|6||1|0.00", "2|7||1|0.00", "3|8||1|0.00", "4|9||1|1.00", "5|10||1|0.00",
+                         "6|11||1|2.00", "7|12||1|0.00", "8|13||2|20.00", "9|14||1|1.00"}));
+  EXPECT_EQ(rows("POS_PROMOSYON_URUNPAKET_DETAY"),
+            QStringList({"1|1|8|A100|3.00|3.00|1|false|0.00", "2|1|8|B300|3.00|3.00|1|false|0.00",
+                         "3|1|8|C200|3.00|3.00|1|false|0.00", "4|2|8|X200|0.00|0.00|1|false|0.00",
+                         "5|4|8|X200|0.00|0.00|1|false|0.00", "6|5|8|A100|1.00|1.00|1|false|0.00",
+                         "7|5|8|B300|1.00|1.00|1|false|0.00", "8|5|8|C200|1.00|1.00|1|false|0.00",
+                         "9|6|8|X200|0.00|0.00|1|false|0.00", "10|7|8|A100|0.00|0.00|1|false|0.00",
+                         "11|7|8|B300|0.00|0.00|1|false|0.00", "12|7|8|C200|0.00|0.00|1|false|0.00",
+                         "13|8|3|12|0.00|0.00|1|false|0.00", "14|9|3|4|0.00|1.00|1|false|0.00"}));
+  EXPECT_EQ(rows("POS_PROMOSYON_MUSTERI"),
+            QStringList({"1|1|1|4|GOLD|1|true", "2|2|1|1||1|true", "3|3|1|2||1|true", "4|4|1|1||1|true",
+                         "5|5|1|1||1|true", "6|6|1|1||1|true", "7|7|1|2||1|true", "8|8|1|2||1|true",
+                         "9|9|1|2||1|true", "10|10|1|2||1|true", "11|11|1|2||1|true", "12|12|1|2||1|true",
+                         "13|13|1|2||1|true", "14|14|1|2||1|true"}));
+  QStringList branches;
+  for (int i = 1; i <= 14; ++i) branches << QStringLiteral("%1|1").arg(i);
+  EXPECT_EQ(rows("POS_PROMOSYON_SUBE"), branches);
+  EXPECT_EQ(c().query("SELECT count(*) AS n FROM POS_PROMOSYON_SUBE WHERE SERVERCOMPANYID = "
+                      "coalesce((SELECT min(SERVERCOMPANYID) FROM SERVER_COMPANY), 1) "
+                      "AND ID = PromosyonID + (SELECT min(ID) - 1 FROM POS_PROMOSYON_SUBE)")
+                .value(0, "n").toInt(), 14);
+  EXPECT_EQ(rows("POS_PUAN_TIP"), QStringList({"1|1|GENEL PUAN|1|999999|0.5000"}));
+  EXPECT_EQ(messages(11), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, PromotionGolden, ::testing::Values("\r\n", "\n"));
+
+TEST_F(PromotionImport, ExpiryUsesTheServersLocalTimeToTheSecond) {
+  c().exec(QStringLiteral("ALTER DATABASE \"%1\" SET TimeZone = 'Pacific/Kiritimati'").arg(t->name()));
+  c().close();
+  c().open(t->connStr());
+  const QString laterToday = serverTime("GETDATE()::date + time '23:59:59'");
+  const QString secondAgo = serverTime("date_trunc('second', GETDATE()) - interval '1 second'");
+  const QString inAMinute = serverTime("GETDATE() + interval '1 minute'");
+  ASSERT_EQ(import({P1("H", "", "10", "", kStart, laterToday), P1("H", "", "11", "", kStart, secondAgo),
+                    P1("H", "", "12", "", kStart, inAMinute)}),
+            "");
+  EXPECT_EQ(rows("POS_PROMOSYON_TIP_DETAY", "Indirim"), QStringList({"10.0000", "12.0000"}));
+}
+
+TEST_F(PromotionImport, EqualStartAndEndShareOnePeriod) {
+  ASSERT_EQ(import({P1("H", "", "10", ""), P2("H", "02", "5", "10", "", ""),
+                    P1("H", "", "20", "", kStart, "31.12.2099 23:59:58"), P1("H", "", "30", "")}),
+            "");
+  // Walk order P1, P1, P1, P2: the second P1 differs by a second.
+  EXPECT_EQ(rows("POS_PROMOSYON_PERIOD", "ID, Aciklama, Sonlanma_Tarihi"),
+            QStringList({"1|1|2099-12-31 23:59:59", "2|2|2099-12-31 23:59:58"}));
+  EXPECT_EQ(rows("POS_PROMOSYON", "ID, PeriodID"), QStringList({"1|1", "2|2", "3|1", "4|1"}));
+}
+
+TEST_F(PromotionImport, DatesAreReadDayMonthYearAndAnImpossibleDateIsAParseError) {
+  addRegisters(1);
+  ASSERT_EQ(import({P7("1", "", "5", "", "0", "03.04.2024 08:30:00", "05.06.2099"),
+                    PN("H", "", "1", "0,1", "", "Eski")}),
+            "");
+  EXPECT_EQ(rows("POS_PROMOSYON_PERIOD", "ID, Baslama_Tarihi, Sonlanma_Tarihi"),
+            QStringList({"1|2024-01-01 00:00:00|2099-12-31 23:59:59", "2|2024-04-03 08:30:00|2099-06-05 00:00:00"}));
+  const QStringList before = snapshot();
+  for (const char* bad : {"31.02.2099 00:00:00", "12.13.2099 00:00:00", "1x.01.2099 00:00:00",
+                             "01.01.2099 25:00:00", "          00:00:00"}) {
+    const QString err = import({P1("H", "", "10", ""), P7("1", "", "5", "", "0", kStart, QString::fromUtf8(bad))});
+    EXPECT_TRUE(err.startsWith("HATA : P7 PROMOSYON DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << err.toStdString();
+    EXPECT_EQ(snapshot(), before) << bad;
+  }
+}
+
+TEST_F(PromotionImport, ParseErrorsNameTheRecordKind) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {PN("H", "", "12a", "", "", ""), "PN"},          // points not a number
+      {PN("H", "", "1", "Infinity", "", ""), "PN"},    // no Infinity
+      {P1("H", "12,50", "10", ""), "P1"},               // amount with a comma
+      {P2("H", "02", "1 2", "", "", ""), "P2"},         // PLU with a blank inside
+      {P3("100", "02", "NaN", "01", ""), "P3"},
+      {P4("50", "2", "200", "1e"), "P4"},
+      {PF("50", "200", "-x", ""), "PF"},
+      {P7("1", "", "5", "", "4\t"), "P7"},
+  };
+  for (const auto& [line, kind] : cases)
+    EXPECT_EQ(import({line}).section(" : ", 0, 1), "HATA : " + kind + " PROMOSYON DOSYASININ PARSE EDİLMESİ SIRASINDA HATA")
+        << line.toStdString();
+}
+
+TEST_F(PromotionImport, AmountsPercentagesAndPointValuesConvertAsTheFileWritesThem) {
+  // 12.50 and 1250 are both 12.5; "1." is 1; a blank amount is 0; 0,25 is 0.25.
+  ASSERT_EQ(import({P1("H", " 12.50 ", "1.", "  1250"), P2("H", "02", "7", "", " ", ""),
+                    PN("H", "", "3", " 0,25", "", "")}),
+            "");
+  EXPECT_EQ(rows("POS_PROMOSYON_TIP_DETAY", "ID, Min_Miktar, Indirim"),
+            QStringList({"1|0.0000|300.0000", "2|0.0000|100.0000", "3|12.5000|1.0000", "4|0.0000|0.0000"}));
+  EXPECT_EQ(rows("POS_PROMOSYON_URUNPAKET", "PromosyonID, \"LIMIT\""), QStringList({"4|0.00"}));
+  EXPECT_EQ(rows("POS_PUAN_TIP", "Varsayilan_Kur"), QStringList({"0.2500"}));
+}
+
+TEST_F(PromotionImport, InsertStepFailureKeepsTheOldPromotionsAndQueuesNothing) {
+  addRegisters(2);
+  ASSERT_EQ(import(GoldenFile()), "");
+  const QStringList before = snapshot();
+  // The points times 100 overflow a whole number at the insert.
+  const QString err = import({P1("H", "", "10", ""), PN("H", "", "2147483647", "", "", "")});
+  EXPECT_EQ(err, "HATA : PROMOSYONA KAYIT EKLENMESİ SIRASINDA HATA : integer out of range");
+  EXPECT_EQ(snapshot(), before);
+  // So does any other failure of a later table.
+  c().exec("ALTER TABLE POS_PROMOSYON_URUNPAKET ADD CONSTRAINT CK_TEST_LIMIT CHECK (\"LIMIT\" < 50)");
+  EXPECT_TRUE(import({P4("0", "99", "200", "")}).startsWith("HATA : PROMOSYONA KAYIT EKLENMESİ SIRASINDA HATA : "));
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(PromotionImport, OnlyExpiredOrIgnoredRecordsEmptyEveryTableAndStillQueue) {
+  addRegisters(3);
+  ASSERT_EQ(import(GoldenFile()), "");
+  c().exec("INSERT INTO POS_PROMOSYON_ODEME (ID, PromosyonId) VALUES (1, 1);"
+           "INSERT INTO POS_PROMOSYON_BIRLESTIRME (ID, PromosyonId, NonExec_PromosyonId) VALUES (1, 1, 2)");
+  ASSERT_EQ(import({P1("H", "", "10", "", kStart, "31.12.2020 23:59:59"), "ZZ nothing", "", "P",
+                    PN("H", "", "5", "0,5", "", "", kStart, "01.01.2021 00:00:00")}),
+            "");
+  for (const auto& [name, cols] : kTables) EXPECT_TRUE(rows(name, cols).isEmpty()) << name.toStdString();
+  EXPECT_EQ(messages(11), 6);
+}
+
+TEST_F(PromotionImport, NoRegistersReplacesThePromotionsWithoutMessages) {
+  ASSERT_EQ(import({P1("H", "", "10", "")}), "");
+  EXPECT_EQ(rows("POS_PROMOSYON", "ID").size(), 1);
+  EXPECT_EQ(messages(11), 0);
+}
+
+TEST_F(PromotionImport, CustomerTypeAndGroupRules) {
+  // Type "H" in either case is 1, any other type 2; a group (blanks are no
+  // group) is 4 with its asterisks removed. Tags are read in either case.
+  ASSERT_EQ(import({P1("H", "", "1", ""), P1("h", "", "2", "", kStart, kEnd, "p1"), P1("K", "", "3", ""),
+                    P1(" ", "", "4", ""), PN("H", "*ALTIN*", "1", "", "", ""), PN("K", "   ", "1", "", "", ""),
+                    PN("h", "**", "1", "", "", ""), PN("K", "A*B", "1", "", "", "")}),
+            "");
+  EXPECT_EQ(rows("POS_PROMOSYON_MUSTERI", "PromosyonID, Kayit_Alt_Tipi, Kayit_Degeri"),
+            QStringList({"1|4|ALTIN", "2|1|", "3|2|", "4|4|", "5|4|AB", "6|1|", "7|1|", "8|2|", "9|2|"}));
+}
+
+TEST_F(PromotionImport, PointTypeKeepsAnEqualValueAndReplacesADifferentOne) {
+  auto pn = [&](double value) {
+    c().query("SELECT SP_PROMOSYON_INSERT('PN', '2024-01-01', '2099-12-31', NULL, 'H', NULL, NULL, NULL, NULL, "
+              "NULL, NULL, 1, NULL, '', 'x', NULL, ?)",
+              {value});
+  };
+  c().exec("INSERT INTO POS_PUAN_TIP VALUES (7, 7, 'A', 0, 5, 0.25), (8, 8, 'B', 0, 5, 0.5)");
+  pn(0.5);
+  EXPECT_EQ(rows("POS_PUAN_TIP", "ID, Varsayilan_Kur"), QStringList({"7|0.2500", "8|0.5000"}));
+  pn(0.75);
+  EXPECT_EQ(rows("POS_PUAN_TIP", "ID, Aciklama, Varsayilan_Kur"), QStringList({"1|GENEL PUAN|0.7500"}));
+  pn(0);
+  EXPECT_EQ(rows("POS_PUAN_TIP", "ID, Varsayilan_Kur"), QStringList({"1|0.7500"}));
+  // Only the first PN adds the point-spending promotion.
+  EXPECT_EQ(rows("POS_PROMOSYON", "ID, Kullanim_Sekli"), QStringList({"1|2", "2|1", "3|2", "4|2"}));
+}
+
+TEST_F(PromotionImport, SingleInsertsFindPeriodsAndTypesByValueAndKeepTheirKeys) {
+  // Rows left by an earlier writer with gaps in the keys: a period or type
+  // found by value keeps its own key, a new one takes the highest plus one.
+  c().exec("INSERT INTO POS_PROMOSYON_PERIOD (ID, Baslama_Tarihi, Sonlanma_Tarihi) VALUES "
+           "(4, '2024-01-01', '2099-12-31'), (9, '2024-01-01', '2030-01-01');"
+           "INSERT INTO POS_PROMOSYON_TIP (ID, Kayit_Tipi, Kayit_Alt_Tipi, Parametre1) VALUES (3, 1, 1, '1'), (6, 1, 6, '1')");
+  auto call = [&](const QString& tip, const QString& end, double amt, double pct) {
+    c().query("SELECT SP_PROMOSYON_INSERT(?, '2024-01-01', ?::timestamp, 0, 'H', 0, NULL, 0, 0, ?, ?)",
+              {tip, end, amt, pct});
+  };
+  call("p1", "2099-12-31", 0, 10);
+  call("P1", "2040-01-01", 5, 0);
+  EXPECT_EQ(rows("POS_PROMOSYON", "ID, PeriodID, TipID"), QStringList({"1|4|3", "2|10|7"}));
+  EXPECT_EQ(rows("POS_PROMOSYON_PERIOD", "ID, Aciklama").last(), "10|3");
+  EXPECT_EQ(rows("POS_PROMOSYON_TIP", "ID, Aciklama, Kayit_Alt_Tipi").last(), "7|3|2");
+}
+
+}  // namespace
