@@ -44,7 +44,7 @@ TEST(MessageFiles, FindTakesTheFirstPendingFileInNameOrderAndKeepsItsCode) {
   TempDir dir;
   WriteBytes(dir.file("MESAJ.001"), "200\r\n");          // never pending
   WriteBytes(dir.file("mesaj.002"), "");                 // empty: never pending
-  WriteBytes(dir.file("MESAJ.003"), "11401\r\n");        // products, any letter case of the name
+  WriteBytes(dir.file("Mesaj.003"), "11401\r\n");        // products, any letter case of the name
   WriteBytes(dir.file("MESAJ.004"), "108\r\n");
   WriteBytes(dir.file("BASKA.001"), "109\r\n");          // another name
   QString code = "eski";
