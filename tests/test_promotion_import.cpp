@@ -326,6 +326,17 @@ TEST_F(PromotionImport, InsertStepFailureKeepsTheOldPromotionsAndQueuesNothing) 
   EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(PromotionImport, DeleteStepFailureHasItsOwnText) {
+  addRegisters(1);
+  ASSERT_EQ(import({P1("H", "", "10", "")}), "");
+  const QStringList before = snapshot();
+  c().exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+           "RAISE EXCEPTION USING MESSAGE = 'kilitli'; END $$;"
+           "CREATE TRIGGER refuse BEFORE DELETE ON POS_PUAN_TIP FOR EACH STATEMENT EXECUTE FUNCTION refuse()");
+  EXPECT_EQ(import({P1("H", "", "20", "")}), "HATA : POS PROMOSYON SİLİNMESİ SIRASINDA HATA : kilitli");
+  EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(PromotionImport, OnlyExpiredOrIgnoredRecordsEmptyEveryTableAndStillQueue) {
   addRegisters(3);
   ASSERT_EQ(import(GoldenFile()), "");
