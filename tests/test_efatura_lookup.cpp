@@ -209,6 +209,8 @@ TEST_F(EfaturaLookup, PassesThatKeepTheDeliveredFile) {
   Service allFail;
   allFail.special["1111111111"] = HttpReply::Status(500, "Internal Server Error");
   allFail.special["2222222222"] = HttpReply::Status(503, "Service Unavailable", "TKN-1 expired");
+  Service allEmpty;
+  allEmpty.special["1111111111"] = allEmpty.special["2222222222"] = HttpReply::Json("");
   Service wrongShape;
   wrongShape.special["2222222222"] = HttpReply::Json(R"({"users": {"alias": "x"}})");
   const struct {
@@ -221,6 +223,7 @@ TEST_F(EfaturaLookup, PassesThatKeepTheDeliveredFile) {
        "{\"kod\": \"ADMIN\", \"sifre\": \"***\"} Token : "},
       {"every query failed", allFail,
        kEfaturaAllFailed + "[ErrorCode : 503] [ErrorMessage : *** expired] Url : "},
+      {"every reply empty", allEmpty, kEfaturaAllFailed + "Efatura Kullanıcı Sorgusunun Cevabı Boş."},
       {"reply of the wrong shape", wrongShape, "Hata : Efatura Kullanıcı Cevabı Okunamadı. Vergi No : 2222222222"},
   };
   for (const auto& c : cases) {
@@ -242,8 +245,9 @@ TEST_F(EfaturaLookup, AFailedQueryAmongOthersOnlyLosesItsOwnRecords) {
   Service svc;
   svc.users["2222222222"] = "[" + User("2222222222", "B", "urn:b") + "]";
   svc.special["1111111111"] = HttpReply::Status(500, "Internal Server Error");
+  svc.special["3333333333"] = HttpReply::Json("");  // an empty reply counts as failed
   FixtureHttpServer server(svc);
-  testsupport::WriteText1254(file(), "1111111111\r\n2222222222\r\n");
+  testsupport::WriteText1254(file(), "1111111111\r\n2222222222\r\n3333333333\r\n");
   const Pass p = RunPass(server, dir);
   EXPECT_EQ(p.result, "");
   EXPECT_EQ(textfile::readLines(file()), QStringList{EfaturaRecord(TEfaturaUser("urn:b", "2222222222", "B"))});

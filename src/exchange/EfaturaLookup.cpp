@@ -16,6 +16,7 @@ namespace {
 
 const QString kLoginPath = QStringLiteral("/api/User");
 const QString kUserQueryPath = QStringLiteral("/api/EFatura/EFaturaUser?identifier=");
+const QString kEmptyReply = QStringLiteral("Efatura Kullanıcı Sorgusunun Cevabı Boş.");
 const QString kLoginReplyUnreadable = QStringLiteral("Efatura Giriş Cevabı Okunamadı.");
 
 QString JsonString(const QString& text) {
@@ -103,6 +104,12 @@ EfaturaQuery QueryEfaturaUsers(const EfaturaService& service, const QString& ver
   const auto reply = HttpJsonRequest(service.UserQueryUrl(vergiNo), QString(), QStringLiteral("GET"), token,
                                      result.error, response, true, service.timeoutSec, service.Secrets());
   if (!result.error.isEmpty()) return result;
+  // An empty reply says nothing about the tax number: a failed query, as
+  // when no reply came at all.
+  if (!reply && response.isEmpty()) {
+    result.error = kEmptyReply;
+    return result;
+  }
 
   const QString wrongShape = QStringLiteral("Efatura Kullanıcı Cevabı Okunamadı. Vergi No : ") + vergiNo;
   if (!reply || !reply->is_object() || reply->empty()) throw EfaturaReplyError(wrongShape.toStdString());
