@@ -1,6 +1,7 @@
 /****** Object:  Table TBL_IMPORT_FILE: the lines of the last data file loaded. ******/
--- LINE_NO keeps the file's own line order.
-CREATE TABLE IF NOT EXISTS TBL_IMPORT_FILE (
+-- LINE_NO keeps the file's own line order. Unlogged: its lines are only kept
+-- until the import that loaded them is done.
+CREATE UNLOGGED TABLE IF NOT EXISTS TBL_IMPORT_FILE (
   LINE_NO bigint NOT NULL,
   DATA text NULL
 )

@@ -216,14 +216,15 @@ GO
 -- single-product tables (any other number). Every number except 129 is then
 -- queued to every register. Any failure leaves every table as it was.
 --
--- A line is the staged text without its final CR, so CR LF and LF files read
--- alike. A point at character 55 (the 64-character form of the price) is
--- dropped first. A line is a record when it is not blank and at least 62
--- characters long; the weighing flag at 63 may be missing. Every field is
--- converted, stored or not; the plain cases are read by an expression and
--- only the others go through the strict conversions, which raise the error.
+-- A point at character 55 (the 64-character form of the price) is dropped
+-- first. A line is a record when it is not blank and, without its final CR,
+-- at least 62 characters long (the weighing flag at 63 may be missing), so
+-- CR LF and LF files give the same records. Every field is converted, stored
+-- or not; the plain cases are read by an expression and only the others go
+-- through the strict conversions, which raise the error. The work table is
+-- filled in file order, and the rows go in in that order.
 CREATE OR REPLACE FUNCTION SP_IMPORT_URUN_FILE("@MESAJNO" int DEFAULT 7)
-RETURNS void LANGUAGE plpgsql AS $$
+RETURNS void LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
   stamp timestamp(3) := GETDATE();
   units_before int;
@@ -239,36 +240,34 @@ BEGIN
                  WHEN F.NB ~ '^[1-9]$' THEN true
                  ELSE CONV_BIT(F.NB) END) AS NOBONUS,
            (CASE WHEN F.PLU ~ '^ *[0-9]+ *$' THEN F.PLU::int ELSE CONV_INT(F.PLU) END) AS PLUNO,
-           F.BARKOD,
-           F.URUNADI,
+           rtrim(F.BARKOD, ' ') AS BARKOD,
+           rtrim(F.URUNADI, ' ') AS URUNADI,
            (CASE WHEN F.PRICE ~ '^ *[0-9]+ *$' THEN F.PRICE::float8 ELSE CONV_FLOAT(F.PRICE) END) / 100 AS FIYAT,
            (CASE WHEN F.DEP ~ '^ *[0-9]+ *$' THEN F.DEP::int ELSE CONV_INT(F.DEP) END) AS DEPARTMAN,
-           F.BIRIM,
+           rtrim(F.BIRIM, ' ') AS BIRIM,
            F.TARTILI
     FROM (
-      SELECT L.LINE_NO,
-             substr(L.T, 1, 1) AS NB,
-             substr(L.T, 2, 6) AS PLU,
-             rtrim(substr(L.T, 8, 20), ' ') AS BARKOD,
-             rtrim(substr(L.T, 28, 20), ' ') AS URUNADI,
-             replace(substr(L.T, 48, 9), '.', '') AS PRICE,
-             substr(L.T, 57, 2) AS DEP,
-             rtrim(substr(L.T, 59, 4), ' ') AS BIRIM,
-             substr(L.T, 63, 1) AS TARTILI
+      -- P is 1 when character 55 is the price's point: every later field
+      -- then sits one position further right.
+      SELECT S.LINE_NO,
+             substr(S.D, 1, 1) AS NB,
+             substr(S.D, 2, 6) AS PLU,
+             substr(S.D, 8, 20) AS BARKOD,
+             substr(S.D, 28, 20) AS URUNADI,
+             replace(substr(S.D, 48, 7) || substr(S.D, 55 + S.P, 2), '.', '') AS PRICE,
+             substr(S.D, 57 + S.P, 2) AS DEP,
+             substr(S.D, 59 + S.P, 4) AS BIRIM,
+             substr(S.D, 63 + S.P, 1) AS TARTILI
       FROM (
-        SELECT S.LINE_NO,
-               (CASE WHEN substr(S.D, 55, 1) = '.' THEN overlay(S.D PLACING '' FROM 55 FOR 1) ELSE S.D END) AS T
-        FROM (
-          SELECT LINE_NO, (CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END) AS D
-          FROM TBL_IMPORT_FILE
-          WHERE DATA IS NOT NULL
-        ) S
+        SELECT LINE_NO, DATA AS D, (substr(DATA, 55, 1) = '.')::int AS P, length(DATA) AS N
+        FROM TBL_IMPORT_FILE
+        WHERE DATA IS NOT NULL
         OFFSET 0
-      ) L
-      WHERE length(L.T) >= 62 AND L.T !~ '^ *$'
+      ) S
+      WHERE S.N - S.P - (CASE WHEN S.D LIKE E'%\r' THEN 1 ELSE 0 END) >= 62
+        AND (substr(S.D, 1, 1) <> ' ' OR S.D !~ '^ *\r?$')
       OFFSET 0
-    ) F
-    ORDER BY F.LINE_NO;
+    ) F;
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : ÜRÜN DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;
   END;
@@ -295,12 +294,8 @@ BEGIN
     SELECT count(*) INTO units_before FROM POS_BIRIM;
     INSERT INTO POS_BIRIM (Birim_No, Birim)
     SELECT units_before + row_number() OVER (ORDER BY N.BIRIM DESC), N.BIRIM
-    FROM (
-      SELECT DISTINCT ON (upper(T.BIRIM)) T.BIRIM
-      FROM TEMPFILE_URUN T
-      WHERE NOT EXISTS (SELECT 1 FROM POS_BIRIM B WHERE upper(rtrim(B.Birim, ' ')) = upper(T.BIRIM))
-      ORDER BY upper(T.BIRIM), T.BIRIM
-    ) N;
+    FROM (SELECT upper(T.BIRIM) AS K, min(T.BIRIM) AS BIRIM FROM TEMPFILE_URUN T GROUP BY 1) N
+    WHERE NOT EXISTS (SELECT 1 FROM POS_BIRIM B WHERE upper(rtrim(B.Birim, ' ')) = N.K);
 
     BEGIN
       INSERT INTO POS_URUN (Stok_Kodu, PLUNO, Urun_Adi, Dep_No, Birim, Tart, Fiyat_No, Toptan_Dep,
@@ -311,8 +306,7 @@ BEGIN
              (CASE WHEN upper(T.TARTILI) = 'P' THEN 1 END)
       FROM TEMPFILE_URUN T
       LEFT JOIN (SELECT upper(rtrim(Birim, ' ')) AS K, min(Birim_No) AS BIRIM_NO FROM POS_BIRIM GROUP BY 1) U
-        ON U.K = upper(T.BIRIM)
-      ORDER BY T.LINE_NO;
+        ON U.K = upper(T.BIRIM);
     EXCEPTION WHEN OTHERS THEN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS ÜRÜN TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
     END;
@@ -322,8 +316,7 @@ BEGIN
       SELECT T.PLUNO, T.BARKOD, 1, 1, T.FIYAT, T.FIYAT, stamp, 1, U.BIRIM_NO
       FROM TEMPFILE_URUN T
       LEFT JOIN (SELECT upper(rtrim(Birim, ' ')) AS K, min(Birim_No) AS BIRIM_NO FROM POS_BIRIM GROUP BY 1) U
-        ON U.K = upper(T.BIRIM)
-      ORDER BY T.LINE_NO;
+        ON U.K = upper(T.BIRIM);
     EXCEPTION WHEN OTHERS THEN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS ÜRÜN FİYAT TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
     END;
@@ -334,8 +327,7 @@ BEGIN
              (CASE WHEN upper(T.TARTILI) = 'P' THEN 1 END)
       FROM TEMPFILE_URUN T
       LEFT JOIN (SELECT upper(rtrim(Birim, ' ')) AS K, min(Birim_No) AS BIRIM_NO FROM POS_BIRIM GROUP BY 1) U
-        ON U.K = upper(T.BIRIM)
-      ORDER BY T.LINE_NO;
+        ON U.K = upper(T.BIRIM);
     EXCEPTION WHEN OTHERS THEN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS BARKOD TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
     END;
@@ -365,8 +357,7 @@ BEGIN
              false, U.BIRIM_NO, (CASE WHEN upper(T.TARTILI) = 'P' THEN 1 END), 1, stamp
       FROM TEMPFILE_URUN T
       LEFT JOIN (SELECT upper(rtrim(Birim, ' ')) AS K, min(Birim_No) AS BIRIM_NO FROM POS_BIRIM GROUP BY 1) U
-        ON U.K = upper(T.BIRIM)
-      ORDER BY T.LINE_NO;
+        ON U.K = upper(T.BIRIM);
     EXCEPTION WHEN OTHERS THEN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS TEK ÜRÜN TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
     END;
@@ -376,8 +367,7 @@ BEGIN
       SELECT T.BARKOD, 1, 1, T.FIYAT, T.FIYAT, U.BIRIM_NO, 1, stamp
       FROM TEMPFILE_URUN T
       LEFT JOIN (SELECT upper(rtrim(Birim, ' ')) AS K, min(Birim_No) AS BIRIM_NO FROM POS_BIRIM GROUP BY 1) U
-        ON U.K = upper(T.BIRIM)
-      ORDER BY T.LINE_NO;
+        ON U.K = upper(T.BIRIM);
     EXCEPTION WHEN OTHERS THEN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS TEK ÜRÜN FİYAT TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
     END;
@@ -387,8 +377,7 @@ BEGIN
              false, (CASE WHEN upper(T.TARTILI) = 'P' THEN 1 END), 1, stamp
       FROM TEMPFILE_URUN T
       LEFT JOIN (SELECT upper(rtrim(Birim, ' ')) AS K, min(Birim_No) AS BIRIM_NO FROM POS_BIRIM GROUP BY 1) U
-        ON U.K = upper(T.BIRIM)
-      ORDER BY T.LINE_NO;
+        ON U.K = upper(T.BIRIM);
     EXCEPTION WHEN OTHERS THEN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS TEK BARKOD TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
     END;

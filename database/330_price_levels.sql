@@ -10,7 +10,7 @@
 -- product import, and later runs, which only replace levels above 1, would
 -- never remove them.
 CREATE OR REPLACE FUNCTION SP_IMPORT_URUN_FIYAT_FILE()
-RETURNS void LANGUAGE plpgsql AS $$
+RETURNS void LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
   stamp timestamp(3) := GETDATE();
 BEGIN
@@ -34,8 +34,7 @@ BEGIN
         FROM TBL_IMPORT_FILE
       ) S
       OFFSET 0
-    ) F
-    ORDER BY F.LINE_NO;
+    ) F;
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : URUNTKST DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;
   END;
