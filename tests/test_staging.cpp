@@ -111,9 +111,7 @@ TEST_F(Staging, MissingFileGivesTheBulkLoadText) {
   stage("eski\n");
   const QString path = dir.file("YOK.DAT");
   const QString err = errorOf(path, 107);
-  ASSERT_TRUE(err.startsWith(path + kBulkText)) << err.toStdString();
-  EXPECT_TRUE(err.contains("No such file")) << err.toStdString();
-  EXPECT_GT(err.size(), (path + kBulkText).size());
+  EXPECT_EQ(err, path + kBulkText + "could not open file \"" + path + "\" for reading: No such file or directory");
   // Nothing ran: no message, no product table touched.
   EXPECT_EQ(count("SELECT count(*) AS n FROM SERVER_MESSAGE"), 0);
   // No path at all is a load error too, never an empty file.
