@@ -156,3 +156,11 @@ TEST_F(HttpWorker, ALateWorkerDoesNotTouchTheNextRequest) {
   EXPECT_EQ(*b.value, "B");
   EXPECT_GE(b.ms, 2000);
 }
+
+TEST_F(HttpWorker, AShortTokenIsMaskedInItsFieldWithoutGarblingCodeOrUrl) {
+  // A token taken from the wrong member of a login reply can be as short as "5".
+  const QString u = url("/500");
+  const Outcome o = Request(u, "D5", "POST", "5", true, 60, {"D"});
+  EXPECT_EQ(o.error, "[ErrorCode : 500] [ErrorMessage : Internal Server Error] Url : " + u +
+                         " Data : ****** Token : ***");
+}

@@ -64,6 +64,9 @@ void THTTPRequest::Execute(const QString& requestURL, const QString& islemTipi, 
                            QString& responseText, QString& errorMessage) {
   responseText.clear();
   errorMessage.clear();
+  // Secrets are masked only where they can stand (the body sent, the reply,
+  // the token's own field), never in the status code or the URL: a short
+  // token such as "1" must not garble the rest of the text.
   QStringList masked = secrets;
   masked << token;
   try {
@@ -89,7 +92,7 @@ void THTTPRequest::Execute(const QString& requestURL, const QString& islemTipi, 
 
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (IsTransportError(reply->error()) || !statusValue.isValid()) {
-      errorMessage = MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + reply->errorString(), masked);
+      errorMessage = MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + reply->errorString(), secrets);
       reply->deleteLater();
       return;
     }
@@ -103,20 +106,22 @@ void THTTPRequest::Execute(const QString& requestURL, const QString& islemTipi, 
       try {
         (void)ParseJsonValue(MinifyJson(responseText));  // only a failing parser counts
       } catch (const std::exception& e) {
-        errorMessage = QStringLiteral("JSon Parse Edilemedi. Hata : ") + QString::fromUtf8(e.what());
+        errorMessage =
+            QStringLiteral("JSon Parse Edilemedi. Hata : ") + MaskSecrets(QString::fromUtf8(e.what()), masked);
       }
     } else if (status == 404 && requestURL.contains(QLatin1String("getuser"))) {
       errorMessage.clear();
     } else {
       errorMessage = QStringLiteral("[ErrorCode : ") + QString::number(status) + u']' +
                      QStringLiteral(" [ErrorMessage : ") +
-                     (responseText.isEmpty() ? statusText : responseText) + QStringLiteral("] Url : ") +
-                     requestURL + QStringLiteral(" Data : ") + data + QStringLiteral(" Token : ") + token;
+                     MaskSecrets(responseText.isEmpty() ? statusText : responseText, masked) +
+                     QStringLiteral("] Url : ") + requestURL + QStringLiteral(" Data : ") +
+                     MaskSecrets(data, masked) + QStringLiteral(" Token : ") +
+                     (token.isEmpty() ? QString() : QStringLiteral("***"));
     }
-    errorMessage = MaskSecrets(errorMessage, masked);
   } catch (const std::exception& e) {
     responseText.clear();
-    errorMessage = MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + QString::fromUtf8(e.what()), masked);
+    errorMessage = MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + QString::fromUtf8(e.what()), secrets);
   }
 }
 

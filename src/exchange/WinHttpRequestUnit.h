@@ -17,8 +17,9 @@ struct THttpHandOver;
 class THTTPRequest {
  public:
   // Starts the worker at once; it runs detached and frees itself when done.
-  // Every occurrence of a text in secrets (and the token) is shown as "***"
-  // in the error text.
+  // In the error text every occurrence of a text in secrets (and of the
+  // token) in the body sent and in the reply is shown as "***", and so is the
+  // token after " Token : "; the status code and the URL stay as they are.
   static std::shared_ptr<THttpHandOver> Start(const QString& requestURL, const QString& islemTipi,
                                                const QString& token, const QString& data,
                                                bool isJsonRequest, const QStringList& secrets = {});
