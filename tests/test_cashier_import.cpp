@@ -62,6 +62,17 @@ void AddRegisters(db::Connection& c, int count) {
   for (int i = 1; i <= count; ++i) c.query("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO) VALUES (?)", {i});
 }
 
+// Makes every UPDATE or INSERT on the table fail with the text "reddedildi".
+void Refuse(db::Connection& c, const QString& table, const QString& event) {
+  c.exec("CREATE OR REPLACE FUNCTION test_refuse() RETURNS trigger LANGUAGE plpgsql AS"
+         " $f$ BEGIN RAISE EXCEPTION 'reddedildi'; END $f$");
+  c.exec(QStringLiteral("CREATE TRIGGER test_refuse BEFORE %1 ON %2 FOR EACH STATEMENT"
+                        " EXECUTE FUNCTION test_refuse()").arg(event, table));
+}
+void Allow(db::Connection& c, const QString& table) {
+  c.exec(QStringLiteral("DROP TRIGGER test_refuse ON %1").arg(table));
+}
+
 void Insert(db::Connection& c, int no, const QString& name, const QString& password, const QString& rights,
             int discount = 10) {
   c.callProc("SP_KASIYER_INSERT", {{"@KASIYERNO", no}, {"@KASIYERADI", name}, {"@KASIYERSIFRESI", password},
@@ -174,6 +185,32 @@ TEST(CashierImport, NegativeDiscountOfAnAddedCashierFailsTheInsertAndChangesNoth
   EXPECT_TRUE(err2.startsWith("HATA : KASİYER OTURUM TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "))
       << err2.toStdString();
   EXPECT_EQ(Rows(t.conn(), kAll), before);
+  EXPECT_EQ(One(t.conn(), "SELECT count(*) FROM SERVER_MESSAGE"), "0");
+}
+
+TEST(CashierImport, EachStepFailsWithItsOwnTextAndChangesNothing) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 2);
+  Insert(t.conn(), 1, "Bir", "1", "1,2");
+  Insert(t.conn(), 2, "İki", "2", "3");
+  const QStringList before = Rows(t.conn(), kAll);
+  struct Case { const char* table; const char* event; const char* text; };
+  for (const Case& k : {
+           Case{"POS_KASIYER", "UPDATE",
+                "HATA : POS KASİYER TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : reddedildi"},
+           Case{"POS_KASIYER", "INSERT", "HATA : KASİYER TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"},
+           Case{"POS_KASIYERYETKI", "INSERT",
+                "HATA : KASIYER YETKI TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"},
+           Case{"POS_KASIYEROTURUM", "INSERT",
+                "HATA : KASİYER OTURUM TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"}}) {
+    Refuse(t.conn(), k.table, k.event);
+    EXPECT_EQ(Import(t, dir, {Kasiyer("1", "Bir", "yeni", ""), Kasiyer("8", "Sekiz", "8", "")}, "\n"),
+              QString::fromUtf8(k.text));
+    Allow(t.conn(), k.table);
+    EXPECT_EQ(Rows(t.conn(), kAll), before) << k.table << k.event;  // cashier 2 kept, passwords as they were
+  }
   EXPECT_EQ(One(t.conn(), "SELECT count(*) FROM SERVER_MESSAGE"), "0");
 }
 

@@ -59,6 +59,17 @@ void AddRegisters(db::Connection& c, int count) {
   for (int i = 1; i <= count; ++i) c.query("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO) VALUES (?)", {i});
 }
 
+// Makes every DELETE or INSERT on the table fail with the text "reddedildi".
+void Refuse(db::Connection& c, const QString& table, const QString& event) {
+  c.exec("CREATE OR REPLACE FUNCTION test_refuse() RETURNS trigger LANGUAGE plpgsql AS"
+         " $f$ BEGIN RAISE EXCEPTION 'reddedildi'; END $f$");
+  c.exec(QStringLiteral("CREATE TRIGGER test_refuse BEFORE %1 ON %2 FOR EACH STATEMENT"
+                        " EXECUTE FUNCTION test_refuse()").arg(event, table));
+}
+void Allow(db::Connection& c, const QString& table) {
+  c.exec(QStringLiteral("DROP TRIGGER test_refuse ON %1").arg(table));
+}
+
 }  // namespace
 
 TEST(CurrencyImport, RatesInTenThousandthsNumberedByCodeWithoutTl) {
@@ -139,11 +150,11 @@ TEST(SpecialCodeImport, EveryLineIsARecordAndMessage138IsQueued) {
   TestDatabase t;
   TempDir dir;
   AddRegisters(t.conn(), 2);
-  const QStringList lines = {OzelKod("8690001", "  12", "İÇECEK ŞIŞE ĞÜÇ"), OzelKod("8690001", "7", "Süt"),
+  const QStringList lines = {OzelKod("8690001", "  12", "İÇECEK ŞIŞE ĞÜÇ"), OzelKod("8690001", "7", "Süt şişesi ğ"),
                              OzelKod("STK-2", "", ""), ""};
   ASSERT_EQ(Import(t, dir, 138, lines, "\n"), "");
   const QStringList lf = Rows(t.conn(), kUrunKod);
-  EXPECT_EQ(lf, QStringList({"<NULL>|<NULL>|<NULL>|1|true", "8690001|7|Süt|1|true",
+  EXPECT_EQ(lf, QStringList({"<NULL>|<NULL>|<NULL>|1|true", "8690001|7|Süt şişesi ğ|1|true",
                              "8690001|12|İÇECEK ŞIŞE ĞÜÇ|1|true", "STK-2|0||1|true"}));
   ASSERT_EQ(Import(t, dir, 138, lines, "\r\n"), "");
   EXPECT_EQ(Rows(t.conn(), kUrunKod), lf);
@@ -176,5 +187,31 @@ TEST(SpecialCodeImport, InsertErrorKeepsOldRowsAndQueuesNothing) {
   const QString err = Import(t, dir, 138, {OzelKod("B", "2", "Yeni"), OzelKod("C", "13", "Ret")});
   EXPECT_TRUE(err.startsWith("HATA : POS URUN KOD TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ")) << err.toStdString();
   EXPECT_EQ(Rows(t.conn(), kUrunKod), before);
+  EXPECT_EQ(Messages(t.conn(), 138), 1);
+}
+
+TEST(CurrencyImport, StepErrorsOfBothImportsHaveTheirOwnTextsAndChangeNothing) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 1);
+  ASSERT_EQ(Import(t, dir, 110, {Doviz("USD", "000345678")}), "");
+  ASSERT_EQ(Import(t, dir, 138, {OzelKod("A", "1", "Eski")}), "");
+  const QStringList before = Rows(t.conn(), kDoviz) + Rows(t.conn(), kUrunKod);
+  struct Case { int type; const char* table; const char* event; const char* text; };
+  for (const Case& k : {
+           Case{110, "POS_DOVIZ", "DELETE", "HATA : POS DOVIZ TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : reddedildi"},
+           Case{110, "POS_DOVIZ", "INSERT", "HATA : POS DOVIZ TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"},
+           Case{138, "POS_URUNKOD", "DELETE",
+                "HATA : POS URUN KOD TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : reddedildi"},
+           Case{138, "POS_URUNKOD", "INSERT",
+                "HATA : POS URUN KOD TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"}}) {
+    Refuse(t.conn(), k.table, k.event);
+    const QStringList lines = k.type == 110 ? QStringList{Doviz("EUR", "1")} : QStringList{OzelKod("B", "2", "Yeni")};
+    EXPECT_EQ(Import(t, dir, k.type, lines), QString::fromUtf8(k.text));
+    Allow(t.conn(), k.table);
+    EXPECT_EQ(Rows(t.conn(), kDoviz) + Rows(t.conn(), kUrunKod), before) << k.table << k.event;
+  }
+  EXPECT_EQ(Messages(t.conn(), 10), 1);
   EXPECT_EQ(Messages(t.conn(), 138), 1);
 }

@@ -63,6 +63,17 @@ void AddRegisters(db::Connection& c, int count) {
   for (int i = 1; i <= count; ++i) c.query("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO) VALUES (?)", {i});
 }
 
+// Makes every DELETE or INSERT on the table fail with the text "reddedildi".
+void Refuse(db::Connection& c, const QString& table, const QString& event) {
+  c.exec("CREATE OR REPLACE FUNCTION test_refuse() RETURNS trigger LANGUAGE plpgsql AS"
+         " $f$ BEGIN RAISE EXCEPTION 'reddedildi'; END $f$");
+  c.exec(QStringLiteral("CREATE TRIGGER test_refuse BEFORE %1 ON %2 FOR EACH STATEMENT"
+                        " EXECUTE FUNCTION test_refuse()").arg(event, table));
+}
+void Allow(db::Connection& c, const QString& table) {
+  c.exec(QStringLiteral("DROP TRIGGER test_refuse ON %1").arg(table));
+}
+
 }  // namespace
 
 TEST(CustomerImport, ReplacesCustomersAndCardsAndQueuesMessage8) {
@@ -72,7 +83,7 @@ TEST(CustomerImport, ReplacesCustomersAndCardsAndQueuesMessage8) {
   AddRegisters(t.conn(), 2);
   ASSERT_EQ(Import(t, dir, {Cari("1", "ESKİ", "Eski", "", "", "", "", "")}), "");
   const QStringList lines = {
-      Cari("000001", "C001", "İŞÇİ ĞÜLŞEN Ç", "Atatürk Cad. No:5 Üsküdar", "ÜSKÜDAR", "1234567890", "5.", "00"),
+      Cari("000001", "C001", "İŞÇİ ĞÜLŞEN Ç", "Atatürk Cad. Işık Sok. No:5 Şişli ağaç", "ÜSKÜDAR", "1234567890", "5.", "00"),
       Cari("2", "C002", "Beta Ltd", "", "KADIKÖY", "9876543210", "10", "03"),
       Cari("3", "C002", "Aynı kod", "", "", "", "", ""),
       "kısa satır",
@@ -81,7 +92,7 @@ TEST(CustomerImport, ReplacesCustomersAndCardsAndQueuesMessage8) {
   };
   ASSERT_EQ(Import(t, dir, lines), "");
   EXPECT_EQ(Rows(t.conn(), kCari),
-            QStringList({"C001|İŞÇİ ĞÜLŞEN Ç|Atatürk Cad. No:5 Üsküdar|ÜSKÜDAR|ÜSKÜDAR|1234567890|5.00|1|true||"
+            QStringList({"C001|İŞÇİ ĞÜLŞEN Ç|Atatürk Cad. Işık Sok. No:5 Şişli ağaç|ÜSKÜDAR|ÜSKÜDAR|1234567890|5.00|1|true||"
                          "||||false|12|1|<NULL>|<NULL>|true",
                          "C002|Beta Ltd||KADIKÖY|KADIKÖY|9876543210|10.00|3|true||||||false|12|1|<NULL>|<NULL>|true",
                          "C002|Aynı kod|||||0.00|1|true||||||false|12|1|<NULL>|<NULL>|true"}));
@@ -153,4 +164,38 @@ TEST(CustomerImport, InsertStepErrorsKeepOldRowsAndQueueNothing) {
       << err.toStdString();
   EXPECT_EQ(Rows(t.conn(), kCari) + Rows(t.conn(), kKart), before);
   EXPECT_EQ(Messages(t.conn(), 8), 1);
+}
+
+TEST(CustomerImport, EachStepFailsWithItsOwnTextAndChangesNothing) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  AddRegisters(t.conn(), 1);
+  ASSERT_EQ(Import(t, dir, {Cari("1", "C1", "Eski müşteri", "", "", "", "", "")}), "");
+  const QStringList before = Rows(t.conn(), kCari) + Rows(t.conn(), kKart);
+  struct Case { const char* table; const char* event; const char* text; };
+  for (const Case& k : {
+           Case{"POS_CARI", "DELETE", "HATA : POS CARİ TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : reddedildi"},
+           Case{"POS_MUSTERIKART", "DELETE",
+                "HATA : POS MÜŞTERİ KART TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : reddedildi"},
+           Case{"POS_CARI", "INSERT", "HATA : POS CARI TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"},
+           Case{"POS_MUSTERIKART", "INSERT",
+                "HATA : POS MÜŞTERİ KART TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"}}) {
+    Refuse(t.conn(), k.table, k.event);
+    EXPECT_EQ(Import(t, dir, {Cari("2", "C2", "Yeni", "", "", "", "", "")}), QString::fromUtf8(k.text));
+    Allow(t.conn(), k.table);
+    EXPECT_EQ(Rows(t.conn(), kCari) + Rows(t.conn(), kKart), before) << k.table << k.event;
+  }
+  EXPECT_EQ(Messages(t.conn(), 8), 1);
+}
+
+TEST(CustomerImport, RowsCarryTheServersCurrentTime) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  ASSERT_EQ(Import(t, dir, {Cari("1", "C1", "Zaman", "", "", "", "", "")}), "");
+  const char* recent = "Kayit_Tarihi BETWEEN LOCALTIMESTAMP - interval '1 minute' AND LOCALTIMESTAMP + interval '1 second'";
+  EXPECT_EQ(Rows(t.conn(), QStringLiteral("SELECT bool_and(%1) FROM POS_CARI").arg(recent)), QStringList{"true"});
+  EXPECT_EQ(Rows(t.conn(), QStringLiteral("SELECT bool_and(%1) FROM POS_MUSTERIKART").arg(recent)),
+            QStringList{"true"});
 }
