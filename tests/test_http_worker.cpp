@@ -164,3 +164,14 @@ TEST_F(HttpWorker, AShortTokenIsMaskedInItsFieldWithoutGarblingCodeOrUrl) {
   EXPECT_EQ(o.error, "[ErrorCode : 500] [ErrorMessage : Internal Server Error] Url : " + u +
                          " Data : ****** Token : ***");
 }
+
+TEST_F(HttpWorker, AWorkerWhoseCallerGaveUpDropsItsRequestAtOnce) {
+  // The server would answer at 2.5 s; the caller gives up at 0.5 s and its
+  // worker must not linger until then (nor for its own long time-outs).
+  const Outcome o = Request(url("/slow/B"), "", "GET", "", true, 0);
+  ASSERT_EQ(o.error, kHttpTimeoutText);
+  QElapsedTimer t;
+  t.start();
+  EXPECT_TRUE(WaitForHttpWorkers(1000));
+  EXPECT_LT(t.elapsed() + o.ms, 2000);
+}

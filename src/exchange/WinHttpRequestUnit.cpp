@@ -6,8 +6,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -20,6 +22,10 @@ struct THttpHandOver {
   bool done = false;
   QString responseText;
   QString errorMessage;
+  // Set when the caller gave up waiting: the worker then drops its request
+  // instead of keeping a thread and a connection for up to its own time-outs
+  // (a thread still running when the program ends would bring it down).
+  std::atomic<bool> abandoned{false};
 };
 
 namespace {
@@ -61,7 +67,7 @@ QString MaskSecrets(QString text, const QStringList& secrets) {
 
 void THTTPRequest::Execute(const QString& requestURL, const QString& islemTipi, const QString& token,
                            const QString& data, bool isJsonRequest, const QStringList& secrets,
-                           QString& responseText, QString& errorMessage) {
+                           QString& responseText, QString& errorMessage, const std::atomic<bool>* abandoned) {
   responseText.clear();
   errorMessage.clear();
   // Secrets are masked only where they can stand (the body sent, the reply,
@@ -88,7 +94,15 @@ void THTTPRequest::Execute(const QString& requestURL, const QString& islemTipi, 
                                : manager.sendCustomRequest(request, islemTipi.toLatin1(), data.toUtf8());
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer watch;
+    if (abandoned) {
+      QObject::connect(&watch, &QTimer::timeout, reply, [reply, abandoned] {
+        if (abandoned->load()) reply->abort();
+      });
+      watch.start(50);
+    }
     if (!reply->isFinished()) loop.exec();
+    watch.stop();
 
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (IsTransportError(reply->error()) || !statusValue.isValid()) {
@@ -135,7 +149,7 @@ std::shared_ptr<THttpHandOver> THTTPRequest::Start(const QString& requestURL, co
   }
   std::thread([=] {
     QString response, error;
-    Execute(requestURL, islemTipi, token, data, isJsonRequest, secrets, response, error);
+    Execute(requestURL, islemTipi, token, data, isJsonRequest, secrets, response, error, &handOver->abandoned);
     {
       std::lock_guard lock(handOver->mutex);
       handOver->responseText = response;
@@ -160,7 +174,10 @@ bool WaitForHandOver(THttpHandOver& handOver, int timeoutSec, QString& responseT
   const long long limitMs = t * 1000 + 500 + (t % 2 == 0 ? 1 : 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   std::unique_lock lock(handOver.mutex);
-  if (!handOver.settled.wait_until(lock, deadline, [&] { return handOver.done; })) return false;
+  if (!handOver.settled.wait_until(lock, deadline, [&] { return handOver.done; })) {
+    handOver.abandoned = true;
+    return false;
+  }
   responseText = handOver.responseText;
   errorMessage = handOver.errorMessage;
   return true;

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -23,14 +24,17 @@ class THTTPRequest {
   static std::shared_ptr<THttpHandOver> Start(const QString& requestURL, const QString& islemTipi,
                                                const QString& token, const QString& data,
                                                bool isJsonRequest, const QStringList& secrets = {});
-  // The thread body; public for the tests of its error texts.
+  // The thread body; public for the tests of its error texts. Once
+  // *abandoned turns true the request is dropped ("Veri Alınamadı. ...").
   static void Execute(const QString& requestURL, const QString& islemTipi, const QString& token,
                       const QString& data, bool isJsonRequest, const QStringList& secrets,
-                      QString& responseText, QString& errorMessage);
+                      QString& responseText, QString& errorMessage,
+                      const std::atomic<bool>* abandoned = nullptr);
 };
 
 // Waits until the hand-over carries a result or the time-out passes; true
-// when a result came (its two texts are then set together).
+// when a result came (its two texts are then set together). On a time-out the
+// hand-over is marked abandoned and its worker drops the request.
 bool WaitForHandOver(THttpHandOver& handOver, int timeoutSec, QString& responseText,
                      QString& errorMessage);
 
@@ -44,7 +48,7 @@ std::optional<ordered_json> HttpJsonRequest(const QString& url, const QString& d
                                             bool isJsonRequest, int timeoutSec,
                                             const QStringList& secrets = {});
 
-// Workers still running (a late worker outlives its caller).
+// Workers still running (an abandoned worker ends shortly after its caller).
 int RunningHttpWorkers();
 // Waits up to timeoutMs for every worker to end; true when none runs.
 bool WaitForHttpWorkers(int timeoutMs);
