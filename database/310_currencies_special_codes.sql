@@ -35,7 +35,8 @@ GO
 /****** Object:  StoredProcedure SP_IMPORT_DOVIZ_FILE: DOVIZKUR.DAT into the currencies ******/
 -- The rate field holds ten-thousandths; its points are dropped, they are no
 -- decimal point. The local currency "TL" (any case) is no record, and neither
--- is a line without a currency code (blank, or only the CR of a CR LF end).
+-- is a blank line (empty, blanks, or only the CR of a CR LF end); any other
+-- line is a currency and its rate must convert.
 -- Currencies are numbered 1, 2, 3 ... in the order of their codes.
 CREATE OR REPLACE FUNCTION SP_IMPORT_DOVIZ_FILE()
 RETURNS void LANGUAGE plpgsql AS $$
@@ -57,7 +58,7 @@ BEGIN
     FROM (SELECT X.LINE, rtrim(substring(X.LINE FROM 1 FOR 8), ' ') AS KOD
           FROM (SELECT CASE WHEN right(F.DATA, 1) = E'\r' THEN left(F.DATA, -1) ELSE F.DATA END AS LINE
                 FROM TBL_IMPORT_FILE F) X) L
-    WHERE L.KOD <> '' AND upper(L.KOD) <> 'TL';
+    WHERE rtrim(L.LINE, ' ') <> '' AND upper(L.KOD) <> 'TL';
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : DÖVİZ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;
   END;

@@ -119,6 +119,10 @@ TEST(CurrencyImport, RateThatIsNoNumberFailsTheParseAndChangesNothing) {
     EXPECT_TRUE(err.startsWith("HATA : DÖVİZ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << rate;
     EXPECT_EQ(Rows(t.conn(), kDoviz), before) << rate;
   }
+  // A line without a code is still a line: its rate is read like any other.
+  const QString err = Import(t, dir, 110, {Doviz("EUR", "000345678"), Doviz("", "12a")});
+  EXPECT_TRUE(err.startsWith("HATA : DÖVİZ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << err.toStdString();
+  EXPECT_EQ(Rows(t.conn(), kDoviz), before);
   EXPECT_EQ(Messages(t.conn(), 10), 1);
 }
 
