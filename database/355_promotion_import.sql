@@ -237,7 +237,10 @@ END $$
 GO
 /****** Object:  StoredProcedure SP_PROMOSYON_INSERT: one promotion ******/
 -- No transaction and no error handler of its own: it runs inside its
--- caller's. Text values are cut to their declared widths as passed.
+-- caller's. Text values are cut to their declared widths as passed. Written
+-- step by step, one row after the other; the import writes a whole file with
+-- PROMOSYON_KAYITLARINI_EKLE, which must leave the same rows as calling this
+-- once per record in the file's order.
 CREATE OR REPLACE FUNCTION SP_PROMOSYON_INSERT(
   "@TIP" varchar(10),
   "@ILKTARIH" timestamp,
@@ -259,18 +262,186 @@ CREATE OR REPLACE FUNCTION SP_PROMOSYON_INSERT(
   "@REYONID" int DEFAULT NULL,
   "@VREYONID" int DEFAULT NULL)
 RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+  simdi timestamp(3) := GETDATE();
+  tip text := upper(rtrim(left("@TIP", 10), ' '));
+  ilk timestamp(3) := "@ILKTARIH";
+  son timestamp(3) := "@SONTARIH";
+  sub double precision := coalesce("@ARATOPLAM", 0);
+  caritipi text := upper(rtrim(coalesce(left("@CARITIPI", 1), ''), ' '));
+  plu int := coalesce("@PLUNO", 0);
+  qty smallint := coalesce("@MIKTAR", 0);
+  vplu int := coalesce("@VPLUNO", 0);
+  vqty int := coalesce("@VMIKTAR", 0);
+  amt double precision := coalesce("@INDTUTAR", 0);
+  pct double precision := coalesce("@INDYUZDE", 0);
+  pts int := coalesce("@PUAN", 0);
+  belgekodu varchar(20) := left("@BELGEKODU", 20);
+  belgeaciklama varchar(50) := left("@BELGEACIKLAMA", 50);
+  carigrubu varchar(50) := left("@CARIGRUBU", 50);
+  ptl double precision := coalesce("@PUANTL", 0);
+  dept int := "@REYONID";
+  vdept int := coalesce("@VREYONID", 0);
+  p2puan boolean;
+  puanli boolean;
+  aciklama varchar(50);
+  kt int;
+  kat int;
+  period_id int;
+  tip_id int;
+  promosyon_id int;
+  kosul_id int;
+  paket_id int;
+  sirket smallint;
 BEGIN
-  IF to_regclass('pg_temp.tmp_promosyon_kayit') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_kayit; END IF;
-  CREATE TEMP TABLE tmp_promosyon_kayit ON COMMIT DROP AS
-  SELECT 1::bigint AS SIRA, left("@TIP", 10)::varchar(10) AS TIP, "@ILKTARIH"::timestamp(3) AS ILKTARIH,
-         "@SONTARIH"::timestamp(3) AS SONTARIH, "@ARATOPLAM" AS ARATOPLAM,
-         left("@CARITIPI", 1)::varchar(1) AS CARITIPI, "@PLUNO" AS PLUNO, "@MIKTAR" AS MIKTAR,
-         "@VPLUNO" AS VPLUNO, "@VMIKTAR" AS VMIKTAR, "@INDTUTAR" AS INDTUTAR, "@INDYUZDE" AS INDYUZDE,
-         "@PUAN" AS PUAN, "@ARTIPUAN" AS ARTIPUAN, left("@BELGEKODU", 20)::varchar(20) AS BELGEKODU,
-         left("@BELGEACIKLAMA", 50)::varchar(50) AS ACIKLAMA, left("@CARIGRUBU", 50)::varchar(50) AS CARIGRUBU,
-         "@PUANTL" AS PUANTL, "@REYONID" AS REYONID, "@VREYONID" AS VREYONID;
-  PERFORM PROMOSYON_KAYITLARINI_EKLE();
-  DROP TABLE tmp_promosyon_kayit;
+  p2puan := tip = 'P2' AND pts > 0;
+  puanli := tip = 'PN' OR p2puan;
+
+  -- 1. Description.
+  aciklama := CASE tip WHEN 'P1' THEN 'Ara Toplama İndirim' WHEN 'P2' THEN 'Ürün İndirimi'
+                       WHEN 'P3' THEN 'Ürüne Ürün İndirimi' WHEN 'P4' THEN 'Ara Toplam Ürün.İnd.'
+                       WHEN 'PF' THEN 'Ara Toplam Ürün.İnd.' WHEN 'P7' THEN 'Reyon İndirimi'
+                       WHEN 'PN' THEN CASE WHEN rtrim(coalesce(belgeaciklama, ''), ' ') = '' THEN 'Puan'
+                                           ELSE belgeaciklama END
+              END;
+
+  -- 2. Point type.
+  IF tip = 'PN' AND ptl > 0
+     AND NOT EXISTS (SELECT 1 FROM POS_PUAN_TIP WHERE Varsayilan_Kur::double precision = ptl) THEN
+    DELETE FROM POS_PUAN_TIP;
+    INSERT INTO POS_PUAN_TIP (ID, Kod, Aciklama, Secim_Flags, Gecerlilik_Suresi, Varsayilan_Kur)
+    VALUES (1, 1, 'GENEL PUAN', 1, 999999, ptl);
+  END IF;
+
+  -- 3. Period, found by its start and end or added.
+  SELECT min(ID) INTO period_id FROM POS_PROMOSYON_PERIOD
+  WHERE Baslama_Tarihi = ilk AND Sonlanma_Tarihi = son;
+  IF period_id IS NULL THEN
+    SELECT coalesce(max(ID), 0) + 1 INTO period_id FROM POS_PROMOSYON_PERIOD;
+    INSERT INTO POS_PROMOSYON_PERIOD (ID, Aciklama, Baslama_Tarihi, Sonlanma_Tarihi, Baslama_Saati,
+                                      Sonlanma_Saati, Calisma_Gunleri)
+    SELECT period_id, (count(*) + 1)::text, ilk, son, simdi::date + ilk::time, simdi::date + son::time, '1111111'
+    FROM POS_PROMOSYON_PERIOD;
+  END IF;
+
+  -- 4. Type, found by its two values or added.
+  kt := CASE WHEN puanli THEN 2 ELSE 1 END;
+  kat := CASE WHEN p2puan THEN 1 WHEN tip IN ('PF', 'P4') THEN 6
+              WHEN tip = 'P3' AND pct = 0 AND amt = 0 THEN 1
+              WHEN pct <> 0 THEN 1 WHEN amt <> 0 THEN 2 ELSE 1 END;
+  SELECT min(ID) INTO tip_id FROM POS_PROMOSYON_TIP
+  WHERE Kayit_Tipi = kt AND Kayit_Alt_Tipi = kat AND Parametre1 = '1';
+  IF tip_id IS NULL THEN
+    SELECT coalesce(max(ID), 0) + 1 INTO tip_id FROM POS_PROMOSYON_TIP;
+    INSERT INTO POS_PROMOSYON_TIP (ID, Aciklama, Kayit_Tipi, Kayit_Alt_Tipi, Parametre1, Parametre2, Parametre3)
+    SELECT tip_id, (count(*) + 1)::text, kt, kat, '1', CASE WHEN puanli THEN '1' ELSE '0' END,
+           CASE WHEN puanli THEN PROMO_FLOAT_TEXT(ptl) END
+    FROM POS_PROMOSYON_TIP;
+  END IF;
+
+  -- 5. The promotion.
+  SELECT coalesce(max(ID), 0) + 1 INTO promosyon_id FROM POS_PROMOSYON;
+  INSERT INTO POS_PROMOSYON (ID, PeriodID, Havuz_Num, Oncelik, TipID, Aciklama, Kod, Tanim, Max_Calisma,
+                             Max_Kullanma, Uygulama_Asamasi, Belge_Toplami_Secimi, Kullanim_Sekli,
+                             Secim_Flags, Aktif, Kasiyer_Aciklama, Max_Limit, Kasiyeri_Bilgilendir, Kasiyeri_Uyar)
+  VALUES (promosyon_id, period_id, 1, 1, tip_id, aciklama, left(coalesce(belgekodu, aciklama), 10), aciklama, 0, 0,
+          CASE WHEN tip IN ('P1', 'P4', 'PF', 'P7', 'PN') OR p2puan THEN 2 ELSE 1 END,
+          CASE WHEN tip = 'PN' THEN 2 WHEN sub > 0 THEN 1 ELSE 2 END, 2,
+          CASE WHEN puanli THEN 1
+               ELSE 3 + CASE WHEN qty > 0 THEN 4 ELSE 0 END + CASE WHEN sub > 0 THEN 8 ELSE 0 END
+                      + CASE WHEN sub > 0 AND vplu > 0 THEN 16 ELSE 0 END END,
+          true, aciklama, 0, false, false);
+
+  -- 6. Discount detail.
+  INSERT INTO POS_PROMOSYON_TIP_DETAY (ID, PromosyonID, Min_Miktar, Indirim, Havuz_Param)
+  SELECT coalesce(max(ID), 0) + 1, promosyon_id,
+         CASE WHEN tip = 'PN' THEN 0 WHEN sub > 0 THEN sub ELSE 0 END,
+         CASE WHEN tip = 'PN' THEN pts * 100
+              WHEN tip = 'P3' AND pct = 0 AND amt = 0 THEN 100
+              WHEN tip IN ('P3', 'P7') AND pct <> 0 THEN pct
+              WHEN tip IN ('P3', 'P7') AND amt <> 0 THEN amt
+              WHEN p2puan THEN pts
+              WHEN pct > 0 THEN pct ELSE amt END,
+         CASE WHEN tip = 'P7' THEN 1 ELSE 0 END
+  FROM POS_PROMOSYON_TIP_DETAY;
+
+  -- 7. Product condition.
+  IF (qty > 0 AND plu > 0) OR p2puan OR (dept IS NOT NULL AND vdept <> 0) THEN
+    SELECT coalesce(max(ID), 0) + 1 INTO kosul_id FROM POS_PROMOSYON_URUNKOSUL;
+    INSERT INTO POS_PROMOSYON_URUNKOSUL (ID, PromosyonId, Aciklama, Min_Adet, Min_Tutar)
+    VALUES (kosul_id, promosyon_id, '', CASE WHEN p2puan THEN 1 ELSE qty END, CASE WHEN tip = 'P7' THEN sub ELSE 0 END);
+    IF dept IS NOT NULL THEN
+      INSERT INTO POS_PROMOSYON_URUNKOSUL_DETAY (ID, KosulPaketID, Kayit_Tipi, Kayit_Degeri, Havuz_Param,
+                                                 Min_Adet, Min_Tutar)
+      SELECT coalesce(max(ID), 0) + 1, kosul_id, 3, dept::text, 1, 0, sub FROM POS_PROMOSYON_URUNKOSUL_DETAY;
+    ELSE
+      INSERT INTO POS_PROMOSYON_URUNKOSUL_DETAY (ID, KosulPaketID, Kayit_Tipi, Kayit_Degeri, Havuz_Param,
+                                                 Min_Adet, Min_Tutar)
+      SELECT (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_URUNKOSUL_DETAY)
+               + row_number() OVER (ORDER BY U.Stok_Kodu, U.ID),
+             kosul_id, 1, U.Stok_Kodu, 1, CASE WHEN p2puan THEN 1 ELSE qty END, 0
+      FROM POS_URUN U WHERE U.PLUNO = plu;
+    END IF;
+  END IF;
+
+  -- 8. Product package.
+  IF vplu <> 0 OR plu <> 0 OR vdept <> 0 OR dept IS NOT NULL THEN
+    SELECT coalesce(max(ID), 0) + 1 INTO paket_id FROM POS_PROMOSYON_URUNPAKET;
+    INSERT INTO POS_PROMOSYON_URUNPAKET (ID, PromosyonID, Aciklama, Limit_Tip, "LIMIT")
+    VALUES (paket_id, promosyon_id, '', CASE WHEN dept IS NOT NULL AND vdept = 0 THEN 2 ELSE 1 END,
+            CASE WHEN vqty > 0 THEN vqty WHEN vdept <> 0 THEN 1 WHEN dept IS NOT NULL THEN sub ELSE 0 END);
+    IF vdept <> 0 THEN
+      INSERT INTO POS_PROMOSYON_URUNPAKET_DETAY (ID, UrunPaketID, Kayit_Tipi, Kayit_Degeri, Min_Limit, Max_Limit,
+                                                 Havuz_Param, Genel_Kriteri_Yoksay, Yeni_Kriter)
+      SELECT coalesce(max(ID), 0) + 1, paket_id, 3, vdept::text, 0, 1, 1, false, 0 FROM POS_PROMOSYON_URUNPAKET_DETAY;
+    ELSIF dept <> 0 THEN
+      INSERT INTO POS_PROMOSYON_URUNPAKET_DETAY (ID, UrunPaketID, Kayit_Tipi, Kayit_Degeri, Min_Limit, Max_Limit,
+                                                 Havuz_Param, Genel_Kriteri_Yoksay, Yeni_Kriter)
+      SELECT coalesce(max(ID), 0) + 1, paket_id, 3, dept::text, 0, 0, 1, false, 0 FROM POS_PROMOSYON_URUNPAKET_DETAY;
+    ELSE
+      INSERT INTO POS_PROMOSYON_URUNPAKET_DETAY (ID, UrunPaketID, Kayit_Tipi, Kayit_Degeri, Min_Limit, Max_Limit,
+                                                 Havuz_Param, Genel_Kriteri_Yoksay, Yeni_Kriter)
+      SELECT (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_URUNPAKET_DETAY)
+               + row_number() OVER (ORDER BY U.Stok_Kodu, U.ID),
+             paket_id, 8, U.Stok_Kodu,
+             CASE WHEN vqty > 0 THEN 0 ELSE coalesce("@MIKTAR", 1) END,
+             CASE WHEN vqty > 0 THEN 0 ELSE coalesce("@MIKTAR", 1) END, 1, false, 0
+      FROM POS_URUN U WHERE U.PLUNO = CASE WHEN vplu <> 0 THEN vplu ELSE plu END;
+    END IF;
+  END IF;
+
+  -- 9. Customer condition.
+  INSERT INTO POS_PROMOSYON_MUSTERI (ID, PromosyonID, Kayit_Tipi, Kayit_Alt_Tipi, Kayit_Degeri, Operator,
+                                     Promosyon_Calissin)
+  SELECT coalesce(max(ID), 0) + 1, promosyon_id, 1,
+         CASE WHEN rtrim(coalesce(carigrubu, ''), ' ') <> '' THEN 4 WHEN caritipi = 'H' THEN 1 ELSE 2 END,
+         CASE WHEN rtrim(coalesce(carigrubu, ''), ' ') <> '' THEN replace(carigrubu, '*', '') ELSE '' END,
+         1, true
+  FROM POS_PROMOSYON_MUSTERI;
+
+  -- 10. Branch.
+  sirket := coalesce((SELECT SERVERCOMPANYID FROM SERVER_COMPANY ORDER BY SERVERCOMPANYID LIMIT 1), 1);
+  INSERT INTO POS_PROMOSYON_SUBE (PromosyonID, SubeID, Kayit_Tarihi, SERVERCOMPANYID)
+  VALUES (promosyon_id, 1, simdi, sirket);
+
+  -- 11. The point-spending promotion, once.
+  IF tip = 'PN' AND EXISTS (SELECT 1 FROM POS_PROMOSYON_TIP WHERE Kayit_Tipi = 2)
+     AND NOT EXISTS (SELECT 1 FROM POS_PROMOSYON WHERE Kullanim_Sekli = 1) THEN
+    SELECT coalesce(max(ID), 0) + 1 INTO promosyon_id FROM POS_PROMOSYON;
+    INSERT INTO POS_PROMOSYON (ID, PeriodID, Havuz_Num, Oncelik, TipID, Aciklama, Kod, Tanim, Max_Calisma,
+                               Max_Kullanma, Uygulama_Asamasi, Belge_Toplami_Secimi, Kullanim_Sekli,
+                               Secim_Flags, Aktif, Kasiyer_Aciklama)
+    VALUES (promosyon_id, period_id, 1, 5, tip_id, 'PUANHARCAMA', 'HARCAMA', 'PUANHARCAMA', 0, 0, 2, 2, 1,
+            1, true, aciklama);
+    INSERT INTO POS_PROMOSYON_TIP_DETAY (ID, PromosyonID, Min_Miktar, Indirim, Havuz_Param)
+    SELECT coalesce(max(ID), 0) + 1, promosyon_id, 0, 100, 0 FROM POS_PROMOSYON_TIP_DETAY;
+    INSERT INTO POS_PROMOSYON_MUSTERI (ID, PromosyonID, Kayit_Tipi, Kayit_Alt_Tipi, Kayit_Degeri, Operator,
+                                       Promosyon_Calissin)
+    SELECT coalesce(max(ID), 0) + 1, promosyon_id, 1, CASE WHEN caritipi = 'H' THEN 1 ELSE 2 END, '', 1, true
+    FROM POS_PROMOSYON_MUSTERI;
+    INSERT INTO POS_PROMOSYON_SUBE (PromosyonID, SubeID, Kayit_Tarihi, SERVERCOMPANYID)
+    VALUES (promosyon_id, 1, simdi, sirket);
+  END IF;
 END $$
 GO
 /****** Object:  StoredProcedure SP_IMPORT_PROMOSYON_FILE: PROMO.DAT into the promotion tables ******/

@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -399,5 +401,203 @@ TEST_F(PromotionImport, SingleInsertsFindPeriodsAndTypesByValueAndKeepTheirKeys)
   EXPECT_EQ(rows("POS_PROMOSYON_PERIOD", "ID, Aciklama").last(), "10|3");
   EXPECT_EQ(rows("POS_PROMOSYON_TIP", "ID, Aciklama, Kayit_Alt_Tipi").last(), "7|3|2");
 }
+
+// The import writes a whole file in one pass; it must leave exactly the rows
+// that calling SP_PROMOSYON_INSERT once per current record, in kind and line
+// order, leaves. A seeded mix of every kind with colliding periods, types,
+// PLUs with zero to three products, departments, point values, customer types
+// and groups, expired records and old content is written both ways.
+struct PromoRecord {
+  int kindOrder;  // PN, P1, P2, P3, P4, PF, P7
+  int line;
+  bool current;
+  QString text;   // the file line
+  QString call;   // the SP_PROMOSYON_INSERT call with the values the import stages
+};
+
+class PromoRecordMaker {
+ public:
+  explicit PromoRecordMaker(unsigned seed) : rng_(seed) {}
+
+  PromoRecord make(int line) {
+    static const char* kKinds[] = {"PN", "P1", "P2", "P3", "P4", "PF", "P7"};
+    const int kind = pick(7);
+    QString tag = kKinds[kind];
+    if (pick(6) == 0) tag = tag.toLower();
+    const QString ct = oneOf({"H", "h", "K", " "});
+    const auto [ilkText, ilkSql] = date(false);
+    const auto [sonText, sonSql] = date(true);
+    PromoRecord r{kind, line, !sonText.endsWith("2020 23:59:59"), {}, {}};
+    const QString ctSql = q(ct.trimmed());
+    auto amount = [&](QString& text) {
+      const int cents = oneOf(std::vector<int>{0, 0, 150, 1000, 12345});
+      text = cents == 0 ? "" : pick(2) ? QString::number(cents) : QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0'));
+      return QStringLiteral("(%1::float8 / 100)").arg(cents);
+    };
+    auto whole = [&](std::vector<int> values, QString& text) {
+      const int v = oneOf(values);
+      text = v == 0 && pick(2) ? "" : QString::number(v);
+      return v;
+    };
+    QString subT, amtT, pctT, pluT, qtyT, vpluT, vqtyT, ptsT, deptT, vdeptT;
+    QStringList a;  // the 19 values in order
+    if (kind == 0) {  // PN
+      const QString sub = amount(subT), amt = amount(amtT);
+      const int pct = whole({0, 5, 10}, pctT), pts = whole({0, 1, 5}, ptsT);
+      const QString grp = oneOf({"", "*GOLD*", "A*B", "   "}), belge = oneOf({"", "BK12345678901"}),
+                    acik = oneOf({"", "Altın Puan", "İkinci Şans"}), ptl = oneOf({"", "0,25", "0,5", "1"});
+      r.text = Rec({{1, tag}, {4, ct}, {6, subT}, {17, pctT}, {21, amtT}, {32, grp}, {53, ptsT}, {64, "7"},
+                    {75, ptl}, {86, ilkText}, {106, sonText}, {125, belge}, {145, acik}});
+      const QString ptlSql = ptl.isEmpty() ? "0" : q(QString(ptl).replace(',', '.')) + "::float8";
+      a << "'PN'" << ilkSql << sonSql << sub << ctSql << "NULL" << "NULL" << "NULL" << "NULL" << amt
+        << QString::number(pct) << QString::number(pts) << "7" << q(belge) << q(acik) << q(grp.trimmed())
+        << ptlSql << "NULL" << "0";
+    } else if (kind == 1) {  // P1
+      const QString sub = amount(subT), amt = amount(amtT);
+      const int pct = whole({0, 5, 10}, pctT);
+      r.text = Rec({{1, tag}, {4, ct}, {6, subT}, {17, pctT}, {20, amtT}, {34, ilkText}, {54, sonText}});
+      a << "'P1'" << ilkSql << sonSql << sub << ctSql << "NULL" << "NULL" << "NULL" << "NULL" << amt
+        << QString::number(pct) << "NULL" << "NULL" << "NULL" << "NULL" << "NULL" << "NULL" << "NULL" << "0";
+    } else if (kind == 2) {  // P2
+      const int qty = whole({0, 1, 2, 3}, qtyT), plu = whole({0, 1, 2, 3, 4}, pluT);
+      const int pct = whole({0, 15}, pctT), pts = whole({0, 0, 7}, ptsT);
+      const QString amt = amount(amtT);
+      r.text = Rec({{1, tag}, {4, ct}, {6, qtyT}, {9, pluT}, {16, pctT}, {19, amtT}, {30, ptsT}, {34, ilkText},
+                    {54, sonText}});
+      a << "'P2'" << ilkSql << sonSql << "NULL" << ctSql << QString::number(plu) << QString::number(qty == 1 ? 0 : qty) + "::smallint"
+        << "NULL" << "NULL" << amt << QString::number(pct) << QString::number(pts) << "NULL" << "NULL" << "NULL"
+        << "NULL" << "NULL" << "NULL" << "0";
+    } else if (kind == 3) {  // P3
+      const int plu = whole({0, 1, 2, 3, 4}, pluT), qty = whole({0, 1, 2}, qtyT);
+      const int vplu = whole({0, 1, 2, 4}, vpluT), vqty = whole({0, 1, 2}, vqtyT);
+      const QString amt = amount(amtT);
+      r.text = Rec({{1, tag}, {4, ct}, {6, pluT}, {13, qtyT}, {16, vpluT}, {23, vqtyT}, {26, amtT}, {38, ilkText},
+                    {58, sonText}});
+      a << "'P3'" << ilkSql << sonSql << "NULL" << ctSql << QString::number(plu) << QString::number(qty) + "::smallint"
+        << QString::number(vplu) << QString::number(vqty) << amt << "0" << "NULL" << "NULL" << "NULL" << "NULL"
+        << "NULL" << "NULL" << "NULL" << "0";
+    } else if (kind == 4 || kind == 5) {  // P4, PF
+      const QString sub = amount(subT), amt = amount(amtT);
+      const int vqty = whole({0, 1, 2}, vqtyT), vplu = whole({0, 1, 2, 3, 4}, vpluT);
+      if (kind == 4)
+        r.text = Rec({{1, tag}, {4, ct}, {6, subT}, {17, vqtyT}, {20, vpluT}, {27, amtT}, {39, ilkText}, {59, sonText}});
+      else
+        r.text = Rec({{1, tag}, {4, ct}, {6, subT}, {17, vpluT}, {24, vqtyT}, {27, amtT}, {39, ilkText}, {59, sonText}});
+      a << (kind == 4 ? "'P4'" : "'PF'") << ilkSql << sonSql << sub << ctSql << "0" << "0::smallint" << QString::number(vplu)
+        << QString::number(vqty) << amt << "0" << "NULL" << "NULL" << "NULL" << "NULL" << "NULL" << "NULL"
+        << "NULL" << "0";
+    } else {  // P7
+      const int dept = whole({0, 3, 12}, deptT), pct = whole({0, 5}, pctT);
+      const int vplu = whole({0, 0, 2, 4}, vpluT), vqty = whole({0, 1, 2}, vqtyT), vdept = whole({0, 0, 4}, vdeptT);
+      const QString sub = amount(subT), amt = amount(amtT);
+      r.text = Rec({{1, tag}, {4, ct}, {6, deptT}, {11, subT}, {22, pctT}, {26, amtT}, {37, vpluT}, {44, vqtyT},
+                    {73, ilkText}, {93, sonText}, {113, vdeptT}});
+      a << "'P7'" << ilkSql << sonSql << sub << ctSql << "0" << "0::smallint" << QString::number(vplu) << QString::number(vqty)
+        << amt << QString::number(pct) << "NULL" << "NULL" << "NULL" << "NULL" << "NULL" << "NULL"
+        << QString::number(dept) << QString::number(vdept);
+    }
+    r.call = "SELECT SP_PROMOSYON_INSERT(" + a.join(", ") + ")";
+    return r;
+  }
+
+ private:
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  template <typename T>
+  T oneOf(const std::vector<T>& v) { return v[pick(int(v.size()))]; }
+  QString oneOf(std::initializer_list<const char*> v) { return QString::fromUtf8(*(v.begin() + pick(int(v.size())))); }
+  static QString q(const QString& s) { return "'" + QString(s).replace('\'', "''") + "'"; }
+  // A start or an end as the file writes it and as a timestamp literal.
+  std::pair<QString, QString> date(bool end) {
+    static const std::vector<std::pair<const char*, const char*>> kStarts = {
+        {"01.01.2024 00:00:00", "'2024-01-01 00:00:00'"}, {"15.03.2024 08:30:00", "'2024-03-15 08:30:00'"}};
+    static const std::vector<std::pair<const char*, const char*>> kEnds = {
+        {"31.12.2099 23:59:59", "'2099-12-31 23:59:59'"}, {"31.12.2099 23:59:58", "'2099-12-31 23:59:58'"},
+        {"01.06.2098", "'2098-06-01 00:00:00'"}, {"31.12.2020 23:59:59", "'2020-12-31 23:59:59'"}};
+    const auto& [text, sql] = oneOf(end ? kEnds : kStarts);
+    return {QString::fromUtf8(text), QString::fromUtf8(sql) + "::timestamp"};
+  }
+  std::mt19937 rng_;
+};
+
+class PromotionEquivalence : public ::testing::TestWithParam<unsigned> {};
+
+// Rows of every promotion table and the point type, the branch keys relative
+// to the first, the import's own timestamps left out.
+QStringList AllPromotionRows(db::Connection& conn) {
+  QStringList all;
+  for (auto [name, cols] : kTables) {
+    if (name == "POS_PROMOSYON_SUBE")
+      cols = "ID - (SELECT min(ID) FROM POS_PROMOSYON_SUBE), PromosyonID, SubeID, SERVERCOMPANYID, "
+             "Kayit_Tarihi::date = GETDATE()::date";
+    if (name == "POS_PROMOSYON_PERIOD") cols += ", Baslama_Saati::date = GETDATE()::date, Sonlanma_Saati::date = GETDATE()::date";
+    QStringList parts;
+    for (const QString& col : cols.split(", ")) parts << QStringLiteral("coalesce((%1)::text, 'NULL')").arg(col);
+    const auto rs = conn.query(QStringLiteral("SELECT %1 AS r FROM %2 ORDER BY %3")
+                                   .arg(parts.join(" || '|' || "), name, cols.section(", ", 0, 0)));
+    all << name;
+    for (int i = 0; i < rs.size(); ++i) all << rs.value(i, "r").toString();
+  }
+  return all;
+}
+
+void SeedSharedContent(db::Connection& conn) {
+  conn.exec("INSERT INTO SERVER_COMPANY (SERVERCOMPANYID, NAME) VALUES (5, 'B'), (3, 'A');"
+            "INSERT INTO POS_URUN (Stok_Kodu, PLUNO) VALUES ('C1', 1), ('A1', 1), ('B1', 1), ('X2', 2), "
+            "('E4', 4), ('D4', 4), ('Z9', 9);"
+            "INSERT INTO POS_PUAN_TIP VALUES (7, 7, 'ESKİ', 0, 5, 0.25);"
+            "INSERT INTO POS_PROMOSYON_PERIOD (ID, Baslama_Tarihi, Sonlanma_Tarihi) VALUES (40, '2024-01-01', '2099-12-31 23:59:59');"
+            "INSERT INTO POS_PROMOSYON_TIP (ID, Kayit_Tipi, Kayit_Alt_Tipi, Parametre1) VALUES (30, 1, 1, '1');"
+            "INSERT INTO POS_PROMOSYON (ID, PeriodID, TipID, Kullanim_Sekli) VALUES (50, 40, 30, 1);"
+            "INSERT INTO POS_PROMOSYON_SUBE (PromosyonID, SubeID) VALUES (50, 1);"
+            "INSERT INTO POS_PROMOSYON_ODEME (ID, PromosyonId) VALUES (1, 50);"
+            "INSERT INTO POS_PROMOSYON_BIRLESTIRME (ID, PromosyonId, NonExec_PromosyonId) VALUES (1, 50, 50)");
+}
+
+TEST_P(PromotionEquivalence, ImportLeavesWhatOneInsertPerRecordLeaves) {
+  REQUIRE_TEST_SERVER();
+  PromoRecordMaker maker(GetParam());
+  std::vector<PromoRecord> records;
+  QStringList lines;
+  for (int i = 0; i < 300; ++i) {
+    if (i % 50 == 7) lines << "XX yok sayılır" << "";
+    records.push_back(maker.make(int(lines.size())));
+    lines << records.back().text;
+  }
+
+  TestDatabase imported, walked;
+  TempDir dir;
+  SeedSharedContent(imported.conn());
+  SeedSharedContent(walked.conn());
+  testsupport::WriteText1254(dir.file("PROMO.DAT"), lines.join("\r\n") + "\r\n");
+  imported.conn().callProc("SP_IMPORT_FILE", {{"@FILENAME", dir.file("PROMO.DAT")}, {"@FILETYPE", 111}},
+                           db::kImportTimeoutSec);
+
+  walked.conn().exec("DELETE FROM POS_PROMOSYON_TIP_DETAY; DELETE FROM POS_PROMOSYON_BIRLESTIRME; "
+                     "DELETE FROM POS_PROMOSYON_MUSTERI; DELETE FROM POS_PROMOSYON_ODEME; "
+                     "DELETE FROM POS_PROMOSYON_URUNKOSUL_DETAY; DELETE FROM POS_PROMOSYON_URUNKOSUL; "
+                     "DELETE FROM POS_PROMOSYON_URUNPAKET_DETAY; DELETE FROM POS_PROMOSYON_URUNPAKET; "
+                     "DELETE FROM POS_PROMOSYON; DELETE FROM POS_PROMOSYON_TIP; DELETE FROM POS_PROMOSYON_PERIOD; "
+                     "DELETE FROM POS_PROMOSYON_SUBE; DELETE FROM POS_PUAN_TIP");
+  std::stable_sort(records.begin(), records.end(),
+                   [](const PromoRecord& x, const PromoRecord& y) { return x.kindOrder < y.kindOrder; });
+  int current = 0;
+  for (const PromoRecord& r : records)
+    if (r.current) {
+      walked.conn().query(r.call);
+      ++current;
+    }
+  ASSERT_GT(current, 100);
+
+  const QStringList want = AllPromotionRows(walked.conn()), got = AllPromotionRows(imported.conn());
+  EXPECT_EQ(got.size(), want.size());
+  for (int i = 0; i < std::min(got.size(), want.size()); ++i)
+    if (got[i] != want[i]) {
+      ADD_FAILURE() << "first difference at row " << i << ":\n import: " << got[i].toStdString()
+                    << "\n walk:   " << want[i].toStdString();
+      break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PromotionSeeds, PromotionEquivalence, ::testing::Values(1u, 2u, 3u, 20261214u));
 
 }  // namespace
