@@ -14,7 +14,7 @@ $$ SELECT LOCALTIMESTAMP(3) $$
 GO
 /****** Text to whole numbers the way the file imports always converted them: ******/
 -- blanks around the digits are allowed, a blank or empty text is 0, a sign is
--- allowed, anything else (decimal point, tab, letters) is a conversion error,
+-- allowed (a sign alone is 0), anything else (decimal point, tab, letters) is a conversion error,
 -- and a value out of range is an overflow error. NULL stays NULL.
 CREATE OR REPLACE FUNCTION CONV_BIGINT("@VALUE" text, "@TYPE" text DEFAULT 'bigint')
 RETURNS bigint LANGUAGE plpgsql IMMUTABLE AS $$
@@ -23,18 +23,24 @@ BEGIN
   IF "@VALUE" IS NULL THEN RETURN NULL; END IF;
   t := btrim("@VALUE", ' ');
   IF t = '' THEN RETURN 0; END IF;
-  IF t !~ '^[+-]?[0-9]+$' THEN
+  IF t !~ '^[+-]?[0-9]*$' THEN
     RAISE EXCEPTION USING MESSAGE = 'Conversion failed when converting the varchar value '''
       || "@VALUE" || ''' to data type ' || "@TYPE" || '.';
   END IF;
+  IF t IN ('+', '-') THEN RETURN 0; END IF;
   r := t::numeric;
   lo := CASE "@TYPE" WHEN 'int' THEN -2147483648 WHEN 'smallint' THEN -32768
         WHEN 'tinyint' THEN 0 ELSE -9223372036854775808 END;
   hi := CASE "@TYPE" WHEN 'int' THEN 2147483647 WHEN 'smallint' THEN 32767
         WHEN 'tinyint' THEN 255 ELSE 9223372036854775807 END;
   IF r < lo OR r > hi THEN
-    RAISE EXCEPTION USING MESSAGE = 'The conversion of the varchar value ''' || "@VALUE"
-      || ''' overflowed an ' || "@TYPE" || ' column.';
+    RAISE EXCEPTION USING MESSAGE = CASE "@TYPE"
+      WHEN 'int' THEN 'The conversion of the varchar value ''' || "@VALUE" || ''' overflowed an int column.'
+      WHEN 'smallint' THEN 'The conversion of the varchar value ''' || "@VALUE"
+        || ''' overflowed an INT2 column. Use a larger integer column.'
+      WHEN 'tinyint' THEN 'The conversion of the varchar value ''' || "@VALUE"
+        || ''' overflowed an INT1 column. Use a larger integer column.'
+      ELSE 'Error converting data type varchar to bigint.' END;
   END IF;
   RETURN r::bigint;
 END $$
