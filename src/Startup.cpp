@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "dmMain.h"
+#include "exchange/WinHttpRequestUnit.h"
 #include "platform/Prompter.h"
 #include "settings/untSettings.h"
 #include "untGeneral.h"
@@ -52,5 +53,7 @@ int RunProgramBlock(const StartupHooks& hooks) {
   frmMain->show();
   const int rc = hooks.runLoop ? hooks.runLoop() : QApplication::exec();
   delete frmMain;  // closed by Ctrl+K it has freed itself already
+  // A web request given up on a time-out ends within moments: let it.
+  WaitForHttpWorkers(2000);
   return rc;
 }
