@@ -26,14 +26,31 @@ BEGIN
   RETURN make_timestamp(y::int, m::int, d::int, tm[1]::int, tm[2]::int, coalesce(tm[4], '0')::int);
 END $$
 GO
-/****** PROMO_FLOAT_TEXT: a float as text with at most six significant digits ******/
+/****** PROMO_FLOAT_TEXT: a float as the registers have always read it ******/
+-- Six significant digits; exponent form (three exponent digits, as in
+-- 1.23457e+006 or 1e-005) below 0.0001 and from 1000000 on.
 CREATE OR REPLACE FUNCTION PROMO_FLOAT_TEXT("@VALUE" double precision) RETURNS varchar(50)
-LANGUAGE sql IMMUTABLE AS $$
-  SELECT CASE WHEN "@VALUE" IS NULL THEN NULL
-              WHEN "@VALUE" = 0 THEN '0'
-              ELSE (round("@VALUE"::numeric, 5 - floor(log(abs("@VALUE"::numeric)))::int))::double precision::text
-         END
-$$
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  v numeric;
+  r numeric;
+  e int;
+BEGIN
+  IF "@VALUE" IS NULL THEN RETURN NULL; END IF;
+  IF "@VALUE" = 0 THEN RETURN '0'; END IF;
+  v := "@VALUE"::numeric;
+  e := floor(log(abs(v)));
+  r := round(v, 5 - e);
+  IF abs(r) >= 10::numeric ^ (e + 1) THEN  -- rounding carried into a new digit
+    e := e + 1;
+    r := round(v, 5 - e);
+  END IF;
+  IF e < -4 OR e >= 6 THEN
+    RETURN trim_scale(r / 10::numeric ^ e)::text || 'e' || CASE WHEN e < 0 THEN '-' ELSE '+' END
+           || lpad(abs(e)::text, 3, '0');
+  END IF;
+  RETURN trim_scale(r)::text;
+END $$
 GO
 /****** PROMOSYON_KAYITLARINI_EKLE: writes the promotions of tmp_promosyon_kayit ******/
 -- The caller fills the temporary table tmp_promosyon_kayit (SIRA, then the 19
@@ -150,6 +167,8 @@ BEGIN
   IF EXISTS (SELECT 1 FROM tmp_promosyon_hesap H WHERE H.tip = 'PN' AND H.ptl > 0
              AND NOT EXISTS (SELECT 1 FROM POS_PUAN_TIP P WHERE P.Varsayilan_Kur::double precision = H.ptl)) THEN
     SELECT H.ptl INTO kur FROM tmp_promosyon_hesap H WHERE H.tip = 'PN' AND H.ptl > 0 ORDER BY H.sira DESC LIMIT 1;
+    -- One insert per record would have written every one of these values in
+    -- turn: one that does not fit the column fails here as it would there.
     PERFORM max(H.ptl::numeric(18,4)) FROM tmp_promosyon_hesap H WHERE H.tip = 'PN' AND H.ptl > 0;
     DELETE FROM POS_PUAN_TIP;
     INSERT INTO POS_PUAN_TIP (ID, Kod, Aciklama, Secim_Flags, Gecerlilik_Suresi, Varsayilan_Kur)

@@ -402,6 +402,30 @@ TEST_F(PromotionImport, SingleInsertsFindPeriodsAndTypesByValueAndKeepTheirKeys)
   EXPECT_EQ(rows("POS_PROMOSYON_TIP", "ID, Aciklama, Kayit_Alt_Tipi").last(), "7|3|2");
 }
 
+TEST_F(PromotionImport, PointValueOfAPointsTypeIsWrittenWithSixSignificantDigits) {
+  const std::vector<std::pair<double, QString>> cases = {
+      {0.25, "0.25"},          {1, "1"},           {0, "0"},          {12.5, "12.5"},
+      {123456.4, "123456"},    {999999.7, "1e+006"}, {1000000, "1e+006"}, {1234567, "1.23457e+006"},
+      {0.0001, "0.0001"},      {0.00001, "1e-005"}, {0.000123456789, "0.000123457"},
+  };
+  for (const auto& [value, text] : cases) {
+    c().exec("DELETE FROM POS_PROMOSYON_TIP");
+    c().query("SELECT SP_PROMOSYON_INSERT('PN', '2024-01-01', '2099-12-31', NULL, 'H', NULL, NULL, NULL, NULL, "
+              "NULL, NULL, 1, NULL, '', 'x', NULL, ?::float8)",
+              {value});
+    EXPECT_EQ(rows("POS_PROMOSYON_TIP", "Parametre3"), QStringList({text})) << value;
+  }
+}
+
+TEST_F(PromotionImport, APointValueTooLargeForThePointTypeFailsTheImportEvenWhenALaterOneFits) {
+  addRegisters(1);
+  ASSERT_EQ(import({P1("H", "", "10", "")}), "");
+  const QStringList before = snapshot();
+  EXPECT_EQ(import({PN("H", "", "1", "1e15", "", ""), PN("H", "", "1", "0,5", "", "")}),
+            "HATA : PROMOSYONA KAYIT EKLENMESİ SIRASINDA HATA : numeric field overflow");
+  EXPECT_EQ(snapshot(), before);
+}
+
 // The import writes a whole file in one pass; it must leave exactly the rows
 // that calling SP_PROMOSYON_INSERT once per current record, in kind and line
 // order, leaves. A seeded mix of every kind with colliding periods, types,
