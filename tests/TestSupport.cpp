@@ -105,6 +105,54 @@ void WriteText1254(const QString& path, const QString& text) {
   WriteBytes(path, textfile::encode1254(text));
 }
 
+QString Pad(const QString& text, int width) { return text.left(width).leftJustified(width, u' '); }
+
+QString ImportLines(db::Connection& conn, const QString& path, int fileType, const QStringList& lines,
+                    const QString& eol) {
+  QString text;
+  for (const QString& l : lines) text += l + eol;
+  WriteText1254(path, text);
+  try {
+    conn.callProc(QStringLiteral("SP_IMPORT_FILE"), {{QStringLiteral("@FILENAME"), path},
+                                                     {QStringLiteral("@FILETYPE"), fileType}},
+                  db::kImportTimeoutSec);
+    return {};
+  } catch (const db::DbError& e) {
+    return e.text();
+  }
+}
+
+QStringList Rows(db::Connection& conn, const QString& sql, const QVariantList& binds) {
+  QStringList out;
+  for (const auto& row : conn.query(sql, binds).rows) {
+    QStringList cells;
+    for (const QVariant& v : row) cells << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
+    out << cells.join(u'|');
+  }
+  return out;
+}
+
+int MessageCount(db::Connection& conn, int code) {
+  return conn.query(QStringLiteral("SELECT count(*) FROM SERVER_MESSAGE WHERE CODE = ?"), {code})
+      .rows[0][0].toInt();
+}
+
+void AddRegisters(db::Connection& conn, int count) {
+  for (int i = 1; i <= count; ++i)
+    conn.query(QStringLiteral("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO) VALUES (?)"), {i});
+}
+
+void RefuseStatements(db::Connection& conn, const QString& table, const QString& event) {
+  conn.exec(QStringLiteral("CREATE OR REPLACE FUNCTION test_refuse() RETURNS trigger LANGUAGE plpgsql AS"
+                           " $f$ BEGIN RAISE EXCEPTION 'reddedildi'; END $f$"));
+  conn.exec(QStringLiteral("CREATE TRIGGER test_refuse BEFORE %1 ON %2 FOR EACH STATEMENT"
+                           " EXECUTE FUNCTION test_refuse()").arg(event, table));
+}
+
+void AllowStatements(db::Connection& conn, const QString& table) {
+  conn.exec(QStringLiteral("DROP TRIGGER test_refuse ON %1").arg(table));
+}
+
 void ScriptedPrompter::message(const QString& text, const QString& caption, ui::Icon) {
   messages << text;
   captions << caption;

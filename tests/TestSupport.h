@@ -47,6 +47,25 @@ class TempDir {
 void WriteBytes(const QString& path, const QByteArray& bytes);
 void WriteText1254(const QString& path, const QString& text);
 
+// Helpers of the import tests.
+// The text cut or filled with blanks to the width (one fixed-width field).
+QString Pad(const QString& text, int width);
+// Writes the lines, each followed by eol, to path in code page 1254 and has
+// the server import the file as fileType; the server's error text, empty on
+// success.
+QString ImportLines(db::Connection& conn, const QString& path, int fileType, const QStringList& lines,
+                    const QString& eol = QStringLiteral("\r\n"));
+// Rows of a query as "a|b|c" lines, NULL shown as <NULL>.
+QStringList Rows(db::Connection& conn, const QString& sql, const QVariantList& binds = {});
+// Queued register messages of a code.
+int MessageCount(db::Connection& conn, int code);
+// Registers numbered 1 to count.
+void AddRegisters(db::Connection& conn, int count);
+// Makes every statement of the event (DELETE, INSERT, UPDATE) on the table
+// fail with the text "reddedildi", and takes that back.
+void RefuseStatements(db::Connection& conn, const QString& table, const QString& event);
+void AllowStatements(db::Connection& conn, const QString& table);
+
 // Records every prompt; questions take their answers from a queue (No when
 // it is empty).
 class ScriptedPrompter : public ui::Prompter {

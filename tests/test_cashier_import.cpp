@@ -8,12 +8,9 @@
 // Readable failure output for texts and lists of texts.
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-using testsupport::TempDir;
-using testsupport::TestDatabase;
+using namespace testsupport;
 
 namespace {
-
-QString Pad(const QString& s, int width) { return s.left(width).leftJustified(width, u' '); }
 
 // One 40-character record.
 QString Kasiyer(const QString& no, const QString& name, const QString& password, const QString& discount,
@@ -22,26 +19,7 @@ QString Kasiyer(const QString& no, const QString& name, const QString& password,
 }
 
 QString Import(TestDatabase& t, const TempDir& dir, const QStringList& lines, const QString& eol = "\r\n") {
-  const QString path = dir.file("KASIYER.DAT");
-  QString text;
-  for (const QString& l : lines) text += l + eol;
-  testsupport::WriteText1254(path, text);
-  try {
-    t.conn().callProc("SP_IMPORT_FILE", {{"@FILENAME", path}, {"@FILETYPE", 109}}, db::kImportTimeoutSec);
-    return {};
-  } catch (const db::DbError& e) {
-    return e.text();
-  }
-}
-
-QStringList Rows(db::Connection& c, const QString& sql, const QVariantList& binds = {}) {
-  QStringList out;
-  for (const auto& row : c.query(sql, binds).rows) {
-    QStringList cells;
-    for (const QVariant& v : row) cells << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
-    out << cells.join(u'|');
-  }
-  return out;
+  return ImportLines(t.conn(), dir.file("KASIYER.DAT"), 109, lines, eol);
 }
 
 QString One(db::Connection& c, const QString& sql, const QVariantList& binds = {}) {
@@ -57,21 +35,6 @@ const char* kAll =
     "SELECT 'K', Kasiyer_No, Ad, Sifre, MaksIndOran, Hpwd, HCheck FROM POS_KASIYER UNION ALL"
     " SELECT 'Y', Kasiyer_No, Yetki_ID::text, Yetki_Kodu::text, NULL, NULL, NULL FROM POS_KASIYERYETKI UNION ALL"
     " SELECT 'O', Kasiyer_No, Kasa_No::text, NULL, NULL, NULL, NULL FROM POS_KASIYEROTURUM ORDER BY 1, 2, 3, 4";
-
-void AddRegisters(db::Connection& c, int count) {
-  for (int i = 1; i <= count; ++i) c.query("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO) VALUES (?)", {i});
-}
-
-// Makes every UPDATE or INSERT on the table fail with the text "reddedildi".
-void Refuse(db::Connection& c, const QString& table, const QString& event) {
-  c.exec("CREATE OR REPLACE FUNCTION test_refuse() RETURNS trigger LANGUAGE plpgsql AS"
-         " $f$ BEGIN RAISE EXCEPTION 'reddedildi'; END $f$");
-  c.exec(QStringLiteral("CREATE TRIGGER test_refuse BEFORE %1 ON %2 FOR EACH STATEMENT"
-                        " EXECUTE FUNCTION test_refuse()").arg(event, table));
-}
-void Allow(db::Connection& c, const QString& table) {
-  c.exec(QStringLiteral("DROP TRIGGER test_refuse ON %1").arg(table));
-}
 
 void Insert(db::Connection& c, int no, const QString& name, const QString& password, const QString& rights,
             int discount = 10) {
@@ -205,10 +168,10 @@ TEST(CashierImport, EachStepFailsWithItsOwnTextAndChangesNothing) {
                 "HATA : KASIYER YETKI TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"},
            Case{"POS_KASIYEROTURUM", "INSERT",
                 "HATA : KASİYER OTURUM TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"}}) {
-    Refuse(t.conn(), k.table, k.event);
+    RefuseStatements(t.conn(), k.table, k.event);
     EXPECT_EQ(Import(t, dir, {Kasiyer("1", "Bir", "yeni", ""), Kasiyer("8", "Sekiz", "8", "")}, "\n"),
               QString::fromUtf8(k.text));
-    Allow(t.conn(), k.table);
+    AllowStatements(t.conn(), k.table);
     EXPECT_EQ(Rows(t.conn(), kAll), before) << k.table << k.event;  // cashier 2 kept, passwords as they were
   }
   EXPECT_EQ(One(t.conn(), "SELECT count(*) FROM SERVER_MESSAGE"), "0");

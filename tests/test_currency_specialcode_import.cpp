@@ -9,12 +9,9 @@
 // Readable failure output for texts and lists of texts.
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-using testsupport::TempDir;
-using testsupport::TestDatabase;
+using namespace testsupport;
 
 namespace {
-
-QString Pad(const QString& s, int width) { return s.left(width).leftJustified(width, u' '); }
 
 QString Doviz(const QString& code, const QString& rate) { return Pad(code, 8) + u' ' + Pad(rate, 9); }
 QString OzelKod(const QString& stock, const QString& no, const QString& name) {
@@ -23,26 +20,7 @@ QString OzelKod(const QString& stock, const QString& no, const QString& name) {
 
 QString Import(TestDatabase& t, const TempDir& dir, int type, const QStringList& lines,
                const QString& eol = "\r\n") {
-  const QString path = dir.file(type == 110 ? "DOVIZKUR.DAT" : "OZELKOD.DAT");
-  QString text;
-  for (const QString& l : lines) text += l + eol;
-  testsupport::WriteText1254(path, text);
-  try {
-    t.conn().callProc("SP_IMPORT_FILE", {{"@FILENAME", path}, {"@FILETYPE", type}}, db::kImportTimeoutSec);
-    return {};
-  } catch (const db::DbError& e) {
-    return e.text();
-  }
-}
-
-QStringList Rows(db::Connection& c, const QString& sql) {
-  QStringList out;
-  for (const auto& row : c.query(sql).rows) {
-    QStringList cells;
-    for (const QVariant& v : row) cells << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
-    out << cells.join(u'|');
-  }
-  return out;
+  return ImportLines(t.conn(), dir.file(type == 110 ? "DOVIZKUR.DAT" : "OZELKOD.DAT"), type, lines, eol);
 }
 
 const char* kDoviz =
@@ -50,25 +28,6 @@ const char* kDoviz =
 const char* kUrunKod =
     "SELECT Stok_Kodu, Kod_No, Kod, SERVERCOMPANYID, Kayit_Tarihi IS NOT NULL FROM POS_URUNKOD"
     " ORDER BY Stok_Kodu NULLS FIRST, Kod_No, Kod";
-
-int Messages(db::Connection& c, int code) {
-  return c.query("SELECT count(*) FROM SERVER_MESSAGE WHERE CODE = ?", {code}).rows[0][0].toInt();
-}
-
-void AddRegisters(db::Connection& c, int count) {
-  for (int i = 1; i <= count; ++i) c.query("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO) VALUES (?)", {i});
-}
-
-// Makes every DELETE or INSERT on the table fail with the text "reddedildi".
-void Refuse(db::Connection& c, const QString& table, const QString& event) {
-  c.exec("CREATE OR REPLACE FUNCTION test_refuse() RETURNS trigger LANGUAGE plpgsql AS"
-         " $f$ BEGIN RAISE EXCEPTION 'reddedildi'; END $f$");
-  c.exec(QStringLiteral("CREATE TRIGGER test_refuse BEFORE %1 ON %2 FOR EACH STATEMENT"
-                        " EXECUTE FUNCTION test_refuse()").arg(event, table));
-}
-void Allow(db::Connection& c, const QString& table) {
-  c.exec(QStringLiteral("DROP TRIGGER test_refuse ON %1").arg(table));
-}
 
 }  // namespace
 
@@ -86,12 +45,12 @@ TEST(CurrencyImport, RatesInTenThousandthsNumberedByCodeWithoutTl) {
   EXPECT_EQ(Rows(t.conn(), "SELECT DISTINCT SERVERCOMPANYID, Gecerlilik, Gecerlilik_Tipi, GecerliGun,"
                            " Doviz_Tarihi = Kayit_Tarihi AND Kayit_Tarihi = Gecerlilik_Tarihi FROM POS_DOVIZ"),
             QStringList({"1|true|1|30|true"}));
-  EXPECT_EQ(Messages(t.conn(), 10), 3);
+  EXPECT_EQ(MessageCount(t.conn(), 10), 3);
 
   // Only the local currency: the table is emptied, the registers still told.
   ASSERT_EQ(Import(t, dir, 110, {Doviz("TL", "000010000")}), "");
   EXPECT_TRUE(Rows(t.conn(), kDoviz).isEmpty());
-  EXPECT_EQ(Messages(t.conn(), 10), 6);
+  EXPECT_EQ(MessageCount(t.conn(), 10), 6);
 }
 
 TEST(CurrencyImport, BlankAndCrOnlyLinesAreNoCurrencyWhateverTheLineEnd) {
@@ -123,7 +82,7 @@ TEST(CurrencyImport, RateThatIsNoNumberFailsTheParseAndChangesNothing) {
   const QString err = Import(t, dir, 110, {Doviz("EUR", "000345678"), Doviz("", "12a")});
   EXPECT_TRUE(err.startsWith("HATA : DÖVİZ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << err.toStdString();
   EXPECT_EQ(Rows(t.conn(), kDoviz), before);
-  EXPECT_EQ(Messages(t.conn(), 10), 1);
+  EXPECT_EQ(MessageCount(t.conn(), 10), 1);
 }
 
 TEST(CurrencyImport, RateOrCountTooLargeFailsTheInsertAndKeepsOldRows) {
@@ -143,7 +102,7 @@ TEST(CurrencyImport, RateOrCountTooLargeFailsTheInsertAndKeepsOldRows) {
   err = Import(t, dir, 110, many);
   EXPECT_TRUE(err.startsWith("HATA : POS DOVIZ TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ")) << err.toStdString();
   EXPECT_EQ(Rows(t.conn(), kDoviz), before);
-  EXPECT_EQ(Messages(t.conn(), 10), 1);
+  EXPECT_EQ(MessageCount(t.conn(), 10), 1);
 
   many.removeLast();  // 255 currencies fit
   EXPECT_EQ(Import(t, dir, 110, many), "");
@@ -162,7 +121,7 @@ TEST(SpecialCodeImport, EveryLineIsARecordAndMessage138IsQueued) {
                              "8690001|12|İÇECEK ŞIŞE ĞÜÇ|1|true", "STK-2|0||1|true"}));
   ASSERT_EQ(Import(t, dir, 138, lines, "\r\n"), "");
   EXPECT_EQ(Rows(t.conn(), kUrunKod), lf);
-  EXPECT_EQ(Messages(t.conn(), 138), 4);
+  EXPECT_EQ(MessageCount(t.conn(), 138), 4);
 }
 
 TEST(SpecialCodeImport, CodeNumberThatIsNoWholeNumberFailsTheParse) {
@@ -177,7 +136,7 @@ TEST(SpecialCodeImport, CodeNumberThatIsNoWholeNumberFailsTheParse) {
     EXPECT_TRUE(err.startsWith("HATA : ÖZEL KOD DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << no;
     EXPECT_EQ(Rows(t.conn(), kUrunKod), before) << no;
   }
-  EXPECT_EQ(Messages(t.conn(), 138), 1);
+  EXPECT_EQ(MessageCount(t.conn(), 138), 1);
 }
 
 TEST(SpecialCodeImport, InsertErrorKeepsOldRowsAndQueuesNothing) {
@@ -191,7 +150,7 @@ TEST(SpecialCodeImport, InsertErrorKeepsOldRowsAndQueuesNothing) {
   const QString err = Import(t, dir, 138, {OzelKod("B", "2", "Yeni"), OzelKod("C", "13", "Ret")});
   EXPECT_TRUE(err.startsWith("HATA : POS URUN KOD TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ")) << err.toStdString();
   EXPECT_EQ(Rows(t.conn(), kUrunKod), before);
-  EXPECT_EQ(Messages(t.conn(), 138), 1);
+  EXPECT_EQ(MessageCount(t.conn(), 138), 1);
 }
 
 TEST(CurrencyImport, StepErrorsOfBothImportsHaveTheirOwnTextsAndChangeNothing) {
@@ -210,12 +169,12 @@ TEST(CurrencyImport, StepErrorsOfBothImportsHaveTheirOwnTextsAndChangeNothing) {
                 "HATA : POS URUN KOD TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : reddedildi"},
            Case{138, "POS_URUNKOD", "INSERT",
                 "HATA : POS URUN KOD TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"}}) {
-    Refuse(t.conn(), k.table, k.event);
+    RefuseStatements(t.conn(), k.table, k.event);
     const QStringList lines = k.type == 110 ? QStringList{Doviz("EUR", "1")} : QStringList{OzelKod("B", "2", "Yeni")};
     EXPECT_EQ(Import(t, dir, k.type, lines), QString::fromUtf8(k.text));
-    Allow(t.conn(), k.table);
+    AllowStatements(t.conn(), k.table);
     EXPECT_EQ(Rows(t.conn(), kDoviz) + Rows(t.conn(), kUrunKod), before) << k.table << k.event;
   }
-  EXPECT_EQ(Messages(t.conn(), 10), 1);
-  EXPECT_EQ(Messages(t.conn(), 138), 1);
+  EXPECT_EQ(MessageCount(t.conn(), 10), 1);
+  EXPECT_EQ(MessageCount(t.conn(), 138), 1);
 }

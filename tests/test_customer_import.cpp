@@ -8,12 +8,9 @@
 // Readable failure output for texts and lists of texts.
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-using testsupport::TempDir;
-using testsupport::TestDatabase;
+using namespace testsupport;
 
 namespace {
-
-QString Pad(const QString& s, int width) { return s.left(width).leftJustified(width, u' '); }
 
 // One 141-character record.
 QString Cari(const QString& no, const QString& code, const QString& name, const QString& address,
@@ -22,29 +19,8 @@ QString Cari(const QString& no, const QString& code, const QString& name, const 
          Pad(taxNo, 15) + Pad(discount, 2) + Pad(level, 2);
 }
 
-// Writes the lines as CARI.DAT and imports it; the error text, empty on success.
 QString Import(TestDatabase& t, const TempDir& dir, const QStringList& lines, const QString& eol = "\r\n") {
-  const QString path = dir.file("CARI.DAT");
-  QString text;
-  for (const QString& l : lines) text += l + eol;
-  testsupport::WriteText1254(path, text);
-  try {
-    t.conn().callProc("SP_IMPORT_FILE", {{"@FILENAME", path}, {"@FILETYPE", 108}}, db::kImportTimeoutSec);
-    return {};
-  } catch (const db::DbError& e) {
-    return e.text();
-  }
-}
-
-// Rows of a query as "a|b|c" lines, NULL shown as <NULL>.
-QStringList Rows(db::Connection& c, const QString& sql) {
-  QStringList out;
-  for (const auto& row : c.query(sql).rows) {
-    QStringList cells;
-    for (const QVariant& v : row) cells << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
-    out << cells.join(u'|');
-  }
-  return out;
+  return ImportLines(t.conn(), dir.file("CARI.DAT"), 108, lines, eol);
 }
 
 const char* kCari =
@@ -54,25 +30,6 @@ const char* kCari =
 const char* kKart =
     "SELECT Musteri_Kart_No, Musteri_Kodu, SERVERCOMPANYID, Kayit_Tarihi IS NOT NULL"
     " FROM POS_MUSTERIKART ORDER BY Musteri_Kodu, ID";
-
-int Messages(db::Connection& c, int code) {
-  return c.query("SELECT count(*) FROM SERVER_MESSAGE WHERE CODE = ?", {code}).rows[0][0].toInt();
-}
-
-void AddRegisters(db::Connection& c, int count) {
-  for (int i = 1; i <= count; ++i) c.query("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO) VALUES (?)", {i});
-}
-
-// Makes every DELETE or INSERT on the table fail with the text "reddedildi".
-void Refuse(db::Connection& c, const QString& table, const QString& event) {
-  c.exec("CREATE OR REPLACE FUNCTION test_refuse() RETURNS trigger LANGUAGE plpgsql AS"
-         " $f$ BEGIN RAISE EXCEPTION 'reddedildi'; END $f$");
-  c.exec(QStringLiteral("CREATE TRIGGER test_refuse BEFORE %1 ON %2 FOR EACH STATEMENT"
-                        " EXECUTE FUNCTION test_refuse()").arg(event, table));
-}
-void Allow(db::Connection& c, const QString& table) {
-  c.exec(QStringLiteral("DROP TRIGGER test_refuse ON %1").arg(table));
-}
 
 }  // namespace
 
@@ -97,7 +54,7 @@ TEST(CustomerImport, ReplacesCustomersAndCardsAndQueuesMessage8) {
                          "C002|Beta Ltd||KADIKÖY|KADIKÖY|9876543210|10.00|3|true||||||false|12|1|<NULL>|<NULL>|true",
                          "C002|Aynı kod|||||0.00|1|true||||||false|12|1|<NULL>|<NULL>|true"}));
   EXPECT_EQ(Rows(t.conn(), kKart), QStringList({"C001|C001|1|true", "C002|C002|1|true", "C002|C002|1|true"}));
-  EXPECT_EQ(Messages(t.conn(), 8), 4);  // two imports, two registers
+  EXPECT_EQ(MessageCount(t.conn(), 8), 4);  // two imports, two registers
 }
 
 TEST(CustomerImport, FullWidthRecordWithBlankTailIsImportedWhateverTheLineEnd) {
@@ -124,7 +81,7 @@ TEST(CustomerImport, FileWithoutRecordsEmptiesTablesAndStillQueues) {
   ASSERT_EQ(Import(t, dir, {"çok kısa", ""}), "");
   EXPECT_TRUE(Rows(t.conn(), kCari).isEmpty());
   EXPECT_TRUE(Rows(t.conn(), kKart).isEmpty());
-  EXPECT_EQ(Messages(t.conn(), 8), 2);
+  EXPECT_EQ(MessageCount(t.conn(), 8), 2);
 }
 
 TEST(CustomerImport, BadFieldFailsTheParseAndChangesNothing) {
@@ -142,7 +99,7 @@ TEST(CustomerImport, BadFieldFailsTheParseAndChangesNothing) {
     EXPECT_TRUE(err.startsWith("HATA : CARİ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << err.toStdString();
     EXPECT_EQ(Rows(t.conn(), kCari) + Rows(t.conn(), kKart), before);
   }
-  EXPECT_EQ(Messages(t.conn(), 8), 1);
+  EXPECT_EQ(MessageCount(t.conn(), 8), 1);
 }
 
 TEST(CustomerImport, InsertStepErrorsKeepOldRowsAndQueueNothing) {
@@ -163,7 +120,7 @@ TEST(CustomerImport, InsertStepErrorsKeepOldRowsAndQueueNothing) {
   EXPECT_TRUE(err.startsWith("HATA : POS MÜŞTERİ KART TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "))
       << err.toStdString();
   EXPECT_EQ(Rows(t.conn(), kCari) + Rows(t.conn(), kKart), before);
-  EXPECT_EQ(Messages(t.conn(), 8), 1);
+  EXPECT_EQ(MessageCount(t.conn(), 8), 1);
 }
 
 TEST(CustomerImport, EachStepFailsWithItsOwnTextAndChangesNothing) {
@@ -181,12 +138,12 @@ TEST(CustomerImport, EachStepFailsWithItsOwnTextAndChangesNothing) {
            Case{"POS_CARI", "INSERT", "HATA : POS CARI TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"},
            Case{"POS_MUSTERIKART", "INSERT",
                 "HATA : POS MÜŞTERİ KART TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"}}) {
-    Refuse(t.conn(), k.table, k.event);
+    RefuseStatements(t.conn(), k.table, k.event);
     EXPECT_EQ(Import(t, dir, {Cari("2", "C2", "Yeni", "", "", "", "", "")}), QString::fromUtf8(k.text));
-    Allow(t.conn(), k.table);
+    AllowStatements(t.conn(), k.table);
     EXPECT_EQ(Rows(t.conn(), kCari) + Rows(t.conn(), kKart), before) << k.table << k.event;
   }
-  EXPECT_EQ(Messages(t.conn(), 8), 1);
+  EXPECT_EQ(MessageCount(t.conn(), 8), 1);
 }
 
 TEST(CustomerImport, RowsCarryTheServersCurrentTime) {

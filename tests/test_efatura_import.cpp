@@ -8,8 +8,7 @@
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-using testsupport::TempDir;
-using testsupport::TestDatabase;
+using namespace testsupport;
 
 namespace {
 
@@ -18,26 +17,7 @@ QString Record(const QString& vno, const QString& title, const QString& alias) {
 }
 
 QString Import(TestDatabase& t, const TempDir& dir, const QStringList& lines) {
-  const QString path = dir.file("EFATVNO.DAT");
-  QString text;
-  for (const QString& l : lines) text += l + "\r\n";
-  testsupport::WriteText1254(path, text);
-  try {
-    t.conn().callProc("SP_IMPORT_FILE", {{"@FILENAME", path}, {"@FILETYPE", 274}}, db::kImportTimeoutSec);
-    return {};
-  } catch (const db::DbError& e) {
-    return e.text();
-  }
-}
-
-QStringList Rows(db::Connection& c, const QString& sql) {
-  QStringList out;
-  for (const auto& row : c.query(sql).rows) {
-    QStringList cells;
-    for (const QVariant& v : row) cells << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
-    out << cells.join(u'|');
-  }
-  return out;
+  return ImportLines(t.conn(), dir.file("EFATVNO.DAT"), 274, lines);
 }
 
 QStringList EfatRows(TestDatabase& t) {
