@@ -66,6 +66,24 @@ BENCH("import: 200,000-product URUN.DAT") {
   if (products != kProducts || messages != 6)
     std::printf("   WRONG RESULT: %d products, %d messages\n", products, messages);
 
+  // Breakdown: the same 600,000 rows copied into look-alike tables without
+  // any index, then with the indexes the product tables must carry. Their
+  // difference is index upkeep, which no import of these tables can avoid.
+  const auto copyRows = [&](bool withIndexes) {
+    const QString like = withIndexes ? QStringLiteral("INCLUDING DEFAULTS INCLUDING IDENTITY INCLUDING INDEXES")
+                                     : QStringLiteral("INCLUDING DEFAULTS INCLUDING IDENTITY");
+    for (const char* table : {"POS_URUN", "POS_URUNFIYAT", "POS_BARKOD"})
+      c.exec(QStringLiteral("DROP TABLE IF EXISTS bench_%1; CREATE TABLE bench_%1 (LIKE %1 %2)").arg(table, like));
+    return bench::secondsOf([&] {
+      c.exec("BEGIN");
+      for (const char* table : {"POS_URUN", "POS_URUNFIYAT", "POS_BARKOD"})
+        c.exec(QStringLiteral("INSERT INTO bench_%1 SELECT * FROM %1 ORDER BY ID").arg(table), db::kImportTimeoutSec);
+      c.exec("COMMIT");
+    });
+  };
+  const double rowsBare = copyRows(false);
+  const double rowsIndexed = copyRows(true);
+
   bench::report("import: bare COPY of URUN.DAT into one column", copy, "s");
   bench::report("import: staging alone (file type 999)", staging, "s");
   bench::report("import: SP_IMPORT_FILE 107 into empty tables", first, "s");
@@ -73,4 +91,7 @@ BENCH("import: 200,000-product URUN.DAT") {
   bench::report("import: ratio import / COPY (target <= 4)", first / copy, "x");
   bench::report("import: ratio re-import / COPY", again / copy, "x");
   bench::report("import: ratio staging alone / COPY", staging / copy, "x");
+  bench::report("import: breakdown: 600,000 rows into the 3 tables, no index", rowsBare, "s");
+  bench::report("import: breakdown: the same with their 25 indexes", rowsIndexed, "s");
+  bench::report("import: breakdown: ratio rows+indexes alone / COPY", rowsIndexed / copy, "x");
 }

@@ -222,12 +222,20 @@ GO
 -- CR LF and LF files give the same records. Every field is converted, stored
 -- or not; the plain cases are read by an expression and only the others go
 -- through the strict conversions, which raise the error. The work table is
--- filled in file order, and the rows go in in that order.
+-- sorted into file order (already in order: the sort is cheap and work_mem
+-- keeps it in memory), and each insert reads it alone, with no join that the
+-- planner could turn around, so the identity values follow the file.
+--
+-- Speed: the weighing flag's two values are worked out once in the parse;
+-- units are matched (without regard to case and trailing blanks) only for
+-- the file's few distinct unit texts, and the inserts take the number from
+-- that small map.
 CREATE OR REPLACE FUNCTION SP_IMPORT_URUN_FILE("@MESAJNO" int DEFAULT 7)
-RETURNS void LANGUAGE plpgsql SET jit = off AS $$
+RETURNS void LANGUAGE plpgsql SET jit = off SET work_mem = '64MB' AS $$
 DECLARE
   stamp timestamp(3) := GETDATE();
   units_before int;
+  unit_map jsonb;
 BEGIN
   IF to_regclass('pg_temp.tempfile_urun') IS NOT NULL THEN
     DROP TABLE pg_temp.tempfile_urun;
@@ -245,7 +253,10 @@ BEGIN
            (CASE WHEN F.PRICE ~ '^ *[0-9]+ *$' THEN F.PRICE::float8 ELSE CONV_FLOAT(F.PRICE) END) / 100 AS FIYAT,
            (CASE WHEN F.DEP ~ '^ *[0-9]+ *$' THEN F.DEP::int ELSE CONV_INT(F.DEP) END) AS DEPARTMAN,
            rtrim(F.BIRIM, ' ') AS BIRIM,
-           F.TARTILI
+           -- weighing flag: "H" (either case) is 0, anything else 1; "P" also
+           -- sets the selection flag.
+           (CASE WHEN F.TARTILI IN ('H', 'h') THEN 0 ELSE 1 END)::tinyint AS TART,
+           (CASE WHEN F.TARTILI IN ('P', 'p') THEN 1 END) AS SECIM
     FROM (
       -- P is 1 when character 55 is the price's point: every later field
       -- then sits one position further right.
@@ -267,7 +278,8 @@ BEGIN
       WHERE S.N - S.P - (CASE WHEN S.D LIKE E'%\r' THEN 1 ELSE 0 END) >= 62
         AND (substr(S.D, 1, 1) <> ' ' OR S.D !~ '^ *\r?$')
       OFFSET 0
-    ) F;
+    ) F
+    ORDER BY F.LINE_NO;
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : ÜRÜN DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;
   END;
@@ -290,44 +302,44 @@ BEGIN
     END;
 
     -- New units, compared without regard to case and trailing blanks, are
-    -- numbered after the rows already there in descending text order.
+    -- numbered after the rows already there in descending text order (which
+    -- ignores case as well).
     SELECT count(*) INTO units_before FROM POS_BIRIM;
     INSERT INTO POS_BIRIM (Birim_No, Birim)
-    SELECT units_before + row_number() OVER (ORDER BY N.BIRIM DESC), N.BIRIM
-    FROM (SELECT upper(T.BIRIM) AS K, min(T.BIRIM) AS BIRIM FROM TEMPFILE_URUN T GROUP BY 1) N
+    SELECT units_before + row_number() OVER (ORDER BY N.K DESC), N.BIRIM
+    FROM (SELECT upper(D.BIRIM) AS K, min(D.BIRIM) AS BIRIM
+          FROM (SELECT DISTINCT BIRIM FROM TEMPFILE_URUN) D GROUP BY 1) N
     WHERE NOT EXISTS (SELECT 1 FROM POS_BIRIM B WHERE upper(rtrim(B.Birim, ' ')) = N.K);
+  END IF;
 
+  -- Unit text of the file -> its number (JSON null when POS_BIRIM lacks it).
+  SELECT jsonb_object_agg(D.BIRIM, (SELECT min(B.Birim_No) FROM POS_BIRIM B
+                                    WHERE upper(rtrim(B.Birim, ' ')) = upper(D.BIRIM)))
+  INTO unit_map
+  FROM (SELECT DISTINCT BIRIM FROM TEMPFILE_URUN WHERE BIRIM IS NOT NULL) D;
+
+  IF "@MESAJNO" IN (7, 129) THEN
     BEGIN
       INSERT INTO POS_URUN (Stok_Kodu, PLUNO, Urun_Adi, Dep_No, Birim, Tart, Fiyat_No, Toptan_Dep,
                             Kayit_Tarihi, SERVERCOMPANYID, Puansiz, URUNID, Birim_No, Secim_Flags)
-      SELECT T.BARKOD, T.PLUNO, T.URUNADI, T.DEPARTMAN, T.BIRIM,
-             (CASE WHEN upper(T.TARTILI) = 'H' THEN 0 ELSE 1 END), 1, T.DEPARTMAN,
-             stamp, 1, T.NOBONUS, T.PLUNO, U.BIRIM_NO,
-             (CASE WHEN upper(T.TARTILI) = 'P' THEN 1 END)
-      FROM TEMPFILE_URUN T
-      LEFT JOIN (SELECT upper(rtrim(Birim, ' ')) AS K, min(Birim_No) AS BIRIM_NO FROM POS_BIRIM GROUP BY 1) U
-        ON U.K = upper(T.BIRIM);
+      SELECT T.BARKOD, T.PLUNO, T.URUNADI, T.DEPARTMAN, T.BIRIM, T.TART, 1, T.DEPARTMAN,
+             stamp, 1, T.NOBONUS, T.PLUNO, (unit_map ->> T.BIRIM)::smallint, T.SECIM
+      FROM TEMPFILE_URUN T;
     EXCEPTION WHEN OTHERS THEN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS ÜRÜN TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
     END;
     BEGIN
       INSERT INTO POS_URUNFIYAT (URUNID, Stok_Kodu, Sube_No, Fiyat_No, Fiyat, Toptan_Fiyat,
                                  Kayit_Tarihi, SERVERCOMPANYID, Birim_No)
-      SELECT T.PLUNO, T.BARKOD, 1, 1, T.FIYAT, T.FIYAT, stamp, 1, U.BIRIM_NO
-      FROM TEMPFILE_URUN T
-      LEFT JOIN (SELECT upper(rtrim(Birim, ' ')) AS K, min(Birim_No) AS BIRIM_NO FROM POS_BIRIM GROUP BY 1) U
-        ON U.K = upper(T.BIRIM);
+      SELECT T.PLUNO, T.BARKOD, 1, 1, T.FIYAT, T.FIYAT, stamp, 1, (unit_map ->> T.BIRIM)::smallint
+      FROM TEMPFILE_URUN T;
     EXCEPTION WHEN OTHERS THEN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS ÜRÜN FİYAT TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
     END;
     BEGIN
       INSERT INTO POS_BARKOD (Barkod, Stok_Kodu, Kayit_Tarihi, SERVERCOMPANYID, Tart, Birim_No, Secim_Flags)
-      SELECT T.BARKOD, T.BARKOD, stamp, 1,
-             (CASE WHEN upper(T.TARTILI) = 'H' THEN 0 ELSE 1 END), U.BIRIM_NO,
-             (CASE WHEN upper(T.TARTILI) = 'P' THEN 1 END)
-      FROM TEMPFILE_URUN T
-      LEFT JOIN (SELECT upper(rtrim(Birim, ' ')) AS K, min(Birim_No) AS BIRIM_NO FROM POS_BIRIM GROUP BY 1) U
-        ON U.K = upper(T.BIRIM);
+      SELECT T.BARKOD, T.BARKOD, stamp, 1, T.TART, (unit_map ->> T.BIRIM)::smallint, T.SECIM
+      FROM TEMPFILE_URUN T;
     EXCEPTION WHEN OTHERS THEN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS BARKOD TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
     END;
@@ -352,32 +364,24 @@ BEGIN
     BEGIN
       INSERT INTO POS_TEKURUN (Stok_Kodu, PLUNO, Urun_Adi, Dep_No, Birim, Tart, Fiyat_No, Toptan_Dep,
                                Pasif, Birim_No, Secim_Flags, SERVERCOMPANYID, Kayit_Tarihi)
-      SELECT T.BARKOD, T.PLUNO, T.URUNADI, T.DEPARTMAN, T.BIRIM,
-             (CASE WHEN upper(T.TARTILI) = 'H' THEN 0 ELSE 1 END), 1, T.DEPARTMAN,
-             false, U.BIRIM_NO, (CASE WHEN upper(T.TARTILI) = 'P' THEN 1 END), 1, stamp
-      FROM TEMPFILE_URUN T
-      LEFT JOIN (SELECT upper(rtrim(Birim, ' ')) AS K, min(Birim_No) AS BIRIM_NO FROM POS_BIRIM GROUP BY 1) U
-        ON U.K = upper(T.BIRIM);
+      SELECT T.BARKOD, T.PLUNO, T.URUNADI, T.DEPARTMAN, T.BIRIM, T.TART, 1, T.DEPARTMAN,
+             false, (unit_map ->> T.BIRIM)::smallint, T.SECIM, 1, stamp
+      FROM TEMPFILE_URUN T;
     EXCEPTION WHEN OTHERS THEN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS TEK ÜRÜN TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
     END;
     BEGIN
       INSERT INTO POS_TEKURUNFIYAT (Stok_Kodu, Sube_No, Fiyat_No, Fiyat, Toptan_Fiyat, Birim_No,
                                     SERVERCOMPANYID, Kayit_Tarihi)
-      SELECT T.BARKOD, 1, 1, T.FIYAT, T.FIYAT, U.BIRIM_NO, 1, stamp
-      FROM TEMPFILE_URUN T
-      LEFT JOIN (SELECT upper(rtrim(Birim, ' ')) AS K, min(Birim_No) AS BIRIM_NO FROM POS_BIRIM GROUP BY 1) U
-        ON U.K = upper(T.BIRIM);
+      SELECT T.BARKOD, 1, 1, T.FIYAT, T.FIYAT, (unit_map ->> T.BIRIM)::smallint, 1, stamp
+      FROM TEMPFILE_URUN T;
     EXCEPTION WHEN OTHERS THEN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS TEK ÜRÜN FİYAT TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
     END;
     BEGIN
       INSERT INTO POS_TEKBARKOD (Barkod, Stok_Kodu, Tart, Birim_No, Pasif, Secim_Flags, SERVERCOMPANYID, Kayit_Tarihi)
-      SELECT T.BARKOD, T.BARKOD, (CASE WHEN upper(T.TARTILI) = 'H' THEN 0 ELSE 1 END), U.BIRIM_NO,
-             false, (CASE WHEN upper(T.TARTILI) = 'P' THEN 1 END), 1, stamp
-      FROM TEMPFILE_URUN T
-      LEFT JOIN (SELECT upper(rtrim(Birim, ' ')) AS K, min(Birim_No) AS BIRIM_NO FROM POS_BIRIM GROUP BY 1) U
-        ON U.K = upper(T.BIRIM);
+      SELECT T.BARKOD, T.BARKOD, T.TART, (unit_map ->> T.BIRIM)::smallint, false, T.SECIM, 1, stamp
+      FROM TEMPFILE_URUN T;
     EXCEPTION WHEN OTHERS THEN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS TEK BARKOD TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
     END;

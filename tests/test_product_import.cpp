@@ -150,6 +150,14 @@ TEST_F(ProductImport, NewUnitsAreNumberedAfterTheExistingOnes) {
   EXPECT_EQ(dump("SELECT Birim_No FROM POS_URUN ORDER BY ID"), QStringList({"5", "4", "1", "4"}));
 }
 
+TEST_F(ProductImport, NewUnitsAreSortedWithoutRegardToCase) {
+  // Descending order ignores case as the comparison does: "KG" before "adet",
+  // though a plain byte order would put the small letters first.
+  import(107, {Urun{.plu = "1", .birim = "adet"}.line(), Urun{.plu = "2", .birim = "KG"}.line()});
+  EXPECT_EQ(dump("SELECT Birim_No, Birim FROM POS_BIRIM ORDER BY ID"), QStringList({"1|KG", "2|adet"}));
+  EXPECT_EQ(dump("SELECT Birim_No FROM POS_URUN ORDER BY ID"), QStringList({"2", "1"}));
+}
+
 TEST_F(ProductImport, RecordsDoNotDependOnTheLineEnds) {
   const QString fullWidthBlankEnd = Urun{.plu = "1", .birim = "", .tart = " "}.line();
   ASSERT_EQ(fullWidthBlankEnd.size(), 63);
