@@ -6,6 +6,13 @@ CREATE UNLOGGED TABLE IF NOT EXISTS TBL_IMPORT_FILE (
   DATA text NULL
 )
 GO
+/****** Object:  View TBL_IMPORT_FILE_LINES: the staged lines, each also without its final CR ******/
+-- CR LF files leave a CR at the end of every staged line; the imports cut
+-- their fields from LINE, so CR LF and LF files read alike.
+CREATE OR REPLACE VIEW TBL_IMPORT_FILE_LINES AS
+  SELECT LINE_NO, DATA, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS LINE
+  FROM TBL_IMPORT_FILE
+GO
 /****** Object:  StoredProcedure SP_IMPORT_FILE ******/
 -- The server reads the file itself, converts it from code page 1254 and stages
 -- one row per line: lines end at LF alone (a CR before it stays in DATA), an

@@ -98,8 +98,7 @@ BEGIN
            rtrim(substring(L.LINE FROM 123 FOR 15), ' '),
            CONV_INT(replace(substring(L.LINE FROM 138 FOR 2), '.', '')),
            CONV_INT(substring(L.LINE FROM 140 FOR 2))
-    FROM (SELECT CASE WHEN right(F.DATA, 1) = E'\r' THEN left(F.DATA, -1) ELSE F.DATA END AS LINE
-          FROM TBL_IMPORT_FILE F) L
+    FROM TBL_IMPORT_FILE_LINES L
     WHERE char_length(L.LINE) >= 141 AND rtrim(L.LINE, ' ') <> '';
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : CARİ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;

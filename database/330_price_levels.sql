@@ -30,8 +30,8 @@ BEGIN
              substr(S.D, 8, 1) AS LVL,
              replace(substr(S.D, 10, 10), '.', '') AS PRICE
       FROM (
-        SELECT LINE_NO, (CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END) AS D
-        FROM TBL_IMPORT_FILE
+        SELECT LINE_NO, LINE AS D
+        FROM TBL_IMPORT_FILE_LINES
       ) S
       OFFSET 0
     ) F;

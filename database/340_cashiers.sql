@@ -154,8 +154,7 @@ BEGIN
            rtrim(substring(L.LINE FROM 26 FOR 6), ' '),
            rtrim(substring(L.LINE FROM 32 FOR 1), ' '),
            CONV_INT(substring(L.LINE FROM 33 FOR 2))
-    FROM (SELECT F.LINE_NO, CASE WHEN right(F.DATA, 1) = E'\r' THEN left(F.DATA, -1) ELSE F.DATA END AS LINE
-          FROM TBL_IMPORT_FILE F) L
+    FROM TBL_IMPORT_FILE_LINES L
     WHERE char_length(L.LINE) >= 40 AND rtrim(L.LINE, ' ') <> '';
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : KASİYER DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;

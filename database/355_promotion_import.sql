@@ -499,8 +499,7 @@ BEGIN
            CONV_DMY_DATETIME(substr(L.D, 106, 19)),
            rtrim(substr(L.D, 125, 20), ' '),
            rtrim(substr(L.D, 145, 50), ' ')
-    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
-          FROM TBL_IMPORT_FILE) L
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
     WHERE upper(substr(L.D, 1, 2)) = 'PN';
 
     kind := 'P1';
@@ -512,8 +511,7 @@ BEGIN
            CONV_FLOAT(replace(substr(L.D, 20, 10), '.', '')) / 100,
            CONV_DMY_DATETIME(substr(L.D, 34, 19)),
            CONV_DMY_DATETIME(substr(L.D, 54, 19))
-    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
-          FROM TBL_IMPORT_FILE) L
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
     WHERE upper(substr(L.D, 1, 2)) = 'P1';
 
     kind := 'P2';
@@ -527,8 +525,7 @@ BEGIN
            CONV_INT(replace(substr(L.D, 30, 2), '.', '')),
            CONV_DMY_DATETIME(substr(L.D, 34, 19)),
            CONV_DMY_DATETIME(substr(L.D, 54, 19))
-    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
-          FROM TBL_IMPORT_FILE) L
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
     WHERE upper(substr(L.D, 1, 2)) = 'P2';
 
     kind := 'P3';
@@ -543,8 +540,7 @@ BEGIN
            0,
            CONV_DMY_DATETIME(substr(L.D, 38, 19)),
            CONV_DMY_DATETIME(substr(L.D, 58, 19))
-    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
-          FROM TBL_IMPORT_FILE) L
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
     WHERE upper(substr(L.D, 1, 2)) = 'P3';
 
     kind := 'P4';
@@ -558,8 +554,7 @@ BEGIN
            0, 0, 0,
            CONV_DMY_DATETIME(substr(L.D, 39, 19)),
            CONV_DMY_DATETIME(substr(L.D, 59, 19))
-    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
-          FROM TBL_IMPORT_FILE) L
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
     WHERE upper(substr(L.D, 1, 2)) = 'P4';
 
     kind := 'PF';
@@ -573,8 +568,7 @@ BEGIN
            0, 0, 0,
            CONV_DMY_DATETIME(substr(L.D, 39, 19)),
            CONV_DMY_DATETIME(substr(L.D, 59, 19))
-    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
-          FROM TBL_IMPORT_FILE) L
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
     WHERE upper(substr(L.D, 1, 2)) = 'PF';
 
     kind := 'P7';
@@ -591,8 +585,7 @@ BEGIN
            CONV_DMY_DATETIME(substr(L.D, 73, 19)),
            CONV_DMY_DATETIME(substr(L.D, 93, 19)),
            CONV_INT(substr(L.D, 113, 4))
-    FROM (SELECT LINE_NO, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS D
-          FROM TBL_IMPORT_FILE) L
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
     WHERE upper(substr(L.D, 1, 2)) = 'P7';
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : ' || kind || ' PROMOSYON DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;
