@@ -1,10 +1,15 @@
 // The program entry: KovantaSelvo.
 #include "Startup.h"
+#include "untGeneral.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+  // Kept before the GUI library removes the options it understands.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("KovantaSelvo"));
+  SetCommandLine(arguments);
   return RunProgramBlock();
 }

@@ -15,6 +15,7 @@ namespace {
 QString folderOverride;
 StartProcessFn startHook;
 std::function<void(int)> exitHook;
+QStringList commandLine;
 }  // namespace
 
 QString ApplicationFolder() {
@@ -93,6 +94,8 @@ bool EnterAsTab::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
+void SetCommandLine(const QStringList& arguments) { commandLine = arguments; }
+
 void SetRestartHooks(StartProcessFn start, std::function<void(int)> exitNow) {
   startHook = std::move(start);
   exitHook = std::move(exitNow);
@@ -101,7 +104,7 @@ void SetRestartHooks(StartProcessFn start, std::function<void(int)> exitNow) {
 void RestartApplication(bool restart) {
   if (restart) {
     const QString program = QCoreApplication::applicationFilePath();
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QStringList args = (commandLine.isEmpty() ? QCoreApplication::arguments() : commandLine).mid(1);
     const QString dir = ApplicationFolder();
     if (startHook)
       startHook(program, args, dir);

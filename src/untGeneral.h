@@ -53,6 +53,9 @@ class TID {
 // Starts a new copy with the same arguments in the executable's folder (when
 // restart is true), then ends this process at once with exit code 1.
 [[noreturn]] void RestartApplication(bool restart);
+// The command line as the process received it, before the GUI library took
+// its own options out of it; the restart passes it on whole.
+void SetCommandLine(const QStringList& arguments);
 // Tests replace how the copy is started and how the process ends.
 using StartProcessFn = std::function<void(const QString& program, const QStringList& args,
                                           const QString& workingDir)>;

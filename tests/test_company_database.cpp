@@ -15,9 +15,18 @@ using namespace testsupport;
 
 namespace {
 
+// Tells the questions with Yes as their default button apart.
+struct CountingPrompter : ScriptedPrompter {
+  QStringList defaultYesCaptions;
+  bool askDefaultYes(const QString& text, const QString& caption, ui::Icon icon) override {
+    defaultYesCaptions << caption;
+    return ask(text, caption, icon);
+  }
+};
+
 struct CompanyDbFixture : ::testing::Test {
   TempDir dir;
-  ScriptedPrompter prompter;
+  CountingPrompter prompter;
   db::Connection conn;
   QString field = "untouched";
   int reconnects = 0;
@@ -53,6 +62,8 @@ TEST_F(CompanyDbFixture, ChecksBeforeAnythingIsCreated) {
   }
   EXPECT_EQ(prompter.questions.size(), 2);
   EXPECT_EQ(prompter.questions.front(), "Yeni Bir Firma Açmak İstediğinize Emin misiniz ?");
+  // A plain Yes/No box: Yes is its default button.
+  EXPECT_EQ(prompter.defaultYesCaptions, QStringList({"KOVANTA", "KOVANTA"}));
   EXPECT_EQ(field, "untouched");
   EXPECT_FALSE(QFileInfo::exists(dir.file("DBLOG.TXT")));
 }

@@ -45,6 +45,20 @@ TEST(ErrorText, PrimaryMessageOnly) {
   EXPECT_EQ(db::primaryMessage("ERROR:  relation \"x\" does not exist\nLINE 1: select * from x\n"
                                "                      ^\n"),
             "relation \"x\" does not exist");
+  // A server speaking another language names the severity in it.
+  EXPECT_EQ(db::primaryMessage("HATA:  HATA : Y\nCONTEXT:  PL/pgSQL function f() line 3 at RAISE\n(P0001)"),
+            "HATA : Y");
+}
+
+TEST(ConnectionString, ValuesReadBackUnchangedAfterTheCatalogIsSet) {
+  for (const QString pw : {"plain", "a;b", "\"q\"", "'q'", " lead", "a;\"b", "x\"y", "=eq"}) {
+    const QString s = "Provider=SQLOLEDB.1;Password=" + db::quoteConnValue(pw) +
+                      ";User ID=u;Initial Catalog=master;Data Source=h";
+    EXPECT_EQ(db::parseConnectionString(s).password, pw) << s.toStdString();
+    const auto p = db::parseConnectionString(db::withCatalog(s, "TELMA_VTB"));
+    EXPECT_EQ(p.password, pw) << s.toStdString();
+    EXPECT_EQ(p.database, "TELMA_VTB");
+  }
 }
 
 TEST(Database, ServerErrorReachesTheCallerAsItsOwnText) {
@@ -111,4 +125,9 @@ TEST(Database, StatementTimeoutIsPerCall) {
   EXPECT_THROW(t.conn().query("SELECT pg_sleep(2)", {}, 1), db::DbError);
   EXPECT_NO_THROW(t.conn().query("SELECT pg_sleep(0.1)"));
   EXPECT_EQ(t.conn().query("SHOW statement_timeout").rows[0][0].toString(), "30s");
+  // A time-out set inside a transaction that is rolled back is set again.
+  t.conn().begin();
+  t.conn().query("SELECT 1", {}, 600000);
+  t.conn().rollback();
+  EXPECT_EQ(t.conn().query("SHOW statement_timeout", {}, 600000).rows[0][0].toString(), "10000min");
 }

@@ -2,6 +2,7 @@
 // Enter as Tab and the restart.
 #include "TestSupport.h"
 #include "platform/IniFile.h"
+#include "platform/Prompter.h"
 #include "platform/TextFile1254.h"
 #include "untGeneral.h"
 
@@ -10,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -174,6 +177,41 @@ TEST(Restart, StartsTheSameCommandInTheProgramFolderAndEndsWithOne) {
   EXPECT_EQ(dir, ApplicationFolder());
   EXPECT_TRUE(dir.endsWith('/'));
   EXPECT_EQ(exitCode, 1);
+}
+
+TEST(Restart, PassesOnTheCommandLineAsTheProcessReceivedIt) {
+  QStringList args;
+  SetRestartHooks([&](const QString&, const QStringList& a, const QString&) { args = a; },
+                  [](int) { throw 0; });
+  SetCommandLine({"/opt/kovanta/KovantaSelvo", "-platform", "offscreen", "iki kelime"});
+  try {
+    RestartApplication(true);
+  } catch (int) {
+  }
+  SetCommandLine({});
+  SetRestartHooks({}, {});
+  EXPECT_EQ(args, QStringList({"-platform", "offscreen", "iki kelime"}));
+}
+
+TEST(MessageBoxes, QuestionsDefaultToNoThePlainYesNoBoxToYes) {
+  ui::setPrompter(nullptr);
+  // Answers the box that opens with No and tells which button was the default.
+  auto defaultOf = [](const std::function<bool()>& ask) {
+    QMessageBox::StandardButton def = QMessageBox::NoButton;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        def = box->standardButton(box->defaultButton());
+        box->button(QMessageBox::No)->click();
+      }
+    });
+    poll.start();
+    EXPECT_FALSE(ask());
+    return def;
+  };
+  EXPECT_EQ(defaultOf([] { return ui::askYesNo("Silinsin mi ?"); }), QMessageBox::No);
+  EXPECT_EQ(defaultOf([] { return ui::askYesNoDefaultYes("Emin misiniz ?", "KOVANTA"); }), QMessageBox::Yes);
 }
 
 TEST(RestartDeathTest, ProcessEndsWithExitCodeOne) {

@@ -22,12 +22,6 @@ PGconn* pgHandle(QSqlDatabase& db) {
   return *static_cast<PGconn* const*>(v.data());
 }
 
-QString unquote(const QString& v) {
-  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-    return v.mid(1, v.size() - 2);
-  return v;
-}
-
 // key=value pairs separated by ';', honouring quoted values.
 QVector<QPair<QString, QString>> splitPairs(const QString& s) {
   QVector<QPair<QString, QString>> out;
@@ -80,9 +74,7 @@ QString quoteIdent(const QString& name) {
 }  // namespace
 
 QVector<QPair<QString, QString>> connectionPairs(const QString& connStr) {
-  auto pairs = splitPairs(connStr);
-  for (auto& pair : pairs) pair.second = unquote(pair.second);
-  return pairs;
+  return splitPairs(connStr);  // the quotes are dropped while splitting
 }
 
 ConnectionParams parseConnectionString(const QString& connStr) {
@@ -116,6 +108,14 @@ ConnectionParams parseConnectionString(const QString& connStr) {
   return p;
 }
 
+QString quoteConnValue(const QString& value) {
+  const bool needsQuote = value.contains(u';') || value.startsWith(u' ') || value.endsWith(u' ') ||
+                          value.startsWith(u'"') || value.startsWith(u'\'');
+  if (!needsQuote) return value;
+  const QChar quote = value.contains(u'"') ? u'\'' : u'"';
+  return quote + value + quote;
+}
+
 QString withCatalog(const QString& connStr, const QString& catalog) {
   auto pairs = splitPairs(connStr);
   QStringList parts;
@@ -125,9 +125,7 @@ QString withCatalog(const QString& connStr, const QString& catalog) {
       parts << key + u'=' + catalog;
       found = true;
     } else {
-      // Keep the pair as written, re-quoting values that need it.
-      const bool needsQuote = value.contains(u';') || value.startsWith(u' ') || value.endsWith(u' ');
-      parts << key + u'=' + (needsQuote && !value.contains(u'"') ? u'"' + value + u'"' : value);
+      parts << key + u'=' + quoteConnValue(value);  // reads back the same
     }
   }
   if (!found) parts << QStringLiteral("Initial Catalog=") + catalog;
@@ -136,7 +134,8 @@ QString withCatalog(const QString& connStr, const QString& catalog) {
 
 QString primaryMessage(const QString& databaseText) {
   QString t = databaseText;
-  static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC|WARNING):\\s+"));
+  // "SEVERITY:  " as libpq writes it, in whatever language the server speaks.
+  static const QRegularExpression severity(QStringLiteral("^\\p{Lu}+:  +"));
   t.remove(severity);
   static const QRegularExpression tail(
       QStringLiteral("\\n(DETAIL|HINT|QUERY|CONTEXT|LOCATION|STATEMENT|LINE \\d+):.*"),
@@ -331,6 +330,8 @@ void Connection::commit() {
 
 void Connection::rollback() {
   inTransaction_ = false;
+  // A time-out set inside the transaction is undone with it.
+  timeoutSec_ = -1;
   if (isOpen()) exec(QStringLiteral("ROLLBACK"));
 }
 

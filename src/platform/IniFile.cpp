@@ -70,7 +70,21 @@ QString readValue(const QString& path, const QString& section, const QString& ke
 
 void writeValue(const QString& path, const QString& section, const QString& key,
                 const QString& value) {
-  QStringList lines = load(path);
+  const auto fail = [&path] { return WriteError(QStringLiteral("Unable to write to %1").arg(path).toStdString()); };
+  QStringList lines;
+  if (QFileInfo::exists(path)) {
+    // A file that cannot be read is not replaced by one holding this key only.
+    try {
+      lines = textfile::readLines(path);
+    } catch (const textfile::FileError&) {
+      throw fail();
+    }
+  } else {
+    // Created readable by its owner only before anything is written into it.
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+      throw fail();
+  }
   const QString entry = key + u'=' + value;
   qsizetype sectionAt = -1, lastInSection = -1, keyAt = -1;
   for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -97,7 +111,7 @@ void writeValue(const QString& path, const QString& section, const QString& key,
   try {
     textfile::writeLines(path, lines);
   } catch (const textfile::FileError&) {
-    throw WriteError(QStringLiteral("Unable to write to %1").arg(path).toStdString());
+    throw fail();
   }
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }

@@ -17,13 +17,20 @@ class BoxPrompter : public Prompter {
     box.exec();
   }
   bool ask(const QString& text, const QString& caption, Icon icon) override {
-    QMessageBox box(toBoxIcon(icon), caption.isEmpty() ? QApplication::applicationName() : caption,
-                    text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return question(text, caption, icon, QMessageBox::No);
+  }
+  bool askDefaultYes(const QString& text, const QString& caption, Icon icon) override {
+    return question(text, caption, icon, QMessageBox::Yes);
   }
 
  private:
+  static bool question(const QString& text, const QString& caption, Icon icon,
+                       QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(toBoxIcon(icon), caption.isEmpty() ? QApplication::applicationName() : caption,
+                    text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(defaultButton);
+    return box.exec() == QMessageBox::Yes;
+  }
   static QMessageBox::Icon toBoxIcon(Icon icon) {
     switch (icon) {
       case Icon::Information: return QMessageBox::Information;

@@ -19,6 +19,11 @@ class Prompter {
   virtual void message(const QString& text, const QString& caption, Icon icon) = 0;
   // Yes and No, No being the default button; true only on Yes.
   virtual bool ask(const QString& text, const QString& caption, Icon icon) = 0;
+  // Yes and No, Yes being the default button (a plain Yes/No message box);
+  // true only on Yes.
+  virtual bool askDefaultYes(const QString& text, const QString& caption, Icon icon) {
+    return ask(text, caption, icon);
+  }
 };
 
 // The prompter in use (message boxes unless a test installed its own).
@@ -32,6 +37,10 @@ inline void showMessage(const QString& text, const QString& caption = QString(),
 inline bool askYesNo(const QString& text, const QString& caption = QString(),
                      Icon icon = Icon::Question) {
   return prompter().ask(text, caption, icon);
+}
+inline bool askYesNoDefaultYes(const QString& text, const QString& caption = QString(),
+                               Icon icon = Icon::Question) {
+  return prompter().askDefaultYes(text, caption, icon);
 }
 
 // The standard error box: shown unless another error box is open; returns

@@ -13,7 +13,8 @@ bool CreateCompanyDatabase(db::Connection& conn, const FirmInput& firm, QString&
   if (firm.name.isEmpty()) return ui::showMessage(QStringLiteral("Lütfen Firma Adı Giriniz")), false;
   if (firm.taxOffice.isEmpty()) return ui::showMessage(QStringLiteral("Lütfen Vergi Dairesini Giriniz")), false;
   if (firm.taxNo.isEmpty()) return ui::showMessage(QStringLiteral("Lütfen Vergi No Giriniz")), false;
-  if (!ui::askYesNo(QStringLiteral("Yeni Bir Firma Açmak İstediğinize Emin misiniz ?"), QStringLiteral("KOVANTA")))
+  if (!ui::askYesNoDefaultYes(QStringLiteral("Yeni Bir Firma Açmak İstediğinize Emin misiniz ?"),
+                              QStringLiteral("KOVANTA")))
     return false;
   QString log;
   if (!conn.isOpen()) {

@@ -30,7 +30,8 @@ ConnStrParts SplitConnStr(const QString& connStr) {
 
 QString BuildConnStr(const ConnStrParts& p) {
   return QStringLiteral("Provider=%1;Password=%2;Persist Security Info=True;User ID=%3;Initial Catalog=%4;Data Source=%5")
-      .arg(p.provider, p.password, p.user, p.database, p.server);
+      .arg(db::quoteConnValue(p.provider), db::quoteConnValue(p.password), db::quoteConnValue(p.user),
+           db::quoteConnValue(p.database), db::quoteConnValue(p.server));
 }
 
 QString EditConnectionString(QWidget* parent, const QString& connStr) {
