@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <optional>
 
 bool CanCloseMain = false;
@@ -118,7 +120,8 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::FormCreate() {
   setWindowTitle(kCaption);
   const int seconds = ReadIniInt(QStringLiteral("HRTIME"), 5);
-  tmrHareket->setInterval(seconds * 1000);
+  // Seconds beyond what a timer holds wait as long as a timer can.
+  tmrHareket->setInterval(static_cast<int>(std::min<qint64>(qint64(seconds) * 1000, INT_MAX)));
   // A period of 0 means the timer never fires.
   if (seconds > 0) tmrHareket->start();
 }

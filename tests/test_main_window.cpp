@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <climits>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -62,7 +63,8 @@ TEST_F(MainWindowFixture, OnlyCtrlKClosesFromAnyControl) {
 
 TEST_F(MainWindowFixture, TransactionTimerPeriodComesFromHrTime) {
   struct Case { const char* value; int interval; bool active; } cases[] = {
-      {nullptr, 5000, true}, {"10", 10000, true}, {"abc", 5000, true}, {"0", 0, false}};
+      {nullptr, 5000, true}, {"10", 10000, true}, {"abc", 5000, true}, {"0", 0, false},
+      {"3000000", INT_MAX, true}};  // more than a timer holds: as long as it can wait
   for (const auto& c : cases) {
     if (c.value) WriteIniValue("DB", "HRTIME", c.value);
     TfrmMain& w = open();

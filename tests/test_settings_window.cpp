@@ -86,6 +86,20 @@ TEST_F(SettingsWindowFixture, SaveWritesNineKeysInOrderAndRestartsWithExitCodeOn
                                      "PATHMESAJ=/veri/mesaj", "OTURUMKODU=7"}));
 }
 
+TEST_F(SettingsWindowFixture, NumberFieldsHaveNoBoundsSoValuesComeBackAsStored) {
+  WriteIniValue("DB", "HRTIME", "-3");
+  WriteIniValue("DB", "YMKKREDINO", "-1");
+  WriteIniValue("DB", "OTURUMKODU", "2000000000");
+  TfrmSettings& w = open();
+  save();
+  QString hr, ymk, oturum;
+  ReadIniValue("DB", "HRTIME", hr);
+  ReadIniValue("DB", "YMKKREDINO", ymk);
+  ReadIniValue("DB", "OTURUMKODU", oturum);
+  EXPECT_EQ(QStringList({hr, ymk, oturum}), QStringList({"-3", "-1", "2000000000"}));
+  (void)w;
+}
+
 TEST_F(SettingsWindowFixture, SaveIntoAnEmptyFileWritesTheKeysInTheirFixedOrder) {
   TfrmSettings& w = open();
   save();

@@ -48,7 +48,7 @@ QWidget* withButton(QLineEdit* edit, QToolButton* button, QWidget* parent) {
 
 QSpinBox* numberField(QWidget* parent) {
   auto* s = new QSpinBox(parent);
-  s->setRange(0, INT_MAX);  // the stored value is shown as it is
+  s->setRange(INT_MIN, INT_MAX);  // no bounds: the stored value is shown and saved as it is
   s->setSingleStep(1);
   s->setFixedWidth(121);
   return s;
