@@ -45,3 +45,17 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT rpad(btrim(TO_CP1254_TEXT(left("@VALUE", TEXT_WIDTH("@LENGTH"))), ' '), "@LENGTH", '0')
 $$
 GO
+/****** SL, SR, ZL, ZR of a number: its plain text (no thousands separator, "." and a leading "-") ******/
+-- so callers may pass a whole or decimal number where the text is expected.
+CREATE OR REPLACE FUNCTION SL("@VALUE" numeric, "@LENGTH" int) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT SL("@VALUE"::text, "@LENGTH") $$
+GO
+CREATE OR REPLACE FUNCTION SR("@VALUE" numeric, "@LENGTH" int) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT SR("@VALUE"::text, "@LENGTH") $$
+GO
+CREATE OR REPLACE FUNCTION ZL("@VALUE" numeric, "@LENGTH" int) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ZL("@VALUE"::text, "@LENGTH") $$
+GO
+CREATE OR REPLACE FUNCTION ZR("@VALUE" numeric, "@LENGTH" int) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ZR("@VALUE"::text, "@LENGTH") $$
+GO

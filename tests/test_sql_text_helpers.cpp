@@ -75,6 +75,17 @@ TEST(SqlTextHelpers, NullInsideAConcatenationMakesItNull) {
   EXPECT_TRUE(rs.rows[0][0].isNull());
 }
 
+TEST(SqlTextHelpers, NumbersArePassedAsTheirPlainText) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  const auto rs = t.conn().query(
+      "SELECT ZL(123, 5), ZL(-5, 4), SL(12.5::numeric(15,4), 9), ZL(42::smallint, 3), "
+      "SR(7::bigint, 3), ZR(1234567, 4), ZL(NULL, 2), SL('007', 4)");
+  QStringList got;
+  for (const QVariant& v : rs.rows[0]) got << (v.isNull() ? "NULL" : v.toString());
+  EXPECT_EQ(got, QStringList({"00123", "00-5", "  12.5000", "042", "7  ", "1234", "NULL", " 007"}));
+}
+
 TEST(SqlTextHelpers, NegativeWidthIsRejected) {
   REQUIRE_TEST_SERVER();
   TestDatabase t;
