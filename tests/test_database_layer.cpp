@@ -130,4 +130,10 @@ TEST(Database, StatementTimeoutIsPerCall) {
   t.conn().query("SELECT 1", {}, 600000);
   t.conn().rollback();
   EXPECT_EQ(t.conn().query("SHOW statement_timeout", {}, 600000).rows[0][0].toString(), "10000min");
+  // So is one set inside a transaction whose commit fails.
+  t.conn().exec("CREATE TEMP TABLE once (a int UNIQUE DEFERRABLE INITIALLY DEFERRED)");
+  t.conn().begin();
+  t.conn().exec("INSERT INTO once VALUES (1), (1)", 5);
+  EXPECT_THROW(t.conn().commit(), db::DbError);
+  EXPECT_EQ(t.conn().query("SHOW statement_timeout", {}, 5).rows[0][0].toString(), "5s");
 }

@@ -325,7 +325,12 @@ void Connection::begin() {
 
 void Connection::commit() {
   inTransaction_ = false;
-  exec(QStringLiteral("COMMIT"));
+  try {
+    exec(QStringLiteral("COMMIT"));
+  } catch (const DbError&) {
+    timeoutSec_ = -1;  // the failed commit rolled back a time-out set inside
+    throw;
+  }
 }
 
 void Connection::rollback() {
