@@ -80,7 +80,8 @@ bool EnterAsTab::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-  if (key->modifiers() & ~Qt::KeypadModifier) return false;
+  // Shift+Enter types the same Enter character; Ctrl+Enter and Alt+Enter do not.
+  if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != window_ || !window_->isVisible()) return false;
   // A control inside a compound control moves on its own window all the same.

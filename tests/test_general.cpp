@@ -151,6 +151,12 @@ TEST(EnterAsTabTest, EnterMovesToTheNextControlAndIsSwallowed) {
   EXPECT_TRUE(spin->hasFocus());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_TRUE(last->hasFocus());
+  QTest::keyClick(last, Qt::Key_Return, Qt::ControlModifier);  // not an Enter character
+  EXPECT_TRUE(last->hasFocus());
+  first->setFocus();
+  QTest::keyClick(first, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_TRUE(spin->hasFocus());
+  last->setFocus();
   QTest::keyClick(last, Qt::Key_A);
   EXPECT_EQ(last->text(), "a");
   EXPECT_TRUE(last->hasFocus());
