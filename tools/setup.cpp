@@ -9,6 +9,7 @@
 #include "untGeneral.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
                                                   QStringLiteral("1111111111")},
                                            companyConnStr, [] {}))
         return 1;
+      const QFileInfo log(QString(a[1]).append(QStringLiteral("/DBLOG.TXT")));
+      if (log.size() > 0)
+        std::fprintf(stderr, "Some batches of the creation script failed: see %s\n",
+                     qPrintable(log.absoluteFilePath()));
       // Two demo registers, so the message list has something to show.
       conn.exec(QStringLiteral("INSERT INTO SERVER_CASHREGISTER (SERVERCOMPANYID, CASHREGISTERNO, REGISTERCODE, "
                                "STATUS, ISDELETED, ISPASSIVE) VALUES (1, 1, 'DEMO000001', 1, false, false), "
