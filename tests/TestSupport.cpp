@@ -105,6 +105,12 @@ void WriteText1254(const QString& path, const QString& text) {
   WriteBytes(path, textfile::encode1254(text));
 }
 
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+  return f.readAll();
+}
+
 QString Pad(const QString& text, int width) { return text.left(width).leftJustified(width, u' '); }
 
 QString ImportLines(db::Connection& conn, const QString& path, int fileType, const QStringList& lines,

@@ -46,6 +46,8 @@ class TempDir {
 // Writes bytes / 1254 text to a file, readable by the database server.
 void WriteBytes(const QString& path, const QByteArray& bytes);
 void WriteText1254(const QString& path, const QString& text);
+// The file's bytes; throws when it cannot be read.
+QByteArray ReadBytes(const QString& path);
 
 // Helpers of the import tests.
 // The text cut or filled with blanks to the width (one fixed-width field).

@@ -27,11 +27,6 @@ using exchange::DataFolders;
 
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read");
-  return f.readAll();
-}
 
 int Count(db::Connection& c, const QString& sql) { return c.query(sql).rows[0][0].toInt(); }
 

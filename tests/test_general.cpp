@@ -20,15 +20,9 @@
 #include <gtest/gtest.h>
 
 using testsupport::TempDir;
+using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
-namespace {
-QByteArray readBytes(const QString& path) {
-  QFile f(path);
-  f.open(QIODevice::ReadOnly);
-  return f.readAll();
-}
-}  // namespace
 
 TEST(IniFile, ReadsByTheWindowsRules) {
   TempDir dir;
@@ -73,7 +67,7 @@ TEST(IniFile, WriteCreatesFileAndSectionAndReplacesInPlace) {
   ini::writeValue(path, "Other", "X", "1");
   ini::writeValue(path, "db", "connstr", "new");
   ini::writeValue(path, "DB", "PATHDATA", "/veri/İş");
-  EXPECT_EQ(readBytes(path), textfile::encode1254("[DB]\r\nCONNSTR=new\r\nHRTIME=5\r\nPATHDATA=/veri/İş\r\n"
+  EXPECT_EQ(ReadBytes(path), textfile::encode1254("[DB]\r\nCONNSTR=new\r\nHRTIME=5\r\nPATHDATA=/veri/İş\r\n"
                                                   "[Other]\r\nX=1\r\n"));
   EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 }
@@ -116,7 +110,7 @@ TEST(TextFile1254, WritesCodePage1254WithCrLfAndNoBom) {
   TempDir dir;
   const QString path = dir.file("a.txt");
   textfile::writeLines(path, {"İşçi Ğüzel", "", "ÇÖ€"});
-  EXPECT_EQ(readBytes(path), QByteArray("\xDD\xFE\xE7i \xD0\xFCzel\r\n\r\n\xC7\xD6\x80\r\n"));
+  EXPECT_EQ(ReadBytes(path), QByteArray("\xDD\xFE\xE7i \xD0\xFCzel\r\n\r\n\xC7\xD6\x80\r\n"));
   EXPECT_EQ(textfile::readLines(path), QStringList({"İşçi Ğüzel", "", "ÇÖ€"}));
 }
 

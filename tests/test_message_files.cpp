@@ -13,14 +13,10 @@
 using namespace exchange;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
+using testsupport::ReadBytes;
 
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read");
-  return f.readAll();
-}
 
 }  // namespace
 

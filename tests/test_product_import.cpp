@@ -37,18 +37,12 @@ class ImportTest : public ::testing::Test {
   // Writes the lines (each followed by eol) in 1254 and imports the file.
   void import(int type, const QStringList& lines, const QString& eol = "\r\n",
               const QString& name = "URUN.DAT") {
-    QString text;
-    for (const auto& l : lines) text += l + eol;
-    testsupport::WriteText1254(dir.file(name), text);
-    c().callProc("SP_IMPORT_FILE", {{"@FILENAME", dir.file(name)}, {"@FILETYPE", type}}, db::kImportTimeoutSec);
+    const QString error = importError(type, lines, name, eol);
+    if (!error.isEmpty()) throw db::DbError(error.toStdString());
   }
-  QString importError(int type, const QStringList& lines, const QString& name = "URUN.DAT") {
-    try {
-      import(type, lines, "\r\n", name);
-    } catch (const db::DbError& e) {
-      return e.text();
-    }
-    return {};
+  QString importError(int type, const QStringList& lines, const QString& name = "URUN.DAT",
+                      const QString& eol = "\r\n") {
+    return testsupport::ImportLines(c(), dir.file(name), type, lines, eol);
   }
   void addRegisters(int n) {
     for (int i = 1; i <= n; ++i)

@@ -91,14 +91,7 @@ class PromotionImport : public ::testing::Test {
 
   // Writes PROMO.DAT (code page 1254) and imports it; the error text or "".
   QString import(const QStringList& lines, const QString& eol = "\r\n") {
-    testsupport::WriteText1254(dir.file("PROMO.DAT"), lines.join(eol) + eol);
-    try {
-      c().callProc("SP_IMPORT_FILE", {{"@FILENAME", dir.file("PROMO.DAT")}, {"@FILETYPE", 111}},
-                   db::kImportTimeoutSec);
-    } catch (const db::DbError& e) {
-      return e.text();
-    }
-    return {};
+    return testsupport::ImportLines(c(), dir.file("PROMO.DAT"), 111, lines, eol);
   }
   // Rows of one table as "a|b|c" texts, NULL as "NULL", in the order of the first column.
   QStringList rows(const QString& table, const QString& columns) {
