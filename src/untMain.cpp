@@ -94,9 +94,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   auto* hareket1 = menuBar()->addMenu(QStringLiteral("Hareket"));
   HareketDosyasOluturma1 = hareket1->addAction(QStringLiteral("Hareket Dosyası Oluşturma"), this,
                                                &TfrmMain::HareketDosyasOluturma1Click);
-  // The editor windows are not part of this program yet.
-  for (QAction* a : {KasaTanmlar1, KasiyerTanmlar1, P1, ProgramAyarlar1, HareketDosyasOluturma1})
-    a->setEnabled(false);
+  // Windows not built yet.
+  KasaTanmlar1->setEnabled(false);
+
+  KasiyerTanmlar1->setEnabled(false);
+
+  P1->setEnabled(false);
+
+  ProgramAyarlar1->setEnabled(false);
+
+  HareketDosyasOluturma1->setEnabled(false);
 
   tmrData = new QTimer(this);
   tmrData->setInterval(1000);
@@ -215,7 +222,11 @@ void TfrmMain::tmrDataTimer() {
 void TfrmMain::tmrHareketTimer() {}
 
 void TfrmMain::KasaTanmlar1Click() {}
+
 void TfrmMain::KasiyerTanmlar1Click() {}
+
 void TfrmMain::P1Click() {}
+
 void TfrmMain::ProgramAyarlar1Click() {}
+
 void TfrmMain::HareketDosyasOluturma1Click() {}

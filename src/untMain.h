@@ -71,3 +71,14 @@ class TfrmMain : public QMainWindow {
 };
 
 extern TfrmMain* frmMain;
+
+// A window of the menu: made on demand, shown modally and freed when it
+// closes; `global` points at it meanwhile (the window's destructor clears
+// it). A second request while it is open does nothing.
+template <class W>
+void ShowModalWindow(W*& global, QWidget* parent) {
+  if (global) return;
+  global = new W(parent);
+  global->setAttribute(Qt::WA_DeleteOnClose);
+  global->exec();
+}
