@@ -4,7 +4,7 @@
 #include "exchange/DataPass.h"
 #include "exchange/EfaturaLookup.h"
 #include "platform/Prompter.h"
-#include "platform/ResultSetModel.h"
+#include "platform/ListGrid.h"
 #include "platform/SingleInstance.h"
 #include "untGeneral.h"
 
@@ -55,19 +55,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   chkMesajGuncel->setStyleSheet(QStringLiteral("color: white;"));
   layout->addWidget(stage, 1);
 
-  grdMesaj = new QTableView(central);
-  grdMesaj->setFixedHeight(132);
-  QFont gf(QStringLiteral("Tahoma"));
-  gf.setPixelSize(9);
-  grdMesaj->setFont(gf);
-  grdMesaj->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grdMesaj->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grdMesaj->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  grdMesaj->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grdMesaj->verticalHeader()->hide();
-  grdMesaj->verticalHeader()->setDefaultSectionSize(16);
-  grdMesaj->setWordWrap(false);
-  spMesajList = new ResultSetModel(
+  grdMesaj = new ListGrid(
       {{QStringLiteral("KASANO"), QStringLiteral("K.No"), 28},
        {QStringLiteral("MESAJTIPI"), QStringLiteral("Mesaj Tipi"), 99},
        {QStringLiteral("DURUM"), QStringLiteral("Durum"), 136},
@@ -75,11 +63,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
        {QStringLiteral("MESAJOLUSMATARIHI"), QStringLiteral("Mesaj O.Tarihi"), 90},
        {QStringLiteral("KASANINMESAJIALMATARIHI"), QStringLiteral("Kasa Msj.A.Tarihi"), 90},
        {QStringLiteral("KASANINISLEMINIBITIRMETARIHI"), QStringLiteral("Kasa İşl.Bit.Tarihi"), 90}},
-      this);
-  grdMesaj->setModel(spMesajList);
-  spMesajList->applyWidths(grdMesaj);
-  lblEmpty = new QLabel(QStringLiteral("Gösterilecek Veri Bulunamadı"), grdMesaj->viewport());
-  lblEmpty->setAlignment(Qt::AlignCenter);
+      central);
+  grdMesaj->setFixedHeight(132);
+  QFont gf(QStringLiteral("Tahoma"));
+  gf.setPixelSize(9);
+  grdMesaj->setFont(gf);
+  grdMesaj->verticalHeader()->setDefaultSectionSize(16);
+  spMesajList = grdMesaj->rows();
   layout->addWidget(grdMesaj);
   setCentralWidget(central);
 
@@ -114,7 +104,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   resize(679, 664 + menuBar()->sizeHint().height());
   qApp->installEventFilter(this);  // key preview
   FormCreate();
-  updateEmptyText();
   tmrData->start();
   instanceClaim_ = instance::claim(kCaption);
 }
@@ -143,17 +132,11 @@ void TfrmMain::ShowStatus(const QString& text) {
 QString TfrmMain::StatusText() const { return lblInfo->text(); }
 
 void TfrmMain::RefreshMessageList() {
-  spMesajList->setResult(dmdPrj->ConnDB.callProc(QStringLiteral("SP_MESAJ_DURUM_LIST")));
-  updateEmptyText();
+  grdMesaj->setResult(dmdPrj->ConnDB.callProc(QStringLiteral("SP_MESAJ_DURUM_LIST")));
 }
 
 void TfrmMain::ReportError(const QString& text) {
   if (!ui::showError(text)) ShowStatus(text);
-}
-
-void TfrmMain::updateEmptyText() {
-  lblEmpty->setVisible(spMesajList->rowCount() == 0);
-  lblEmpty->resize(grdMesaj->viewport()->size());
 }
 
 bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
@@ -178,7 +161,6 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     Image1->setGeometry(stage->rect());
     chkMesajGuncel->move(stage->width() - chkMesajGuncel->width() - 8,
                          stage->height() - chkMesajGuncel->height() - 4);
-    lblEmpty->resize(grdMesaj->viewport()->size());
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The main window: menus, the status line, the register message list and the
 // two timers on which the background passes run. Only Ctrl+K closes it.
+#include "platform/ListGrid.h"
+
 #include <QMainWindow>
 #include <QString>
 
 class QCheckBox;
 class QLabel;
 class QLocalServer;
-class QTableView;
 class QTimer;
 class ResultSetModel;
 class QAction;
@@ -39,7 +40,7 @@ class TfrmMain : public QMainWindow {
   QTimer* tmrHareket = nullptr;
   QLabel* lblInfo = nullptr;
   QCheckBox* chkMesajGuncel = nullptr;
-  QTableView* grdMesaj = nullptr;
+  ListGrid* grdMesaj = nullptr;
   ResultSetModel* spMesajList = nullptr;
   QAction* KasaTanmlar1 = nullptr;
   QAction* KasiyerTanmlar1 = nullptr;
@@ -63,10 +64,8 @@ class TfrmMain : public QMainWindow {
 
  private:
   void FormCreate();
-  void updateEmptyText();
 
   QLabel* Image1 = nullptr;
-  QLabel* lblEmpty = nullptr;
   QLocalServer* instanceClaim_ = nullptr;
 };
 

@@ -86,8 +86,10 @@ TEST_F(MainWindowFixture, MessageListShowsTheStatusListWithItsCaptions) {
   TfrmMain& w = open();
   auto* model = w.grdMesaj->model();
   EXPECT_EQ(model->rowCount(), 0);
+  EXPECT_TRUE(w.grdMesaj->emptyTextShown());
   w.RefreshMessageList();
   ASSERT_EQ(model->rowCount(), 2);
+  EXPECT_FALSE(w.grdMesaj->emptyTextShown());
   QStringList captions;
   for (int c = 0; c < model->columnCount(); ++c) captions << model->headerData(c, Qt::Horizontal).toString();
   EXPECT_EQ(captions, QStringList({"K.No", "Mesaj Tipi", "Durum", "Açıklama", "Mesaj O.Tarihi",

@@ -1,0 +1,36 @@
+#pragma once
+// The read-only list every window shows over a procedure's rows: no editing,
+// whole rows selected (several at once), type-ahead search, a vertical scroll
+// bar only, and "Gösterilecek Veri Bulunamadı" while it has no rows.
+#include "platform/ResultSetModel.h"
+
+#include <QTableView>
+
+class QLabel;
+
+class ListGrid : public QTableView {
+  Q_OBJECT
+ public:
+  ListGrid(QVector<GridColumn> columns, QWidget* parent = nullptr);
+
+  ResultSetModel* rows() const { return model_; }
+  // Shows the rows and makes the first one current (none when empty).
+  void setResult(db::ResultSet rs);
+  // Index of the current row, -1 when there is none.
+  int currentRow() const;
+  // The current row's value of a column; null when there is no current row.
+  QVariant currentValue(const QString& column) const;
+  void setCurrentRow(int row);
+  bool emptyTextShown() const;
+
+ signals:
+  // The current row moved (or the list was reopened); -1 when the list is empty.
+  void currentRowChanged(int row);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  ResultSetModel* model_;
+  QLabel* lblEmpty_;
+};
