@@ -13,6 +13,23 @@ CREATE OR REPLACE VIEW TBL_IMPORT_FILE_LINES AS
   SELECT LINE_NO, DATA, CASE WHEN right(DATA, 1) = E'\r' THEN left(DATA, -1) ELSE DATA END AS LINE
   FROM TBL_IMPORT_FILE
 GO
+/****** Object:  Functions cp1254_latin1_chars, cp1254_chars: code page 1254 as a translate() table ******/
+-- The bytes 80 to FF that 1254 defines, read as Latin-1, and the same bytes
+-- read as 1254; bytes that both read alike are left out.
+CREATE OR REPLACE FUNCTION cp1254_latin1_chars() RETURNS text LANGUAGE sql IMMUTABLE AS $$
+  SELECT string_agg(convert_from(set_byte('\x00'::bytea, 0, b), 'LATIN1'), '' ORDER BY b)
+  FROM generate_series(128, 255) AS b
+  WHERE b NOT IN (129, 141, 142, 143, 144, 157, 158)
+    AND convert_from(set_byte('\x00'::bytea, 0, b), 'LATIN1') <> convert_from(set_byte('\x00'::bytea, 0, b), 'WIN1254')
+$$
+GO
+CREATE OR REPLACE FUNCTION cp1254_chars() RETURNS text LANGUAGE sql IMMUTABLE AS $$
+  SELECT string_agg(convert_from(set_byte('\x00'::bytea, 0, b), 'WIN1254'), '' ORDER BY b)
+  FROM generate_series(128, 255) AS b
+  WHERE b NOT IN (129, 141, 142, 143, 144, 157, 158)
+    AND convert_from(set_byte('\x00'::bytea, 0, b), 'LATIN1') <> convert_from(set_byte('\x00'::bytea, 0, b), 'WIN1254')
+$$
+GO
 /****** Object:  StoredProcedure SP_IMPORT_FILE ******/
 -- The server reads the file itself, converts it from code page 1254 and stages
 -- one row per line: lines end at LF alone (a CR before it stays in DATA), an
@@ -21,7 +38,9 @@ GO
 CREATE OR REPLACE FUNCTION SP_IMPORT_FILE("@FILENAME" varchar(500), "@FILETYPE" int)
 RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
+  raw bytea;
   content text;
+  bad_line bigint;
   last_line bigint;
 BEGIN
   -- Only the imports use the staging table, so TRUNCATE's lock harms no reader.
@@ -30,7 +49,19 @@ BEGIN
     IF "@FILENAME" IS NULL OR "@FILENAME" = '' THEN
       RAISE EXCEPTION USING MESSAGE = 'no file name given';
     END IF;
-    content := convert_from(pg_read_binary_file("@FILENAME"), 'WIN1254');
+    raw := pg_read_binary_file("@FILENAME");
+    -- A UTF-8 byte-order mark would become the text of the first field.
+    IF substring(raw FROM 1 FOR 3) = '\xefbbbf'::bytea THEN
+      RAISE EXCEPTION USING MESSAGE = 'DOSYA UTF-8 BYTE-ORDER MARK (EF BB BF) İLE BAŞLIYOR; DOSYALAR KOD SAYFASI 1254 İLE YAZILMALI';
+    END IF;
+    BEGIN
+      content := convert_from(raw, 'WIN1254');
+    EXCEPTION WHEN untranslatable_character THEN
+      -- The bytes 1254 leaves undefined (81, 8D, 8E, 8F, 90, 9D, 9E) pass
+      -- through as the control characters of the same number; every other
+      -- byte reads as 1254 reads it.
+      content := translate(convert_from(raw, 'LATIN1'), cp1254_latin1_chars(), cp1254_chars());
+    END;
     -- The LF that ends the last line starts no line of its own; a file that
     -- is only an LF holds one empty line.
     last_line := octet_length(content) - octet_length(replace(content, E'\n', '')) + 1;
@@ -41,6 +72,15 @@ BEGIN
     SELECT t.n, NULLIF(t.line, '')
     FROM string_to_table(content, E'\n') WITH ORDINALITY AS t(line, n)
     WHERE t.n <= last_line;
+    -- A CR ends a line only together with its LF: a CR elsewhere (CR-only
+    -- line ends, a stray CR inside a field) would shift or join records.
+    IF strpos(content, E'\r') > 0 THEN
+      SELECT LINE_NO INTO bad_line FROM TBL_IMPORT_FILE
+      WHERE strpos(left(DATA, -1), E'\r') > 0 ORDER BY LINE_NO LIMIT 1;
+      IF bad_line IS NOT NULL THEN
+        RAISE EXCEPTION USING MESSAGE = bad_line || '. SATIRDA SATIR SONU DIŞINDA CR KARAKTERİ VAR; SATIRLAR CR LF VEYA LF İLE BİTMELİ';
+      END IF;
+    END IF;
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = coalesce("@FILENAME", '') || ' İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :' || SQLERRM;
   END;

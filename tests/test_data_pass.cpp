@@ -168,8 +168,8 @@ TEST_F(DataPassFixture, OutcomesOfMissingAndBrokenFiles) {
       {"129", nullptr, {}, "Ürün Fiyat Bilgileri Aktarılıyor...", "", false},
       {"107", nullptr, {}, "Ürün Bilgileri Aktarılıyor...", "Ürün Dosyası Bulunamadı.", false},
       {"111", nullptr, {}, "Promosyon Bilgileri Aktarılıyor...", "Promosyon Dosyası Bulunamadı.", false},
-      // 0x81 is no character of code page 1254: the server cannot load the file.
-      {"108", "CARI.DAT", "X\x81Y\r\n", "Cari Bilgileri Aktarılıyor...", "CARI.DAT", true},
+      // A UTF-8 byte-order mark: the server refuses to load the file.
+      {"108", "CARI.DAT", "\xEF\xBB\xBFXY\r\n", "Cari Bilgileri Aktarılıyor...", "CARI.DAT", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -196,7 +196,7 @@ TEST_F(DataPassFixture, OutcomesOfMissingAndBrokenFiles) {
 
 TEST_F(DataPassFixture, CashierQuestionImportAndEditor) {
   REQUIRE_TEST_SERVER();
-  WriteBytes(data.file("KASIYER.DAT"), "X\x81Y\r\n");
+  WriteBytes(data.file("KASIYER.DAT"), "\xEF\xBB\xBFXY\r\n");
   WriteBytes(mesaj.file("MESAJ.K"), "109\r\n");
   prompter.answers = {false, true};
 

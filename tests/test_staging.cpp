@@ -118,9 +118,64 @@ TEST_F(Staging, MissingFileGivesTheBulkLoadText) {
   EXPECT_TRUE(errorOf(QString(), 999).contains(kBulkText.trimmed()));
 }
 
-TEST_F(Staging, UndefinedCodePageByteIsALoadError) {
-  testsupport::WriteBytes(dir.file("BOZUK.DAT"), QByteArray("AB\x81\n"));
-  EXPECT_TRUE(errorOf(dir.file("BOZUK.DAT"), 999).startsWith(dir.file("BOZUK.DAT") + kBulkText));
+TEST_F(Staging, UndefinedCodePageBytesPassThroughAsControlCharacters) {
+  // The seven bytes 1254 leaves undefined come through as the control
+  // characters of the same number; one of them no longer rejects the file.
+  stage("AB\x81" "C\x8D\x8E\x8F\x90\x9D\x9E" "D\n\xDE\xFE\n");
+  EXPECT_EQ(staged(), (Lines{QStringLiteral("AB\u0081C\u008D\u008E\u008F\u0090\u009D\u009ED"),
+                             QStringLiteral("Şş")}));
+}
+
+TEST_F(Staging, EveryDefinedByteReadsAlikeWithAndWithoutAnUndefinedOne) {
+  // Every byte from 01 to FF except the undefined ones, one per line: read
+  // once as a plain 1254 file and once beside an undefined byte (the path
+  // that maps those), both must match the client's own 1254 table.
+  QByteArray bytes;
+  Lines expected;
+  const QByteArray undefined("\x81\x8D\x8E\x8F\x90\x9D\x9E");
+  for (int b = 1; b < 256; ++b) {
+    if (b == '\n' || b == '\r' || undefined.contains(char(b))) continue;
+    bytes += char(b);
+    bytes += '\n';
+    expected.push_back(textfile::decode1254(QByteArray(1, char(b))));
+  }
+  stage(bytes);
+  EXPECT_EQ(staged(), expected);
+  stage(bytes + "\x81\n");
+  expected.push_back(QString(QChar(0x81)));
+  EXPECT_EQ(staged(), expected);
+}
+
+TEST_F(Staging, AByteOrderMarkOrAStrayCrIsALoadErrorForEveryFileType) {
+  addRegisters(2);
+  t->conn().exec("INSERT INTO POS_DOVIZ (Doviz_No, Doviz_Turu, Doviz_Kuru) VALUES (1, 'USD', 35)");
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QString cause;  // the tail of the load error
+  } cases[] = {
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBFUSD      000003420\r\n", "BYTE-ORDER MARK"},
+      {"CR-only line ends", "USD      000003420\rEUR      000003800\r", "1. SATIRDA SATIR SONU DIŞINDA CR"},
+      {"a CR inside the second line", "USD      000003420\r\nEU\rR      000003800\r\n",
+       "2. SATIRDA SATIR SONU DIŞINDA CR"},
+  };
+  for (const auto& c : cases) {
+    for (int type : {107, 1071, 1072, 108, 109, 110, 111, 129, 274, 138, 999}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(type));
+      stage("eski\n");
+      testsupport::WriteBytes(dir.file("BOZUK.DAT"), c.bytes);
+      const QString err = errorOf(dir.file("BOZUK.DAT"), type);
+      EXPECT_TRUE(err.startsWith(dir.file("BOZUK.DAT") + kBulkText)) << err.toStdString();
+      EXPECT_TRUE(err.contains(c.cause)) << err.toStdString();
+      EXPECT_EQ(staged(), Lines{"eski"});  // as for an unreadable file: the call changed nothing
+    }
+  }
+  // Nothing was changed, nothing queued.
+  EXPECT_EQ(count("SELECT count(*) AS n FROM POS_DOVIZ WHERE Doviz_Turu = 'USD'"), 1);
+  EXPECT_EQ(count("SELECT count(*) AS n FROM SERVER_MESSAGE"), 0);
+  // A CR at the very end of the last line (no LF after it) is still a line end.
+  stage("AB\r\nCD\r");
+  EXPECT_EQ(staged(), (Lines{"AB\r", "CD\r"}));
 }
 
 TEST_F(Staging, AQuoteInThePathIsOnlyData) {
