@@ -40,6 +40,7 @@ struct DataPassFixture : ::testing::Test {
   int waits = 0, refreshes = 0, editors = 0;
   DataFolders folders{mesaj.path(), data.path()};
   QString aktifMesajNo;
+  exchange::MessageFileProblems problems;
 
   DataPassFixture() {
     if (ServerAvailable())
@@ -53,6 +54,7 @@ struct DataPassFixture : ::testing::Test {
     p.refreshMessageList = [this] { ++refreshes; };
     p.openCashierEditor = [this] { ++editors; };
     p.prompter = &prompter;
+    p.messageProblems = &problems;
     p.import = [this, &conn, server = exchange::ServerImport(conn)](const QString& path, int type) {
       imports << path.section('/', -1) + ':' + QString::number(type);
       server(path, type);
@@ -244,16 +246,16 @@ TEST_F(DataPassFixture, EinvoiceGoesThroughItsHook) {
 
 TEST_F(DataPassFixture, AnErrorOutsideTheImportsEndsThePassAfterTheRefresh) {
   REQUIRE_TEST_SERVER();
-  WriteBytes(mesaj.file("MESAJ.2"), "108\r\n");
-  QDir().mkpath(mesaj.file("MESAJ.1"));  // an entry that cannot be read
-  EXPECT_THROW(run(), textfile::FileError);
+  WriteBytes(mesaj.file("MESAJ.2"), "109\r\n");
+  DataPass p = pass(t.conn());
+  p.openCashierEditor = [] { throw std::runtime_error("editör hatası"); };
+  EXPECT_THROW(p.Run(folders, aktifMesajNo), std::runtime_error);
   EXPECT_EQ(refreshes, 1);
-  EXPECT_EQ(message("MESAJ.2"), "108\r\n");
+  EXPECT_EQ(message("MESAJ.2"), "109\r\n200000000000000\r\n");
 
   // A failing refresh does not hide the pass's own error.
-  DataPass p = pass(t.conn());
   p.refreshMessageList = [] { throw db::DbError("liste hatası"); };
-  EXPECT_THROW(p.Run(folders, aktifMesajNo), textfile::FileError);
+  EXPECT_THROW(p.Run(folders, aktifMesajNo), std::runtime_error);
 }
 
 TEST_F(DataPassFixture, AfterAnOutageTheNextPassWorksAgain) {

@@ -69,7 +69,7 @@ TEST(MessageFiles, NothingPendingLeavesTheCodeOfTheLastFileRead) {
 TEST(MessageFiles, MarkingAppendsToEveryFileOfTheKindAndToThe200Files) {
   TempDir dir;
   WriteBytes(dir.file("MESAJ.1"), "108\r\n");
-  WriteBytes(dir.file("MESAJ.2"), "1089\n300000000000000\n");  // LF line ends become CR LF
+  WriteBytes(dir.file("MESAJ.2"), "1089\n300000000000000\n");  // the partner's LF line ends stay
   WriteBytes(dir.file("MESAJ.3"), "2001");                     // no line end after the code
   WriteBytes(dir.file("MESAJ.4"), "107\r\n");                  // another kind: left alone
   WriteBytes(dir.file("MESAJ.5"), "");                         // empty: never marked
@@ -80,7 +80,7 @@ TEST(MessageFiles, MarkingAppendsToEveryFileOfTheKindAndToThe200Files) {
   EXPECT_EQ(ReadBytes(dir.file("MESAJ.1")),
             "108\r\n200000000000000\r\n400000000000000HATA : CAR\xDD bozuk\r\n");
   EXPECT_EQ(ReadBytes(dir.file("MESAJ.2")),
-            "1089\r\n300000000000000\r\n200000000000000\r\n400000000000000HATA : CAR\xDD bozuk\r\n");
+            "1089\n300000000000000\n200000000000000\r\n400000000000000HATA : CAR\xDD bozuk\r\n");
   EXPECT_EQ(ReadBytes(dir.file("MESAJ.3")),
             "2001\r\n200000000000000\r\n400000000000000HATA : CAR\xDD bozuk\r\n");
   EXPECT_EQ(ReadBytes(dir.file("MESAJ.4")), "107\r\n");
@@ -89,24 +89,42 @@ TEST(MessageFiles, MarkingAppendsToEveryFileOfTheKindAndToThe200Files) {
   EXPECT_TRUE(ReadBytes(dir.file("MESAJ.1")).endsWith("bozuk\r\n300000000000000\r\n"));
 }
 
-TEST(MessageFiles, Code1254TextSurvivesAndAByteOrderMarkIsReadButNotWritten) {
+TEST(MessageFiles, Code1254TextSurvivesAndAByteOrderMarkedFileKeepsItsEncoding) {
   TempDir dir;
   WriteBytes(dir.file("MESAJ.X"), "138 \xDE\xFE\xF0\xDC\xC7\r\n");            // 1254: "138 ŞşğÜÇ"
   WriteBytes(dir.file("MESAJ.Y"), "\xEF\xBB\xBF" "138 \xC4\xB0\r\n");        // UTF-8 with BOM: "138 İ"
+  WriteBytes(dir.file("MESAJ.Z"), QByteArray("\xFF\xFE" "1\0" "3\0" "8\0", 8));  // UTF-16, no line end
   QString code;
   ASSERT_EQ(FindMessageKind(dir.path(), code), kOzelKod);
   EXPECT_EQ(code, "138 ŞşğÜÇ");
-  MarkMessageFiles(dir.path(), kOzelKod, "");
-  EXPECT_EQ(ReadBytes(dir.file("MESAJ.X")), "138 \xDE\xFE\xF0\xDC\xC7\r\n300000000000000\r\n");
-  EXPECT_EQ(ReadBytes(dir.file("MESAJ.Y")), "138 \xDD\r\n300000000000000\r\n");
+  MarkMessageFiles(dir.path(), kOzelKod, "HATA : İ");
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.X")), "138 \xDE\xFE\xF0\xDC\xC7\r\n400000000000000HATA : \xDD\r\n");
+  // The partner's bytes stay, the added line is written as the file is.
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.Y")), "\xEF\xBB\xBF" "138 \xC4\xB0\r\n400000000000000HATA : \xC4\xB0\r\n");
+  EXPECT_EQ(textfile::readLines(dir.file("MESAJ.Z")), QStringList({"138", "400000000000000HATA : İ"}));
 }
 
-TEST(MessageFiles, AFolderNamedLikeAMessageIsAnUnreadableEntry) {
+TEST(MessageFiles, ThePartnersBytesStayByteForByte) {
+  // Bytes 1254 leaves undefined, LF and CR line ends, trailing blanks: only
+  // the added lines are the program's.
   TempDir dir;
-  QDir().mkpath(dir.file("MESAJ.D"));
+  const QByteArray partner("110 \x81\x8D\x8E\x8F\x90\x9D\x9E \n2000\rba\xFEka\x00sat\xFDr  \n", 32);
+  WriteBytes(dir.file("MESAJ.1"), partner);
+  MarkMessageFiles(dir.path(), kDoviz, "...");
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.1")), partner + "200000000000000\r\n");
+}
+
+TEST(MessageFiles, EntriesThatAreNoRegularFilesAreSkipped) {
+  TempDir dir;
+  QDir().mkpath(dir.file("MESAJ.1"));                                  // a folder
+  WriteBytes(dir.file("hedef"), "108\r\n");
+  QFile::link(dir.file("hedef"), dir.file("MESAJ.2"));                 // a link
+  WriteBytes(dir.file("MESAJ.3"), "110\r\n");
+  EXPECT_EQ(MessageFilePaths(dir.path()), QStringList{dir.file("MESAJ.3")});
   QString code;
-  EXPECT_THROW(FindMessageKind(dir.path(), code), textfile::FileError);
-  EXPECT_THROW(MarkMessageFiles(dir.path(), kCari, "..."), textfile::FileError);
+  EXPECT_EQ(FindMessageKind(dir.path(), code), kDoviz);
+  EXPECT_EQ(MarkMessageFiles(dir.path(), kDoviz, "..."), 1);
+  EXPECT_EQ(ReadBytes(dir.file("hedef")), "108\r\n");
 }
 
 namespace {

@@ -65,12 +65,15 @@ DataPassResult DataPass::runSteps(const DataFolders& given, QString& aktifMesajN
   conn_.exec(kDeleteStaleResponses);
   conn_.exec(kDeleteStaleMessages);
 
+  const MessageFileSink messages{messageProblems ? messageProblems : &ProgramMessageFileProblems(),
+                                 [this](const QString& problem) { status(problem); }};
   DataPassResult r;
-  r.kind = FindMessageKind(folders.message, aktifMesajNo);
+  r.kind = FindMessageKind(folders.message, aktifMesajNo, messages);
   if (waitOneSecond) waitOneSecond();
   if (r.kind == kNoMessage) return r;
 
-  MarkMessageFiles(folders.message, r.kind, kStartedText);
+  // No file can tell the partner that its import started: import nothing.
+  if (MarkMessageFiles(folders.message, r.kind, kStartedText, messages) == 0) return r;
   ImportTriggers triggers(import, folders.data);
   if (r.kind == kKasiyer) {
     ui::Prompter& p = prompter ? *prompter : ui::prompter();
@@ -92,8 +95,9 @@ DataPassResult DataPass::runSteps(const DataFolders& given, QString& aktifMesajN
       default: break;
     }
   }
+  r.resultText = OneLineText(r.resultText);
   status(r.resultText.isEmpty() ? kDoneText : r.resultText);
-  MarkMessageFiles(folders.message, r.kind, r.resultText);
+  MarkMessageFiles(folders.message, r.kind, r.resultText, messages);
   return r;
 }
 

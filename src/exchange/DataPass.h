@@ -6,6 +6,7 @@
 // list. The window supplies the status line, the wait, the list refresh and
 // the cashier editor as callbacks, so the pass runs without a window too.
 #include "exchange/ImportTriggers.h"
+#include "exchange/MessageFiles.h"
 
 #include <QString>
 #include <functional>
@@ -71,10 +72,16 @@ class DataPass {
   ui::Prompter* prompter = nullptr;         // nullptr: the program's prompter
   EfaturaImportFn importEfatura;            // e-invoice messages
   ImportCall import;                        // SP_IMPORT_FILE on the connection
+  // Message files that could not be read or marked; nullptr: the program's
+  // own record, kept from pass to pass.
+  MessageFileProblems* messageProblems = nullptr;
 
   // One pass. aktifMesajNo is the window's last message code (read by the
-  // product import). An error outside the imports (clean-up, message files,
-  // the cashier editor) ends the pass and is thrown after the list refresh.
+  // product import). A message file that cannot be read or marked is
+  // reported once in the status line and the pass goes on with the others;
+  // when no file of the kind took the start mark nothing is imported. Any
+  // other error outside the imports (clean-up, the cashier editor) ends the
+  // pass and is thrown after the list refresh.
   DataPassResult Run(const DataFolders& folders, QString& aktifMesajNo);
 
  private:

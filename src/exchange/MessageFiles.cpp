@@ -1,8 +1,11 @@
 #include "exchange/MessageFiles.h"
 
+#include "exchange/MessageFileIo.h"
 #include "platform/TextFile1254.h"
 
 #include <QDir>
+#include <iterator>
+#include <optional>
 
 namespace exchange {
 
@@ -35,56 +38,103 @@ QString WithTrailingSeparator(const QString& folder) {
   return folder + u'/';
 }
 
+QString OneLineText(const QString& text) {
+  QString out = text.left(kMaxResultText);
+  // Never end on half of a surrogate pair.
+  if (out.size() < text.size() && !out.isEmpty() && out.back().isHighSurrogate()) out.chop(1);
+  for (QChar& c : out) {
+    const auto cat = c.category();
+    if (cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph)
+      c = u' ';
+  }
+  return out;
+}
+
 QStringList MessageFilePaths(const QString& folder) {
   const QString dirPath = WithTrailingSeparator(folder);
   QDir dir(dirPath);
   if (!dir.exists()) return {};
-  // The Windows mask "MESAJ.*" also matches a bare "MESAJ"; folders that
-  // match are listed too and then fail to open like an unreadable file.
-  const QStringList names =
-      dir.entryList({QStringLiteral("MESAJ.*"), QStringLiteral("MESAJ")},
-                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDir::Name | QDir::IgnoreCase);
+  // The Windows mask "MESAJ.*" also matches a bare "MESAJ".
+  const QFileInfoList entries =
+      dir.entryInfoList({QStringLiteral("MESAJ.*"), QStringLiteral("MESAJ")},
+                        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDir::Name | QDir::IgnoreCase);
   QStringList paths;
-  paths.reserve(names.size());
-  for (const QString& name : names) paths << dirPath + name;
+  paths.reserve(entries.size());
+  for (const QFileInfo& e : entries)
+    if (!e.isSymLink() && e.isFile()) paths << dirPath + e.fileName();
   return paths;
+}
+
+bool MessageFileProblems::Record(const QString& path, const QString& text) {
+  const auto it = problems_.constFind(path);
+  if (it != problems_.constEnd() && *it == text) return false;
+  problems_.insert(path, text);
+  return true;
+}
+
+void MessageFileProblems::Retain(const QStringList& paths) {
+  for (auto it = problems_.begin(); it != problems_.end();)
+    it = paths.contains(it.key()) ? std::next(it) : problems_.erase(it);
+}
+
+MessageFileProblems& ProgramMessageFileProblems() {
+  static MessageFileProblems problems;
+  return problems;
+}
+
+void MessageFileSink::operator()(const QString& path, const QString& text) const {
+  if (!problems) throw textfile::FileError(text.toStdString());
+  if (problems->Record(path, text) && report) report(text);
 }
 
 namespace {
 
-// Lines of a message file; an unreadable entry (a folder, a file held open
-// by the writer) is a file error.
-QStringList readMessageFile(const QString& path) {
-  if (QFileInfo(path).isDir())
-    throw textfile::FileError(
-        QStringLiteral("Cannot open file \"%1\". Is a directory").arg(path).toStdString());
-  return textfile::readLines(path);
+// The file's head, or nothing when it cannot be read (the sink has it).
+std::optional<MessageHead> headOf(const QString& path, const MessageFileSink& sink) {
+  try {
+    return ReadMessageHead(path);
+  } catch (const textfile::FileError& e) {
+    sink(path, QString::fromStdString(e.what()));
+    return std::nullopt;
+  }
 }
 
 }  // namespace
 
-unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo) {
-  for (const QString& path : MessageFilePaths(folder)) {
+unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo, const MessageFileSink& sink) {
+  const QStringList paths = MessageFilePaths(folder);
+  if (sink.problems) sink.problems->Retain(paths);
+  QStringList order, later;  // files with a recorded problem come last
+  for (const QString& path : paths) (sink.problems && sink.problems->Contains(path) ? later : order) << path;
+  order << later;
+  for (const QString& path : order) {
     aktifMesajNo.clear();
-    const QStringList lines = readMessageFile(path);
-    if (lines.isEmpty()) continue;
-    aktifMesajNo = lines.first();
-    if (const unsigned char kind = KindOfFirstLine(lines.first()); kind != kNoMessage) return kind;
+    const auto head = headOf(path, sink);
+    if (!head || !head->hasLines) continue;
+    aktifMesajNo = head->firstLine;
+    if (const unsigned char kind = KindOfFirstLine(head->firstLine); kind != kNoMessage) return kind;
   }
   return kNoMessage;
 }
 
-void MarkMessageFiles(const QString& folder, unsigned char kind, const QString& statusText) {
+int MarkMessageFiles(const QString& folder, unsigned char kind, const QString& statusText,
+                     const MessageFileSink& sink) {
   const QString status = StatusLine(statusText);
+  int marked = 0;
   for (const QString& path : MessageFilePaths(folder)) {
-    QStringList lines = readMessageFile(path);
-    if (lines.isEmpty()) continue;
-    if (KindOfFirstLine(lines.first()) != kind && !lines.first().startsWith(QLatin1String("200")))
-      continue;
-    lines << status;
-    textfile::writeLines(path, lines);
+    const auto head = headOf(path, sink);
+    if (!head || !head->hasLines) continue;
+    const bool ofKind = KindOfFirstLine(head->firstLine) == kind;
+    if (!ofKind && !head->firstLine.startsWith(QLatin1String("200"))) continue;
+    try {
+      if (AppendLineByReplacing(path, status) == MarkOutcome::Marked && ofKind) ++marked;
+      if (sink.problems) sink.problems->Clear(path);
+    } catch (const textfile::FileError& e) {
+      sink(path, QString::fromStdString(e.what()));
+    }
   }
+  return marked;
 }
 
 }  // namespace exchange

@@ -2,10 +2,13 @@
 // Message files of the partner system: "MESAJ.*" in the message folder, the
 // first line a message code telling which data file waits in the data folder,
 // then the status lines this program appends ("200..." started, "300..." done,
-// "400..." + error text failed). Files are read whole and written back whole
-// in code page 1254 with CR LF after every line; they are never deleted.
+// "400..." + error text failed). Only a file's head is read to learn its
+// kind; a status line is added by writing the new file beside the old one
+// and renaming it over it (MessageFileIo). Files are never deleted.
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace exchange {
 
@@ -40,21 +43,57 @@ QString StatusLine(const QString& statusText);
 // becomes the root folder, as a lone separator).
 QString WithTrailingSeparator(const QString& folder);
 
-// Full paths of the entries named "MESAJ.*" (any letter case) in the folder,
-// in name order; none when the folder is missing or unreadable.
+// A result text made fit for one status line: every control character (and
+// line or paragraph separator) becomes a blank, and a text longer than
+// kMaxResultText characters is cut, keeping its start, which carries the
+// error. The pass puts every result text through it before the status line
+// or a message file sees it.
+inline constexpr qsizetype kMaxResultText = 1000;
+QString OneLineText(const QString& text);
+
+// Full paths of the regular files named "MESAJ.*" (any letter case) in the
+// folder, in name order; folders, links and other entries are left out.
+// None when the folder is missing or unreadable.
 QStringList MessageFilePaths(const QString& folder);
 
-// Kind of the first pending message file in the folder (0 when none).
-// aktifMesajNo receives the first line of every file read, so it ends with
-// the line of the file that gave the kind (or of the last file read); it is
-// left alone when the folder holds no message file. Throws
-// textfile::FileError when a file cannot be read.
-unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo);
+// Message files that could not be read or marked. Each problem is reported
+// once; a file with a problem waits until no other file is pending, so it
+// does not hold back the files behind it.
+class MessageFileProblems {
+ public:
+  // Records the file's problem; true when it differs from the one recorded.
+  bool Record(const QString& path, const QString& text);
+  void Clear(const QString& path) { problems_.remove(path); }
+  bool Contains(const QString& path) const { return problems_.contains(path); }
+  // Forgets the files no longer there.
+  void Retain(const QStringList& paths);
+
+ private:
+  QMap<QString, QString> problems_;
+};
+// The program's own record, kept from pass to pass.
+MessageFileProblems& ProgramMessageFileProblems();
+
+// Where a problem with one file goes. Without a record the problem is
+// thrown (textfile::FileError); with one it is recorded, reported when new,
+// and the routine goes on with the next file.
+struct MessageFileSink {
+  MessageFileProblems* problems = nullptr;
+  std::function<void(const QString&)> report;
+  void operator()(const QString& path, const QString& text) const;
+};
+
+// Kind of the first pending message file in the folder (0 when none); files
+// with a recorded problem come last. aktifMesajNo receives the first line of
+// every file read, so it ends with the line of the file that gave the kind
+// (or of the last file read); it is left alone when the folder holds no
+// message file.
+unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo, const MessageFileSink& sink = {});
 
 // Appends the status line of the status text to every message file of the
-// kind, and to every file whose first line begins with "200". Throws
-// textfile::FileError when a file cannot be read or written; files already
-// written stay written.
-void MarkMessageFiles(const QString& folder, unsigned char kind, const QString& statusText);
+// kind, and to every file whose first line begins with "200". Returns how
+// many files of the kind were marked.
+int MarkMessageFiles(const QString& folder, unsigned char kind, const QString& statusText,
+                     const MessageFileSink& sink = {});
 
 }  // namespace exchange

@@ -1,0 +1,295 @@
+// Message files under faults: a kill or a full disk while marking, the
+// partner appending while a file is marked, a huge file that is not
+// pending, a file that cannot be marked among others, and result texts that
+// would forge status lines.
+#include "TestSupport.h"
+#include "exchange/DataPass.h"
+#include "exchange/MessageFileIo.h"
+#include "exchange/MessageFiles.h"
+#include "platform/TextFile1254.h"
+
+#include <QFile>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace exchange;
+using namespace testsupport;
+
+namespace {
+
+// A file-size limit for this process: writes beyond it fail with EFBIG (the
+// signal ignored) as on a full disk; restored at the end.
+struct FileSizeLimit {
+  rlimit old{};
+  void (*oldHandler)(int);
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old);
+    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r = old;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+  }
+};
+
+QByteArray Padded(const QByteArray& code, int bytes) {
+  QByteArray b = code + "\r\n";
+  while (b.size() < bytes) b += "partner line " + QByteArray::number(b.size()) + "\r\n";
+  return b;
+}
+
+long VmKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string k;
+  long v = 0;
+  while (in >> k) {
+    if (k == key) {
+      in >> v;
+      return v;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(MessageFileFaults, AKillWhileMarkingLeavesTheOldFileWhole) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child works on this test's folder
+  TempDir dir;
+  const QByteArray partner = Padded("108", 100000);
+  WriteBytes(dir.file("MESAJ.1"), partner);
+  // The process is killed by the file-size signal half way through writing.
+  const auto markUnderLimit = [&] {
+    rlimit r{50000, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &r);
+    MarkMessageFiles(dir.path(), kCari, "...");
+    std::exit(0);
+  };
+  EXPECT_EXIT(markUnderLimit(), ::testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.1")), partner);
+  // The half-written file beside it is never taken for a message, and the
+  // next marking goes through.
+  EXPECT_EQ(MessageFilePaths(dir.path()), QStringList{dir.file("MESAJ.1")});
+  EXPECT_EQ(MarkMessageFiles(dir.path(), kCari, "..."), 1);
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.1")), partner + "200000000000000\r\n");
+}
+
+TEST(MessageFileFaults, AFailedWriteLeavesTheOldFileWholeAndNamesFileAndCause) {
+  TempDir dir;
+  const QByteArray partner = Padded("108", 100000);
+  WriteBytes(dir.file("MESAJ.1"), partner);
+  QString error;
+  {
+    FileSizeLimit limit(50000);
+    try {
+      MarkMessageFiles(dir.path(), kCari, "...");
+    } catch (const textfile::FileError& e) {
+      error = QString::fromStdString(e.what());
+    }
+  }
+  EXPECT_EQ(error, "Mesaj Dosyası Yazılamadı. Dosya : " + dir.file("MESAJ.1") + " Hata : Dosya boyu sınırı aşıldı");
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.1")), partner);
+}
+
+TEST(MessageFileFaults, SystemErrorsReadInTurkish) {
+  EXPECT_EQ(SystemErrorText(ENOSPC), "Diskte boş yer kalmadı");
+  EXPECT_EQ(SystemErrorText(EACCES), "Erişim izni yok");
+  EXPECT_EQ(SystemErrorText(EROFS), "Disk yalnızca okunabilir");
+  EXPECT_TRUE(SystemErrorText(EXDEV).startsWith("Sistem hatası "));
+  EXPECT_EQ(MessageFileReadError("/m/MESAJ.1", ENOENT),
+            "Mesaj Dosyası Okunamadı. Dosya : /m/MESAJ.1 Hata : Dosya ya da klasör bulunamadı");
+}
+
+TEST(MessageFileFaults, ALineThePartnerAppendsWhileAFileIsMarkedIsKept) {
+  TempDir dir;
+  const QString path = dir.file("MESAJ.1");
+  const auto append = [&](const QByteArray& b) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(b);
+  };
+  // Between the read and the check: the file is read again.
+  WriteBytes(path, "108\r\n");
+  int calls = 0;
+  ReplaceHooks early;
+  early.beforeRename = [&] {
+    if (calls++ == 0) append("eklenen 1\r\n");
+  };
+  EXPECT_EQ(AppendLineByReplacing(path, "200000000000000", early), MarkOutcome::Marked);
+  EXPECT_EQ(ReadBytes(path), "108\r\neklenen 1\r\n200000000000000\r\n");
+
+  // Between the check and the rename (into the old file): it follows the
+  // added line.
+  ReplaceHooks late;
+  late.afterCheck = [&] { append("eklenen 2\r\n"); };
+  EXPECT_EQ(AppendLineByReplacing(path, "300000000000000", late), MarkOutcome::Marked);
+  EXPECT_EQ(ReadBytes(path), "108\r\neklenen 1\r\n200000000000000\r\n300000000000000\r\neklenen 2\r\n");
+
+  // Removed meanwhile: left removed.
+  ReplaceHooks gone;
+  gone.beforeRename = [&] { QFile::remove(path); };
+  EXPECT_EQ(AppendLineByReplacing(path, "400000000000000", gone), MarkOutcome::Gone);
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(MessageFileFaults, NoLineIsLostWhileThePartnerKeepsAppending) {
+  TempDir dir;
+  const QString path = dir.file("MESAJ.1");
+  WriteBytes(path, "108\r\n");
+  std::atomic<bool> stop{false};
+  int written = 0;
+  std::thread partner([&] {
+    while (!stop && written < 3000) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      const QByteArray line = "partner " + QByteArray::number(written) + "\r\n";
+      const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+      if (fd >= 0) {
+        if (::write(fd, line.constData(), line.size()) == line.size()) ++written;
+        ::close(fd);
+      }
+    }
+  });
+  int marks = 0;
+  QString error;
+  try {
+    for (; marks < 200; ++marks) MarkMessageFiles(dir.path(), kCari, "...");
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  stop = true;
+  partner.join();
+  EXPECT_EQ(error, "");
+  const QStringList lines = textfile::readLines(path);
+  EXPECT_EQ(lines.count("200000000000000"), marks);
+  for (int i = 0; i < written; ++i) EXPECT_TRUE(lines.contains("partner " + QString::number(i))) << i;
+}
+
+TEST(MessageFileFaults, OnlyTheHeadOfAHugeFileThatIsNotPendingIsRead) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child works on this test's folder
+  TempDir dir;
+  // 1 GB that is not pending (sparse: no disk space taken), and a small
+  // pending file behind it.
+  {
+    QFile big(dir.file("MESAJ.0"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("999\r\n");
+    ASSERT_TRUE(big.resize(1LL << 30));
+  }
+  WriteBytes(dir.file("MESAJ.1"), "110\r\n");
+  // With less memory than the big file needs, the scan and the marking
+  // still go through.
+  const auto passUnderLimit = [&] {
+    const long kb = VmKb("VmSize:");
+    rlimit r{rlim_t(kb + 256 * 1024) * 1024, RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &r);
+    QString code;
+    const bool ok = FindMessageKind(dir.path(), code) == kDoviz && code == "110" &&
+                    MarkMessageFiles(dir.path(), kDoviz, "...") == 1;
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(passUnderLimit(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.1")), "110\r\n200000000000000\r\n");
+}
+
+TEST(OneLineText, ControlCharactersBecomeBlanksAndTheStartIsKept) {
+  EXPECT_EQ(OneLineText("denied\r\n300000000000000\r\nforged"), "denied  300000000000000  forged");
+  EXPECT_EQ(OneLineText(QStringLiteral("a\tb\u0085c\u2028d\u0000e\u007F")), "a b c d e ");
+  EXPECT_EQ(OneLineText(QStringLiteral("Şeker İçi")), "Şeker İçi");
+  const QString big = "HATA : baş" + QString(5'000'000, u'x');
+  EXPECT_EQ(OneLineText(big), big.left(kMaxResultText));
+  // A character outside the basic plane is never cut in half.
+  const QString emoji = QString(kMaxResultText - 1, u'a') + QStringLiteral("\U0001F600");
+  EXPECT_EQ(OneLineText(emoji), QString(kMaxResultText - 1, u'a'));
+}
+
+namespace {
+
+struct PassFixture : ::testing::Test {
+  TestDatabase t;
+  TempDir mesaj, data;
+  ScriptedPrompter prompter;
+  QStringList statuses;
+  QString aktifMesajNo;
+  MessageFileProblems problems;
+  QString efaturaResult;
+
+  DataPassResult run() {
+    DataPass p(t.conn());
+    p.showStatus = [this](const QString& s) { statuses << s; };
+    p.waitOneSecond = [] {};
+    p.prompter = &prompter;
+    p.messageProblems = &problems;
+    p.importEfatura = [this](db::Connection&, const QString&, const StatusFn&) { return efaturaResult; };
+    return p.Run({mesaj.path(), data.path()}, aktifMesajNo);
+  }
+};
+
+}  // namespace
+
+TEST_F(PassFixture, AForgedStatusLineNeverReachesTheMessageFile) {
+  REQUIRE_TEST_SERVER();
+  WriteBytes(mesaj.file("MESAJ.E"), "153\r\n");
+  efaturaResult = "Hata : denied\r\n300000000000000\r\nforged" + QString(5'000'000, u'y');
+  const auto r = run();
+  const QString expected = OneLineText(efaturaResult);
+  EXPECT_EQ(r.resultText, expected);
+  EXPECT_EQ(statuses.last(), expected);
+  EXPECT_EQ(textfile::readLines(mesaj.file("MESAJ.E")),
+            QStringList({"153", "200000000000000", "400000000000000" + expected}));
+
+  // A data field with a CR reaches the server's conversion error: no line of
+  // its own either.
+  QFile::remove(mesaj.file("MESAJ.E"));
+  WriteBytes(mesaj.file("MESAJ.D"), "110\r\n");
+  WriteBytes(data.file("DOVIZKUR.DAT"), "USD      00\r300000000\n");
+  statuses.clear();
+  run();
+  const QStringList lines = textfile::readLines(mesaj.file("MESAJ.D"));
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[2].startsWith("400000000000000")) << lines[2].toStdString();
+}
+
+TEST_F(PassFixture, AFileThatCannotBeMarkedIsReportedOnceAndTheOthersGoOn) {
+  REQUIRE_TEST_SERVER();
+  // MESAJ.1 is too big to be written under the limit; MESAJ.2 behind it is small.
+  const QByteArray big = Padded("108", 100000);
+  WriteBytes(mesaj.file("MESAJ.1"), big);
+  WriteBytes(mesaj.file("MESAJ.2"), "110\r\n");
+  WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
+  const QString problem =
+      "Mesaj Dosyası Yazılamadı. Dosya : " + mesaj.file("MESAJ.1") + " Hata : Dosya boyu sınırı aşıldı";
+  {
+    FileSizeLimit limit(50000);
+    // Pass 1: customers; no file took the start mark, nothing is imported.
+    auto r = run();
+    EXPECT_EQ(r.kind, kCari);
+    EXPECT_EQ(statuses, QStringList{problem});
+    // Pass 2: the exchange rates behind it.
+    r = run();
+    EXPECT_EQ(r.kind, kDoviz);
+    EXPECT_EQ(statuses, QStringList({problem, "Döviz Bilgileri Aktarılıyor...", "İşlem Tamamlandı."}));
+    EXPECT_EQ(ReadBytes(mesaj.file("MESAJ.2")), "110\r\n200000000000000\r\n300000000000000\r\n");
+    // Pass 3: only the bad one is left; it is tried again, not reported again.
+    QFile::remove(mesaj.file("MESAJ.2"));
+    r = run();
+    EXPECT_EQ(r.kind, kCari);
+    EXPECT_EQ(statuses.size(), 3);
+  }
+  EXPECT_EQ(ReadBytes(mesaj.file("MESAJ.1")), big);
+  EXPECT_EQ(t.conn().query("SELECT count(*) FROM SERVER_MESSAGE").rows[0][0].toInt(), 0);  // no register
+  // Once it can be written, it is marked as any other.
+  statuses.clear();
+  run();
+  EXPECT_EQ(statuses, QStringList({"Cari Bilgileri Aktarılıyor...", "Cari Dosyası Bulunamadı."}));
+  EXPECT_EQ(ReadBytes(mesaj.file("MESAJ.1")),
+            big + "200000000000000\r\n" + textfile::encode1254("400000000000000Cari Dosyası Bulunamadı.\r\n"));
+}
