@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace exchange;
 using testsupport::TempDir;
@@ -207,4 +209,38 @@ TEST(ImportTriggers, AFailedProductImportStillRunsThePriceLevelsAndTheLastErrorW
   EXPECT_EQ(r.calls, QStringList({"URUN.DAT:1072", "URUNTKST.DAT:129"}));
   r.failOn = "URUNTKST.DAT";
   EXPECT_EQ(t.ImportUrunFile("107"), "HATA : URUNTKST.DAT bozuk");
+}
+
+TEST(ImportTriggers, ALinkOrAnEntryThatIsNoRegularFileIsNeverHandedToTheServer) {
+  TempDir dir, secret;
+  WriteBytes(secret.file("gizli"), "only the server's account may read this\r\n");
+  Recorder r;
+  ImportTriggers t(r.call(), dir.path());
+  const struct {
+    const char* file;
+    std::function<QString()> trigger;
+  } cases[] = {
+      {"URUN.DAT", [&] { return t.ImportUrunFile("107"); }},
+      {"CARI.DAT", [&] { return t.ImportCariFile(); }},
+      {"KASIYER.DAT", [&] { return t.ImportKasiyerFile(); }},
+      {"PROMO.DAT", [&] { return t.ImportPromoFile(); }},
+      {"DOVIZKUR.DAT", [&] { return t.ImportDovizKurFile(); }},
+      {"OZELKOD.DAT", [&] { return t.ImportOzelKodFile(); }},
+      {"URUNTKST.DAT", [&] { return t.ImportUrunTkstFile(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString expected = QString(c.file) + " Dosyası Alınmadı: Sembolik Bağlantı ya da Düz Dosya Değil.";
+    ASSERT_TRUE(QFile::link(secret.file("gizli"), dir.file(c.file)));
+    EXPECT_EQ(c.trigger(), expected);
+    QFile::remove(dir.file(c.file));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(c.file)).constData(), 0600), 0);  // a pipe
+    EXPECT_EQ(c.trigger(), expected);
+    QFile::remove(dir.file(c.file));
+  }
+  // A linked price-level file beside a real product file stops both.
+  WriteBytes(dir.file("URUN.DAT"), "x\r\n");
+  QFile::link(secret.file("gizli"), dir.file("URUNTKST.DAT"));
+  EXPECT_EQ(t.ImportUrunFile("107"), "URUNTKST.DAT Dosyası Alınmadı: Sembolik Bağlantı ya da Düz Dosya Değil.");
+  EXPECT_TRUE(r.calls.isEmpty());
 }

@@ -7,7 +7,6 @@
 #include "platform/TextFile1254.h"
 #include "untGeneral.h"
 
-#include <QFileInfo>
 #include <QUrl>
 
 namespace exchange {
@@ -138,7 +137,11 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
     if (status) status(text);
   };
   const QString fileName = WithTrailingSeparator(dataFolder) + kEfaturaFile;
-  if (!QFileInfo(fileName).isFile()) return kEfaturaMissing;
+  switch (DataFileStateOf(fileName)) {
+    case DataFileState::Missing: return kEfaturaMissing;
+    case DataFileState::Refused: return NotARegularFileText(kEfaturaFile);
+    case DataFileState::Regular: break;
+  }
 
   show(kEfaturaQuerying);
   QStringList records;

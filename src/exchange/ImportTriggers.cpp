@@ -33,22 +33,36 @@ QString ImportTriggers::RunImport(const QString& path, int fileType) {
   }
 }
 
-namespace {
-// Tested on this PC; the server opens the path itself and may not see it.
-bool fileExists(const QString& path) { return QFileInfo(path).isFile(); }
-}  // namespace
+QString NotARegularFileText(const QString& fileName) {
+  return fileName + QStringLiteral(" Dosyası Alınmadı: Sembolik Bağlantı ya da Düz Dosya Değil.");
+}
+
+DataFileState DataFileStateOf(const QString& path) {
+  // Tested on this PC; the server opens the path itself and may not see it.
+  const QFileInfo fi(path);
+  if (fi.isSymLink()) return DataFileState::Refused;
+  if (!fi.exists() || fi.isDir()) return DataFileState::Missing;
+  return fi.isFile() ? DataFileState::Regular : DataFileState::Refused;
+}
 
 QString ImportTriggers::importIfPresent(const QString& name, int fileType, const QString& missingText) {
   const QString path = DataFile(name);
-  if (!fileExists(path)) return missingText;
+  switch (DataFileStateOf(path)) {
+    case DataFileState::Missing: return missingText;
+    case DataFileState::Refused: return NotARegularFileText(name);
+    case DataFileState::Regular: break;
+  }
   return RunImport(path, fileType);
 }
 
 QString ImportTriggers::ImportUrunFile(const QString& aktifMesajNo) {
   const QString urun = DataFile(kUrunFile);
   const QString tkst = DataFile(kUrunTkstFile);
-  if (!fileExists(urun)) return kUrunMissing;
-  const bool withPrices = fileExists(tkst);
+  const DataFileState urunState = DataFileStateOf(urun), tkstState = DataFileStateOf(tkst);
+  if (urunState == DataFileState::Missing) return kUrunMissing;
+  if (urunState == DataFileState::Refused) return NotARegularFileText(kUrunFile);
+  if (tkstState == DataFileState::Refused) return NotARegularFileText(kUrunTkstFile);
+  const bool withPrices = tkstState == DataFileState::Regular;
   const int fileType = withPrices ? 1072 : aktifMesajNo.endsWith(u'1') ? 1071 : 107;
   QString result = RunImport(urun, fileType);
   if (withPrices) {

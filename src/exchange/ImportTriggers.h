@@ -28,6 +28,16 @@ inline const QString kCariMissing = QStringLiteral("Cari Dosyası Bulunamadı.")
 inline const QString kKasiyerMissing = QStringLiteral("Kasiyer Dosyası Bulunamadı.");
 inline const QString kPromoMissing = QStringLiteral("Promosyon Dosyası Bulunamadı.");
 
+// A data file that is a symbolic link or no regular file is never handed to
+// the server (it would follow the link with its own rights): the text for
+// it, in the style of the missing-file texts, names the file.
+QString NotARegularFileText(const QString& fileName);
+
+// How a data file stands in the data folder, tested on this PC without
+// following a link.
+enum class DataFileState { Missing, Regular, Refused };
+DataFileState DataFileStateOf(const QString& path);
+
 // One import on the server; throws on failure.
 using ImportCall = std::function<void(const QString& path, int fileType)>;
 
