@@ -72,12 +72,13 @@ struct Pass {
   QStringList imports;
 };
 
-Pass RunPass(const FixtureHttpServer& server, const TempDir& dir) {
+Pass RunPass(const EfaturaService& service, const TempDir& dir) {
   Pass p;
   p.result = ImportEfaturaFile([&](const QString& path, int type) { p.imports << path + "|" + QString::number(type); },
-                               dir.path(), [&](const QString& s) { p.statuses << s; }, At(server));
+                               dir.path(), [&](const QString& s) { p.statuses << s; }, service);
   return p;
 }
+Pass RunPass(const FixtureHttpServer& server, const TempDir& dir) { return RunPass(At(server), dir); }
 
 QByteArray Bytes(const QString& path) {
   QFile f(path);
@@ -135,6 +136,9 @@ TEST(EfaturaToken, TakenByPositionWithoutQuotes) {
       {R"({"a": 1, "b": 2})", "Hata : Efatura Giriş Cevabı Okunamadı."},
       {R"(["a", "b", "c"])", "Hata : Efatura Giriş Cevabı Okunamadı."},
       {"not json", "Hata : Efatura Giriş Cevabı Okunamadı."},
+      // A token with control characters would become extra request headers.
+      {R"({"a": 1, "b": 2, "token": "TKN\r\nX-Injected: yes"})", "Hata : Efatura Giriş Cevabı Okunamadı."},
+      {R"({"a": 1, "b": 2, "token": "TKN\u0000"})", "Hata : Efatura Giriş Cevabı Okunamadı."},
   };
   for (const auto& c : cases) {
     Service svc;
@@ -286,4 +290,41 @@ TEST_F(EfaturaLookup, EndToEndIntoTheDatabaseWithTheServiceFromTheSettings) {
     rows << r[0].toString() + "|" + r[1].toString() + "|" + r[2].toString();
   EXPECT_EQ(rows, (QStringList{"1111111111|ÇAĞRI ÖZTÜRK A.Ş.|urn:mail:a@x", "2222222222|YENİ|urn:new"}));
   EXPECT_EQ(t.conn().query("SELECT count(*) FROM SERVER_MESSAGE WHERE CODE = 274").rows[0][0].toInt(), 2);
+}
+
+TEST_F(EfaturaLookup, APasswordEchoedInAnotherJsonSpellingIsMaskedAllTheSame) {
+  const struct {
+    QString sifre;
+    std::string echo;  // how the refusing service spells it back
+  } cases[] = {
+      {"R&D<pw>'1", R"(R\u0026D\u003Cpw\u003E\u00271)"},
+      {"Pa\"ss\\wörd;1", R"(Pa\"ss\\w\u00f6rd;1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.echo);
+    FixtureHttpServer server([&](const HttpRequest&) {
+      return HttpReply::Status(400, "Bad Request", "{\"error\": \"wrong password " + c.echo + "\"}");
+    });
+    EfaturaService svc = At(server);
+    svc.sifre = c.sifre;
+    testsupport::WriteBytes(file(), "1111111111\r\n");
+    const Pass p = RunPass(svc, dir);
+    EXPECT_TRUE(p.result.startsWith("Hata : [ErrorCode : 400] [ErrorMessage : {\"error\": \"wrong password ***\"}]"))
+        << p.result.toStdString();
+    EXPECT_FALSE(p.result.contains(c.sifre));
+    EXPECT_FALSE(p.result.contains(QString::fromStdString(c.echo)));
+    EXPECT_FALSE(p.result.contains("wörd")) << p.result.toStdString();
+    EXPECT_FALSE(p.result.contains("u0026")) << p.result.toStdString();
+  }
+}
+
+TEST_F(EfaturaLookup, ALinkedTaxNumberFileIsNeitherReadNorRewritten) {
+  TempDir elsewhere;
+  testsupport::WriteBytes(elsewhere.file("liste"), "1111111111\r\n");
+  ASSERT_TRUE(QFile::link(elsewhere.file("liste"), file()));
+  FixtureHttpServer server(Service{});
+  const Pass p = RunPass(server, dir);
+  EXPECT_EQ(p.result, "EFATVNO.DAT Dosyası Alınmadı: Sembolik Bağlantı ya da Düz Dosya Değil.");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(Bytes(elsewhere.file("liste")), "1111111111\r\n");
 }

@@ -175,3 +175,18 @@ TEST_F(HttpWorker, AWorkerWhoseCallerGaveUpDropsItsRequestAtOnce) {
   EXPECT_TRUE(WaitForHttpWorkers(1000));
   EXPECT_LT(t.elapsed() + o.ms, 2000);
 }
+
+TEST_F(HttpWorker, ATokenWithControlCharactersNeverReachesAHeader) {
+  const Outcome o = Request(url("/json"), "", "GET", "TKN\r\nX-Injected: yes");
+  EXPECT_FALSE(o.value);
+  EXPECT_EQ(o.error, "Veri Alınamadı. Hata : Token kontrol karakteri içeriyor.");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(JsonEscapes, DecodedWhereverTheyStand) {
+  EXPECT_EQ(DecodeJsonEscapes(R"(R\u0026D\u003Cpw\u003E\u00271)"), "R&D<pw>'1");
+  EXPECT_EQ(DecodeJsonEscapes(R"(Pa\"ss\\w\u00F6rd;1 \/ \n\t)"), "Pa\"ss\\wörd;1 / \n\t");
+  EXPECT_EQ(DecodeJsonEscapes(R"(\ud83d\ude00)"), QStringLiteral("\U0001F600"));
+  EXPECT_EQ(DecodeJsonEscapes(R"(bad \u12 \x \)"), R"(bad \u12 \x \)");
+  EXPECT_EQ(MaskSecrets(R"(echo R\u0026D)", {"R&D"}), "echo ***");
+}

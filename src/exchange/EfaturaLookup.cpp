@@ -92,7 +92,11 @@ QString GetEfaturaToken(const EfaturaService& service) {
   if (!reply || !reply->is_object() || reply->size() < 3)
     return QStringLiteral("Hata : ") + kLoginReplyUnreadable;
   const auto& members = reply->get_ref<const ordered_json::object_t&>();
-  return RemoveQuotes(JsonValueText((members.begin() + 2)->second));
+  const QString token = RemoveQuotes(JsonValueText((members.begin() + 2)->second));
+  // A token with a control character (a CR LF would add request headers) is
+  // no token.
+  if (HasControlCharacters(token)) return QStringLiteral("Hata : ") + kLoginReplyUnreadable;
+  return token;
 }
 
 EfaturaQuery QueryEfaturaUsers(const EfaturaService& service, const QString& vergiNo, const QString& token) {

@@ -164,3 +164,61 @@ QString JsonValueText(const ordered_json& value) {
     return u'"' + QString::fromStdString(value.get_ref<const std::string&>()) + u'"';
   return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
+
+QString DecodeJsonEscapes(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  // Four hex digits from the position, as one UTF-16 unit.
+  const auto hex4 = [&](qsizetype at, char16_t& unit) {
+    if (at + 4 > text.size()) return false;
+    unit = 0;
+    for (qsizetype i = at; i < at + 4; ++i) {
+      const char16_t u = text.at(i).unicode();
+      const int d = u >= '0' && u <= '9'   ? u - '0'
+                    : u >= 'a' && u <= 'f' ? u - 'a' + 10
+                    : u >= 'A' && u <= 'F' ? u - 'A' + 10
+                                           : -1;
+      if (d < 0) return false;
+      unit = char16_t(unit * 16 + d);
+    }
+    return true;
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c != u'\\' || i + 1 >= text.size()) {
+      out.append(c);
+      continue;
+    }
+    const QChar n = text.at(i + 1);
+    char16_t unit = 0;
+    switch (n.unicode()) {
+      case u'"': case u'\\': case u'/': out.append(n); break;
+      case u'b': out.append(u'\b'); break;
+      case u'f': out.append(u'\f'); break;
+      case u'n': out.append(u'\n'); break;
+      case u'r': out.append(u'\r'); break;
+      case u't': out.append(u'\t'); break;
+      case u'u':
+        if (!hex4(i + 2, unit)) {
+          out.append(c);
+          continue;
+        }
+        out.append(QChar(unit));
+        i += 4;
+        break;
+      default:
+        out.append(c);
+        continue;
+    }
+    ++i;
+  }
+  return out;
+}
+
+bool HasControlCharacters(const QString& text) {
+  for (const QChar c : text)
+    if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+        c.category() == QChar::Separator_Paragraph)
+      return true;
+  return false;
+}

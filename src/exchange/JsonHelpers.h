@@ -37,3 +37,13 @@ std::optional<ordered_json> ParseJsonValue(const QString& text);
 // A value's text form: a string's own text between double quotes (not
 // escaped), any other value's JSON text.
 QString JsonValueText(const ordered_json& value);
+
+// The text with every JSON string escape (\" \\ \/ \b \f \n \r \t \uXXXX,
+// surrogate pairs included) replaced by the character it stands for,
+// wherever it stands; anything else is left as it is. Used to mask a secret
+// that a peer echoes escaped.
+QString DecodeJsonEscapes(const QString& text);
+
+// Whether the text holds a control character (which must never reach a
+// request header).
+bool HasControlCharacters(const QString& text);

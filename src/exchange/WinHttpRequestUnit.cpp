@@ -56,6 +56,8 @@ bool IsTransportError(QNetworkReply::NetworkError e) {
 }  // namespace
 
 QString MaskSecrets(QString text, const QStringList& secrets) {
+  // By meaning, not by spelling: a peer may echo a secret JSON-escaped.
+  text = DecodeJsonEscapes(text);
   QStringList sorted = secrets;
   sorted.removeAll(QString());
   // Longer first, so a secret that holds another is masked whole.
@@ -87,6 +89,11 @@ void THTTPRequest::Execute(const QString& requestURL, const QString& islemTipi, 
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("accept-charset", "utf-8");
     request.setRawHeader("CharSet", "utf-8");
+    if (HasControlCharacters(token)) {
+      // A CR LF in it would add headers of the peer's choosing.
+      errorMessage = QStringLiteral("Veri Alınamadı. Hata : Token kontrol karakteri içeriyor.");
+      return;
+    }
     if (!token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
 
     QNetworkReply* reply = (islemTipi == QLatin1String("GET") && data.isEmpty())
