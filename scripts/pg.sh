@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A private PostgreSQL 15 server for the program and the tests.
-#   pg.sh start DIR PORT PASSWORD   initdb into DIR when new, start on 127.0.0.1:PORT,
-#                                   create the maintenance database "master"
+#   pg.sh start DIR PORT [PASSWORD] initdb into DIR when new, start on 127.0.0.1:PORT,
+#                                   create the maintenance database "master"; the
+#                                   password may come in SELVO_PG_PASSWORD instead,
+#                                   so that no command line shows it
 #   pg.sh stop DIR
 #   pg.sh free-port                 prints a free loopback port
 # As root the server runs as the postgres user.
@@ -17,7 +19,7 @@ case "${1:-}" in
     done
     echo "no free port" >&2; exit 1 ;;
   start)
-    dir=$2 port=$3 password=$4
+    dir=$2 port=$3 password=${4:-${SELVO_PG_PASSWORD:-}}
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
     [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"

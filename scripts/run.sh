@@ -16,10 +16,14 @@ mkdir -p "$pgdir"
 [ -s "$local_dir/pg.password" ] || { od -An -N12 -tx1 /dev/urandom | tr -d ' \n' >"$local_dir/pg.password"; chmod 600 "$local_dir/pg.password"; }
 password=$(cat "$local_dir/pg.password")
 port=$(cat "$local_dir/pg.port" 2>/dev/null || true)
-if [ -z "$port" ] || ! scripts/pg.sh start "$pgdir" "$port" "$password" 2>/dev/null; then
+# The password goes through the environment, never a command line that every
+# local user can see in ps.
+export SELVO_PG_PASSWORD=$password
+if [ -z "$port" ] || ! scripts/pg.sh start "$pgdir" "$port" 2>/dev/null; then
   port=$(scripts/pg.sh free-port)
-  scripts/pg.sh start "$pgdir" "$port" "$password"
+  scripts/pg.sh start "$pgdir" "$port"
 fi
+unset SELVO_PG_PASSWORD
 echo "$port" >"$local_dir/pg.port"
 
 demo=$local_dir/demo
@@ -32,9 +36,8 @@ if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -r "$demo/data"; then
   while [ "$d" != "/" ]; do chmod o+x "$d"; d=$(dirname "$d"); done
 fi
 
-build/selvo_setup "$root/build" \
-  "Provider=SQLOLEDB.1;Data Source=127.0.0.1,$port;Initial Catalog=master;User ID=postgres;Password=$password" \
-  "$demo/data" "$demo/mesaj" "$demo/hareket"
+SELVO_MASTER_CONNSTR="Provider=SQLOLEDB.1;Data Source=127.0.0.1,$port;Initial Catalog=master;User ID=postgres;Password=$password" \
+  build/selvo_setup "$root/build" "$demo/data" "$demo/mesaj" "$demo/hareket"
 
 echo "Private PostgreSQL on 127.0.0.1:$port (data in $pgdir); demo folders in $demo"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

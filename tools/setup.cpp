@@ -2,7 +2,10 @@
 // through its "master" database, with the same code the settings window runs,
 // and writes the settings file next to the program. Used by scripts/run.sh.
 //
-//   selvo_setup <program folder> <master connection string> <data> <mesaj> <hareket>
+//   SELVO_MASTER_CONNSTR=<master connection string> selvo_setup <program folder> <data> <mesaj> <hareket>
+//
+// The connection string holds a password, so it comes through the
+// environment (readable by the owner only), never the command line.
 #include "platform/Database.h"
 #include "platform/Prompter.h"
 #include "settings/CompanyDatabase.h"
@@ -36,11 +39,16 @@ void writeIfMissing(const QString& key, const QString& value) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: selvo_setup <program folder> <master connection string> <data> <mesaj> <hareket>\n");
+  const QString masterConnStr = qEnvironmentVariable("SELVO_MASTER_CONNSTR");
+  qunsetenv("SELVO_MASTER_CONNSTR");
+  if (argc != 5 || masterConnStr.isEmpty()) {
+    std::fprintf(stderr,
+                 "usage: SELVO_MASTER_CONNSTR=<master connection string> selvo_setup <program folder> <data> <mesaj> "
+                 "<hareket>\n");
     return 2;
   }
-  const QStringList a = app.arguments();
+  QStringList a = app.arguments();
+  a.insert(2, masterConnStr);  // the rest keeps its place
   SetApplicationFolder(a[1]);
   ConsolePrompter prompter;
   ui::setPrompter(&prompter);
