@@ -1,0 +1,72 @@
+// A data pass with a 200 MB message file that is not pending beside a small
+// pending one: only the big file's head may be read, so the pass takes about
+// as long and as much memory as without it.
+#include "Bench.h"
+#include "TestSupport.h"
+#include "exchange/DataPass.h"
+
+#include <QFile>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+long statusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string k;
+  long v = 0;
+  while (in >> k)
+    if (k == key) {
+      in >> v;
+      return v;
+    }
+  return 0;
+}
+
+// Starts a new peak of the resident memory (VmHWM) from the current size.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+}  // namespace
+
+BENCH("data pass: 200 MB message file not pending beside a pending one") {
+  if (!testsupport::ServerAvailable()) {
+    std::printf("   skipped: no test server\n");
+    return;
+  }
+  testsupport::TestDatabase t;
+  testsupport::TempDir mesaj, data;
+  t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01'), (2, 'AB02')");
+  {
+    QFile big(mesaj.file(QStringLiteral("MESAJ.0")));
+    if (!big.open(QIODevice::WriteOnly)) return;
+    big.write("999\r\n");
+    const QByteArray line = QByteArray(98, 'x') + "\r\n";
+    for (int i = 0; i < 2'000'000; ++i) big.write(line);  // 200 MB
+  }
+  testsupport::WriteBytes(data.file(QStringLiteral("DOVIZKUR.DAT")), "USD      000350000\r\n");
+  exchange::MessageFileProblems problems;
+  exchange::DataPass pass(t.conn());
+  pass.waitOneSecond = [] {};
+  pass.messageProblems = &problems;
+  QString aktifMesajNo;
+  const exchange::DataFolders folders{mesaj.path(), data.path()};
+
+  const auto timedPass = [&] {
+    testsupport::WriteBytes(mesaj.file(QStringLiteral("MESAJ.1")), "110\r\n");
+    resetPeakMemory();
+    const long rss0 = statusKb("VmRSS:");
+    const double wall = bench::secondsOf([&] { pass.Run(folders, aktifMesajNo); });
+    std::printf("   peak resident memory during the pass: %.1f MB (%.1f MB before it)\n",
+                statusKb("VmHWM:") / 1024.0, rss0 / 1024.0);
+    return std::pair{wall, (statusKb("VmHWM:") - rss0) / 1024.0};
+  };
+  timedPass();  // warm-up: procedure lookup, caches
+  const auto [with, withMb] = timedPass();
+  QFile::remove(mesaj.file(QStringLiteral("MESAJ.0")));
+  const auto [without, withoutMb] = timedPass();
+  bench::report("data pass: with the 200 MB file, wall without the wait", with * 1000, "ms");
+  bench::report("data pass: with the 200 MB file, peak memory added", withMb, "MB");
+  bench::report("data pass: without it, wall without the wait", without * 1000, "ms");
+  bench::report("data pass: without it, peak memory added", withoutMb, "MB");
+}
