@@ -81,6 +81,13 @@ BENCH("import: 200,000-product URUN.DAT") {
       c.exec("COMMIT");
     });
   };
+  // The same file with one byte that code page 1254 leaves undefined: the
+  // slower mapping that lets such a byte through.
+  const QString stray = dir.file(QStringLiteral("URUN_0x81.DAT"));
+  testsupport::WriteBytes(stray, ProductFile(kProducts) + "\x81\r\n");
+  const double strayStaging = bench::secondsOf([&] {
+    c.callProc("SP_IMPORT_FILE", {{"@FILENAME", stray}, {"@FILETYPE", 999}}, db::kImportTimeoutSec);
+  });
   const double rowsBare = copyRows(false);
   const double rowsIndexed = copyRows(true);
 
@@ -91,6 +98,7 @@ BENCH("import: 200,000-product URUN.DAT") {
   bench::report("import: ratio import / COPY (target <= 4)", first / copy, "x");
   bench::report("import: ratio re-import / COPY", again / copy, "x");
   bench::report("import: ratio staging alone / COPY", staging / copy, "x");
+  bench::report("import: staging alone with one undefined 1254 byte", strayStaging, "s");
   bench::report("import: breakdown: 600,000 rows into the 3 tables, no index", rowsBare, "s");
   bench::report("import: breakdown: the same with their 25 indexes", rowsIndexed, "s");
   bench::report("import: breakdown: ratio rows+indexes alone / COPY", rowsIndexed / copy, "x");
