@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace exchange;
 using testsupport::TempDir;
@@ -243,4 +244,25 @@ TEST(ImportTriggers, ALinkOrAnEntryThatIsNoRegularFileIsNeverHandedToTheServer) 
   QFile::link(secret.file("gizli"), dir.file("URUNTKST.DAT"));
   EXPECT_EQ(t.ImportUrunFile("107"), "URUNTKST.DAT Dosyası Alınmadı: Sembolik Bağlantı ya da Düz Dosya Değil.");
   EXPECT_TRUE(r.calls.isEmpty());
+}
+
+TEST(MessageFiles, AMarkedFileKeepsModeOwnerAndGroupWherePossible) {
+  TempDir dir;
+  const QString path = dir.file("MESAJ.1");
+  WriteBytes(path, "110\r\n");
+  const QByteArray local = QFile::encodeName(path);
+  ASSERT_EQ(::chmod(local.constData(), 0664), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(local.constData(), 12345, 12346), 0);  // the partner's account
+  }
+  MarkMessageFiles(dir.path(), kDoviz, "...");
+  struct stat st{};
+  ASSERT_EQ(::stat(local.constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 12346u);
+  }
+  EXPECT_EQ(ReadBytes(path), "110\r\n200000000000000\r\n");
 }

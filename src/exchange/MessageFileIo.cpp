@@ -208,6 +208,10 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
       ::unlink(local(temp).constData());
       failWrite(path, e);
     };
+    // The new file keeps the old one's owner where this user may give it
+    // (as root, or the owner itself) and always its group and mode.
+    (void)::fchown(tfd, st0.st_uid, -1);
+    (void)::fchown(tfd, -1, st0.st_gid);
     if (::fchmod(tfd, st0.st_mode & 07777) != 0) failTemp(errno);
 
     // The partner's bytes, as they are.
