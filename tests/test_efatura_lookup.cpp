@@ -10,7 +10,9 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <map>
+#include <sys/resource.h>
 #include <ostream>
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -327,4 +329,25 @@ TEST_F(EfaturaLookup, ALinkedTaxNumberFileIsNeitherReadNorRewritten) {
   EXPECT_EQ(p.result, "EFATVNO.DAT Dosyası Alınmadı: Sembolik Bağlantı ya da Düz Dosya Değil.");
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(Bytes(elsewhere.file("liste")), "1111111111\r\n");
+}
+
+TEST_F(EfaturaLookup, AFailedRewriteKeepsTheDeliveredListAndImportsNothing) {
+  Service svc;
+  svc.users["1111111111"] = "[" + User("1111111111", "A", "urn:a") + "]";
+  FixtureHttpServer server(svc);
+  const QByteArray delivered = "1111111111\r\n";
+  testsupport::WriteBytes(file(), delivered);
+  // A file-size limit below one record stands for a full disk.
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 300;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const Pass p = RunPass(server, dir);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(p.result, "Hata : Dosya Yazılamadı. Dosya : " + file() + " Hata : Dosya boyu sınırı aşıldı");
+  EXPECT_EQ(Bytes(file()), delivered);
+  EXPECT_TRUE(p.imports.isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "exchange/EfaturaLookup.h"
 
 #include "exchange/JsonHelpers.h"
+#include "exchange/MessageFileIo.h"
 #include "exchange/MessageFiles.h"
 #include "exchange/WinHttpRequestUnit.h"
 #include "platform/Database.h"
@@ -179,7 +180,10 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
     // A failed query cannot be told from a tax number without users; when
     // none answered, the delivered list is kept for the next pass.
     if (asked > 0 && failed == asked) return kEfaturaAllFailed + lastError;
-    textfile::writeLines(fileName, records);
+    // Written beside it and renamed over it: a failed write keeps the list.
+    ReplaceFileContent(fileName, textfile::encode1254(records.isEmpty() ? QString()
+                                                                         : records.join(QStringLiteral("\r\n")) +
+                                                                               QStringLiteral("\r\n")));
   } catch (const std::exception& e) {
     show(kEfaturaProgress);
     return QStringLiteral("Hata : ") + QString::fromUtf8(e.what());

@@ -186,6 +186,27 @@ QByteArray EncodeAddedLines(const QString& lines, TextEncoding enc) {
   return textfile::encode1254(lines);
 }
 
+void ReplaceFileContent(const QString& path, const QByteArray& content) {
+  const QString temp = tempPathFor(path);
+  const auto fail = [&](int e) {
+    ::unlink(local(temp).constData());
+    throw textfile::FileError((QStringLiteral("Dosya Yazılamadı. Dosya : ") + path + QStringLiteral(" Hata : ") +
+                               SystemErrorText(e)).toStdString());
+  };
+  struct stat st0{};
+  const bool existed = ::lstat(local(path).constData(), &st0) == 0;
+  if (::unlink(local(temp).constData()) != 0 && errno != ENOENT) fail(errno);
+  const int tfd = ::open(local(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (tfd < 0) fail(errno);
+  Fd dst(tfd);
+  if (existed && ::fchmod(tfd, st0.st_mode & 07777) != 0) fail(errno);
+  if (!writeAll(tfd, content.constData(), content.size()) || ::fsync(tfd) != 0) fail(errno);
+  dst.fd = -1;
+  if (::close(tfd) != 0) fail(errno);
+  if (::rename(local(temp).constData(), local(path).constData()) != 0) fail(errno);
+  syncFolder(path);
+}
+
 MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, const ReplaceHooks& hooks) {
   constexpr int kAttempts = 5;
   const QString temp = tempPathFor(path);

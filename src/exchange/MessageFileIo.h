@@ -47,6 +47,12 @@ enum class MarkOutcome { Marked, Gone };
 // and is left removed. Throws textfile::FileError naming the file and cause.
 MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, const ReplaceHooks& hooks = {});
 
+// Replaces the file's whole content by writing the new one beside it and
+// renaming it over the old one: a kill or a full disk leaves the old file
+// whole. Throws textfile::FileError ("Dosya Yazılamadı. Dosya : ... Hata :
+// ...").
+void ReplaceFileContent(const QString& path, const QByteArray& content);
+
 // Turkish text of a system error number.
 QString SystemErrorText(int errorNumber);
 // "Mesaj Dosyası Okunamadı. Dosya : <path> Hata : <cause>" and the like.
