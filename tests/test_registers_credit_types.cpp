@@ -33,23 +33,21 @@ QString SaveKredi(db::Connection& c, std::optional<int> id, int krediNo, int bkm
   return Call(c, "SP_KREDI_TIP_INSERT_UPDATE", p);
 }
 
-QStringList KasaList(db::Connection& c, const QVariant& id = QVariant()) {
+// The rows of a list procedure (one key or all), columns joined by "|".
+QStringList ListRows(db::Connection& c, const QString& proc, const QVariant& id = QVariant()) {
   db::Params p;
   if (id.isValid()) p << qMakePair(QStringLiteral("@ID"), id);
-  const db::ResultSet rs = c.callProc("SP_KASA_LIST", p);
   QStringList out;
-  for (const auto& r : rs.rows) out << r[0].toString() + u'|' + r[1].toString() + u'|' + r[2].toString();
+  for (const auto& r : c.callProc(proc, p).rows) {
+    QStringList fields;
+    for (const QVariant& v : r) fields << v.toString();
+    out << fields.join(u'|');
+  }
   return out;
 }
-
+QStringList KasaList(db::Connection& c, const QVariant& id = QVariant()) { return ListRows(c, "SP_KASA_LIST", id); }
 QStringList KrediList(db::Connection& c, const QVariant& id = QVariant()) {
-  db::Params p;
-  if (id.isValid()) p << qMakePair(QStringLiteral("@ID"), id);
-  const db::ResultSet rs = c.callProc("SP_KREDI_TIP_LIST", p);
-  QStringList out;
-  for (const auto& r : rs.rows)
-    out << r[0].toString() + u'|' + r[1].toString() + u'|' + r[2].toString() + u'|' + r[3].toString();
-  return out;
+  return ListRows(c, "SP_KREDI_TIP_LIST", id);
 }
 
 const char* const kKasaNoUsed = "BU KASA NUMARASI KULLANILMIS";
