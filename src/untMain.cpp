@@ -1,5 +1,7 @@
 #include "untMain.h"
 
+#include "definitions/untKasaTanim.h"
+#include "definitions/untPosKrediTanim.h"
 #include "dmMain.h"
 #include "exchange/DataPass.h"
 #include "exchange/EfaturaLookup.h"
@@ -85,11 +87,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   HareketDosyasOluturma1 = hareket1->addAction(QStringLiteral("Hareket Dosyası Oluşturma"), this,
                                                &TfrmMain::HareketDosyasOluturma1Click);
   // Windows not built yet.
-  KasaTanmlar1->setEnabled(false);
-
   KasiyerTanmlar1->setEnabled(false);
-
-  P1->setEnabled(false);
 
   ProgramAyarlar1->setEnabled(false);
 
@@ -203,11 +201,11 @@ void TfrmMain::tmrDataTimer() {
 
 void TfrmMain::tmrHareketTimer() {}
 
-void TfrmMain::KasaTanmlar1Click() {}
+void TfrmMain::KasaTanmlar1Click() { ShowModalWindow(frmKasaTanim, this); }
 
 void TfrmMain::KasiyerTanmlar1Click() {}
 
-void TfrmMain::P1Click() {}
+void TfrmMain::P1Click() { ShowModalWindow(frmPosKrediTanim, this); }
 
 void TfrmMain::ProgramAyarlar1Click() {}
 
