@@ -455,4 +455,33 @@ TEST_F(ProgramFileTest, ProductLookUpTakesTheWholeBarcode) {
             QStringList({"stok_kodu", "pluno", "urun_adi"}));
 }
 
+TEST_F(ProgramFileTest, WritersOfATableWaitForEachOtherReadersDoNot) {
+  addRegisters({"S1"});
+  db::Connection other;
+  other.open(t->connStr());
+  const struct {
+    const char* proc;
+    db::Params params;
+    const char* table;
+  } cases[] = {
+      {"SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 1}, {"@Barkod", "1"}, {"@GRUP_ID", 1}}, "POS_ETIKET"},
+      {"SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 1}, {"@Grup_Adi", "A"}}, "POS_ETIKET_GRUP"},
+      {"SP_POS_VERGI_INSERT_UPDATE", {{"@Dep_No", 1}, {"@Oran", 10}}, "POS_VERGI_GRUP"},
+      {"SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "G"}, {"@Bayrak", 1}, {"@Kod", 5}, {"@Miktar", 5}}, "POS_TERAZI"},
+  };
+  for (const auto& k : cases) {
+    other.begin();
+    other.callProc(k.proc, k.params);  // holds the table until its transaction ends
+    EXPECT_NO_THROW(c().query(QStringLiteral("SELECT count(*) FROM %1").arg(k.table)));
+    try {
+      c().callProc(k.proc, k.params, 1);
+      ADD_FAILURE() << k.proc << ": did not wait";
+    } catch (const db::DbError& e) {
+      EXPECT_EQ(e.text(), "canceling statement due to statement timeout") << k.proc;
+    }
+    other.rollback();
+    EXPECT_NO_THROW(c().callProc(k.proc, k.params)) << k.proc;
+  }
+}
+
 }  // namespace
