@@ -1,5 +1,6 @@
 #include "untMain.h"
 
+#include "definitions/untProgramDosyasi.h"
 #include "dmMain.h"
 #include "exchange/DataPass.h"
 #include "exchange/EfaturaLookup.h"
@@ -90,8 +91,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   KasiyerTanmlar1->setEnabled(false);
 
   P1->setEnabled(false);
-
-  ProgramAyarlar1->setEnabled(false);
 
   HareketDosyasOluturma1->setEnabled(false);
 
@@ -209,6 +208,6 @@ void TfrmMain::KasiyerTanmlar1Click() {}
 
 void TfrmMain::P1Click() {}
 
-void TfrmMain::ProgramAyarlar1Click() {}
+void TfrmMain::ProgramAyarlar1Click() { ShowModalWindow(frmProgramDosyasi, this); }
 
 void TfrmMain::HareketDosyasOluturma1Click() {}

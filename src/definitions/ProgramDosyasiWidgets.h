@@ -1,0 +1,42 @@
+#pragma once
+// Small builders of the program-file editor's controls.
+#include "platform/Prompter.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <climits>
+
+namespace programdosyasi {
+
+inline QLineEdit* TextField(QWidget* parent, int maxLength) {
+  auto* e = new QLineEdit(parent);
+  e->setMaxLength(maxLength);
+  return e;
+}
+
+// A whole-number field; without bounds unless the field has its own range.
+inline QSpinBox* NumberField(QWidget* parent, int minimum = INT_MIN, int maximum = INT_MAX) {
+  auto* s = new QSpinBox(parent);
+  s->setRange(minimum, maximum);
+  s->setMaximumWidth(121);
+  return s;
+}
+
+// Enter never presses a button; `tabStop` says whether Tab reaches it.
+inline QPushButton* Button(const QString& caption, QWidget* parent, bool tabStop) {
+  auto* b = new QPushButton(caption, parent);
+  b->setAutoDefault(false);
+  b->setDefault(false);
+  b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
+  return b;
+}
+
+// A click runs the handler; a server error it throws goes to the error box.
+template <class W>
+void Wire(QPushButton* button, W* window, void (W::*handler)()) {
+  QObject::connect(button, &QPushButton::clicked, window,
+                   [window, handler] { ui::guarded([&] { (window->*handler)(); }); });
+}
+
+}  // namespace programdosyasi
