@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QSqlDatabase>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -114,7 +115,18 @@ bool TfrmProgramDosyasi::eventFilter(QObject* watched, QEvent* event) {
 void TfrmProgramDosyasi::btnCancelClick() { close(); }
 
 void TfrmProgramDosyasi::LoadProgramSettings() {
-  const db::ResultSet rs = dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_PROGRAM_LIST"));
+  // The limit is read as its exact decimal text, not through a float.
+  QSqlDatabase& handle = dmdPrj->ConnDB.handle();
+  const QSql::NumericalPrecisionPolicy policy = handle.numericalPrecisionPolicy();
+  handle.setNumericalPrecisionPolicy(QSql::HighPrecision);
+  db::ResultSet rs;
+  try {
+    rs = dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_PROGRAM_LIST"));
+  } catch (...) {
+    handle.setNumericalPrecisionPolicy(policy);
+    throw;
+  }
+  handle.setNumericalPrecisionPolicy(policy);
   auto value = [&rs](const QString& column) { return rs.isEmpty() ? QVariant() : rs.value(0, column); };
   edtLimit->setText(LimitDisplay(value(QStringLiteral("Limit"))));
   for (int i = 0; i < 8; ++i) edtBaslik[i]->setText(value(QStringLiteral("LOGO_%1").arg(i + 1)).toString());
