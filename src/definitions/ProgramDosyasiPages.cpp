@@ -139,7 +139,7 @@ QWidget* TfrmProgramDosyasi::BuildDepartmanPage() {
   chkDeptGida = new QCheckBox(QStringLiteral("Gıda"), page);
   form->addRow(QString(), chkDeptGida);
   grdDept = MakeList(QStringLiteral("SP_POS_VERGI_LIST"),
-                     {{QStringLiteral("Dep_No"), QStringLiteral("Departman No"), 90},
+                     {{QStringLiteral("Dep_No"), QStringLiteral("Departman No"), 100},
                       {QStringLiteral("Oran"), QStringLiteral("Oran"), 70},
                       {QStringLiteral("Ad"), QStringLiteral("Açıklama"), 250},
                       {QStringLiteral("Gida"), QStringLiteral("Gıda"), 50}},
@@ -260,10 +260,9 @@ QWidget* TfrmProgramDosyasi::BuildEtiketPage() {
   edtUrunAdi->setEnabled(false);
   form->addRow(QStringLiteral("Ürün Adı"), edtUrunAdi);
   cbxGrup = new QComboBox(page);
-  cbxGrup->setMinimumWidth(200);
+  cbxGrup->setFixedWidth(220);
   form->addRow(QStringLiteral("Grup Adı"), cbxGrup);
-  for (QWidget* w : {static_cast<QWidget*>(edtBarkod), static_cast<QWidget*>(edtUrunAdi)})
-    w->setMaximumWidth(300);
+  edtUrunAdi->setMaximumWidth(300);
   return FieldsOverGrid(page, form, grdEtiket);
 }
 
@@ -319,6 +318,7 @@ QWidget* TfrmProgramDosyasi::BuildTeraziPage() {
   cbxTip = new QComboBox(page);
   cbxTip->addItems(TeraziTipleri());
   cbxTip->setCurrentIndex(0);
+  cbxTip->setFixedWidth(160);
   form->addRow(QStringLiteral("Barkod Tipi"), cbxTip);
   edtBayrak = NumberField(page);
   form->addRow(QStringLiteral("Barkod Başlangıç Değeri"), edtBayrak);
@@ -328,9 +328,9 @@ QWidget* TfrmProgramDosyasi::BuildTeraziPage() {
   form->addRow(QStringLiteral("Miktar Kısmının Uzunluğu"), edtMiktar);
   grdTerazi = MakeList(QStringLiteral("SP_POS_TERAZI_LIST"),
                        {{QStringLiteral("Tip"), QStringLiteral("Barkod Tipi"), 90},
-                        {QStringLiteral("Bayrak"), QStringLiteral("Barkod Başlangıç Değeri"), 160},
-                        {QStringLiteral("Kod"), QStringLiteral("Kod Uzunluğu"), 110},
-                        {QStringLiteral("Miktar"), QStringLiteral("Gramaj Uzunluğu"), 120}},
+                        {QStringLiteral("Bayrak"), QStringLiteral("Barkod Başlangıç Değeri"), 175},
+                        {QStringLiteral("Kod"), QStringLiteral("Kod Uzunluğu"), 120},
+                        {QStringLiteral("Miktar"), QStringLiteral("Gramaj Uzunluğu"), 130}},
                        page, &TfrmProgramDosyasi::spTeraziListAfterScroll);
   return FieldsOverGrid(page, form, grdTerazi);
 }
@@ -376,6 +376,7 @@ QWidget* TfrmProgramDosyasi::BuildFaturaPage() {
   cbxBelgeTipi = new QComboBox(page);
   cbxBelgeTipi->addItems(BelgeTipleri());
   cbxBelgeTipi->setCurrentIndex(0);
+  cbxBelgeTipi->setFixedWidth(121);
   edtSatir = NumberField(page);
   edtX1 = NumberField(page);
   edtY1 = NumberField(page);

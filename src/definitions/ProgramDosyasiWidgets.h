@@ -5,13 +5,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <climits>
 
 namespace programdosyasi {
 
+// A text field about as wide as the text it takes.
 inline QLineEdit* TextField(QWidget* parent, int maxLength) {
   auto* e = new QLineEdit(parent);
   e->setMaxLength(maxLength);
+  e->setMaximumWidth(std::min(12 + 7 * maxLength, 300));
   return e;
 }
 

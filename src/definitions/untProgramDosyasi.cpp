@@ -40,6 +40,9 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent) : QDialog(parent) {
   root->setSpacing(0);
   pgGenel = new QTabWidget(this);
   pgGenel->setFocusPolicy(Qt::NoFocus);
+  // Every page's tab in sight.
+  pgGenel->setUsesScrollButtons(false);
+  pgGenel->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
   tbsBaslik = BuildBaslikPage();
   tbsKredi = BuildKrediPage();
   tbsDepartman = BuildDepartmanPage();
@@ -148,7 +151,8 @@ void TfrmProgramDosyasi::LoadProgramSettings() {
 
 QWidget* TfrmProgramDosyasi::BuildBaslikPage() {
   auto* page = new QWidget;
-  auto* columns = new QHBoxLayout(page);
+  auto* rows = new QVBoxLayout(page);
+  auto* columns = new QHBoxLayout;
   auto* left = new QFormLayout;
   for (int i = 0; i < 8; ++i) {
     edtBaslik[i] = TextField(page, 40);
@@ -157,6 +161,7 @@ QWidget* TfrmProgramDosyasi::BuildBaslikPage() {
   auto* right = new QFormLayout;
   edtLimit = new QLineEdit(page);
   edtLimit->setAlignment(Qt::AlignRight);
+  edtLimit->setMaximumWidth(160);
   edtLimit->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("-?\\d{0,14}([.,]\\d{0,4})?")), edtLimit));
   right->addRow(QStringLiteral("Fiş Limiti"), edtLimit);
@@ -168,21 +173,26 @@ QWidget* TfrmProgramDosyasi::BuildBaslikPage() {
   right->addRow(QStringLiteral("Mersis No"), edtMN);
   edtWeb = TextField(page, 50);
   right->addRow(QStringLiteral("Web Sitesi"), edtWeb);
+  columns->addLayout(left, 1);
+  columns->addLayout(right, 1);
+  rows->addLayout(columns);
+  // The register display's three messages, side by side.
+  auto* messages = new QHBoxLayout;
   auto messageGroup = [&](const QString& caption, QLineEdit*& line1, QLineEdit*& line2) {
     auto* box = new QGroupBox(caption, page);
     auto* form = new QFormLayout(box);
-    form->setContentsMargins(6, 2, 6, 2);
+    form->setContentsMargins(6, 2, 6, 4);
     line1 = TextField(box, 20);
     line2 = TextField(box, 20);
     form->addRow(QStringLiteral("Satır - 1"), line1);
     form->addRow(QStringLiteral("Satır - 2"), line2);
-    right->addRow(box);
+    messages->addWidget(box);
   };
   messageGroup(QStringLiteral("Karşılama Mesajı"), edtKM1, edtKM2);
   messageGroup(QStringLiteral("Uğurlama Mesajı"), edtUM1, edtUM2);
   messageGroup(QStringLiteral("Kasa Kapalı Mesajı"), edtKK1, edtKK2);
-  columns->addLayout(left, 1);
-  columns->addLayout(right, 1);
+  rows->addLayout(messages);
+  rows->addStretch();
   return page;
 }
 
