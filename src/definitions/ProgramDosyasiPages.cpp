@@ -90,10 +90,8 @@ QWidget* TfrmProgramDosyasi::BuildKrediPage() {
                           {QStringLiteral("Info"), QStringLiteral("Açıklama"), 250}},
                          page, &TfrmProgramDosyasi::spKrediTusListAfterScroll);
   auto* form = new QFormLayout;
-  edtKrediTusAciklama = TextField(page, 20);
-  form->addRow(QStringLiteral("Açıklama"), edtKrediTusAciklama);
-  edtKrediTusNo = NumberField(page);
-  form->addRow(QStringLiteral("Tuş No"), edtKrediTusNo);
+  edtKrediTusAciklama = TextRow(form, page, QStringLiteral("Açıklama"), 20);
+  edtKrediTusNo = NumberRow(form, page, QStringLiteral("Tuş No"));
   edtKrediTusID = HiddenID(page);
   return FieldsOverGrid(page, form, grdKrediTus);
 }
@@ -129,13 +127,10 @@ void TfrmProgramDosyasi::KrediDel() {
 QWidget* TfrmProgramDosyasi::BuildDepartmanPage() {
   auto* page = new QWidget;
   auto* form = new QFormLayout;
-  edtDeptNo = NumberField(page);
-  form->addRow(QStringLiteral("Departman No"), edtDeptNo);
+  edtDeptNo = NumberRow(form, page, QStringLiteral("Departman No"));
   edtDeptID = HiddenID(page);
-  edtDeptAd = TextField(page, 20);
-  form->addRow(QStringLiteral("Açıklama"), edtDeptAd);
-  edtDeptOran = NumberField(page);
-  form->addRow(QStringLiteral("Oran (%)"), edtDeptOran);
+  edtDeptAd = TextRow(form, page, QStringLiteral("Açıklama"), 20);
+  edtDeptOran = NumberRow(form, page, QStringLiteral("Oran (%)"));
   chkDeptGida = new QCheckBox(QStringLiteral("Gıda"), page);
   form->addRow(QString(), chkDeptGida);
   grdDept = MakeList(QStringLiteral("SP_POS_VERGI_LIST"),
@@ -184,10 +179,8 @@ void TfrmProgramDosyasi::DeptDel() {
 QWidget* TfrmProgramDosyasi::BuildGrupPage() {
   auto* page = new QWidget;
   auto* form = new QFormLayout;
-  edtGrupSiraNo = NumberField(page);
-  form->addRow(QStringLiteral("Sıra No"), edtGrupSiraNo);
-  edtGrupAdi = TextField(page, 20);
-  form->addRow(QStringLiteral("Grup Adı"), edtGrupAdi);
+  edtGrupSiraNo = NumberRow(form, page, QStringLiteral("Sıra No"));
+  edtGrupAdi = TextRow(form, page, QStringLiteral("Grup Adı"), 20);
   grdGrup = MakeList(QStringLiteral("SP_POS_ETIKET_GRUP_LIST"),
                      {{QStringLiteral("ID"), QStringLiteral("ID"), 60},
                       {QStringLiteral("Grup_Sira"), QStringLiteral("Sıra No"), 70},
@@ -251,10 +244,8 @@ QWidget* TfrmProgramDosyasi::BuildEtiketPage() {
                         {QStringLiteral("Grup_Adi"), QStringLiteral("Grup Adı"), 180}},
                        page, &TfrmProgramDosyasi::spEtiketListAfterScroll);
   auto* form = new QFormLayout;
-  edtTusNo = NumberField(page);
-  form->addRow(QStringLiteral("Tuş No"), edtTusNo);
-  edtBarkod = TextField(page, 30);
-  form->addRow(QStringLiteral("Barkod"), edtBarkod);
+  edtTusNo = NumberRow(form, page, QStringLiteral("Tuş No"));
+  edtBarkod = TextRow(form, page, QStringLiteral("Barkod"), 30);
   edtUrunAdi = new QLineEdit(page);
   edtUrunAdi->setReadOnly(true);
   edtUrunAdi->setEnabled(false);
@@ -320,12 +311,9 @@ QWidget* TfrmProgramDosyasi::BuildTeraziPage() {
   cbxTip->setCurrentIndex(0);
   cbxTip->setFixedWidth(160);
   form->addRow(QStringLiteral("Barkod Tipi"), cbxTip);
-  edtBayrak = NumberField(page);
-  form->addRow(QStringLiteral("Barkod Başlangıç Değeri"), edtBayrak);
-  edtKod = NumberField(page);
-  form->addRow(QStringLiteral("Kod Kısmının Uzunluğu"), edtKod);
-  edtMiktar = NumberField(page);
-  form->addRow(QStringLiteral("Miktar Kısmının Uzunluğu"), edtMiktar);
+  edtBayrak = NumberRow(form, page, QStringLiteral("Barkod Başlangıç Değeri"));
+  edtKod = NumberRow(form, page, QStringLiteral("Kod Kısmının Uzunluğu"));
+  edtMiktar = NumberRow(form, page, QStringLiteral("Miktar Kısmının Uzunluğu"));
   grdTerazi = MakeList(QStringLiteral("SP_POS_TERAZI_LIST"),
                        {{QStringLiteral("Tip"), QStringLiteral("Barkod Tipi"), 90},
                         {QStringLiteral("Bayrak"), QStringLiteral("Barkod Başlangıç Değeri"), 175},
@@ -455,16 +443,11 @@ void TfrmProgramDosyasi::KoordinatDel() {
 QWidget* TfrmProgramDosyasi::BuildYemekPage() {
   auto* page = new QWidget;
   auto* form = new QFormLayout;
-  edtFirmaNo = NumberField(page);
-  form->addRow(QStringLiteral("Firma No"), edtFirmaNo);
-  edtFirma = TextField(page, 50);
-  form->addRow(QStringLiteral("Firma"), edtFirma);
-  edtFisNotu1 = TextField(page, 42);
-  form->addRow(QStringLiteral("Fiş Notu 1"), edtFisNotu1);
-  edtFisNotu2 = TextField(page, 42);
-  form->addRow(QStringLiteral("Fiş Notu 2"), edtFisNotu2);
-  edtKrediNo = NumberField(page, 0, 99);
-  form->addRow(QStringLiteral("Kredi No"), edtKrediNo);
+  edtFirmaNo = NumberRow(form, page, QStringLiteral("Firma No"));
+  edtFirma = TextRow(form, page, QStringLiteral("Firma"), 50);
+  edtFisNotu1 = TextRow(form, page, QStringLiteral("Fiş Notu 1"), 42);
+  edtFisNotu2 = TextRow(form, page, QStringLiteral("Fiş Notu 2"), 42);
+  edtKrediNo = NumberRow(form, page, QStringLiteral("Kredi No"), 0, 99);
   grdYemek = MakeList(QStringLiteral("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_LIST"),
                       {{QStringLiteral("Firma_No"), QStringLiteral("Firma No"), 70},
                        {QStringLiteral("Firma"), QStringLiteral("Firma"), 200},

@@ -2,6 +2,7 @@
 // Small builders of the program-file editor's controls.
 #include "platform/Prompter.h"
 
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -23,6 +24,19 @@ inline QSpinBox* NumberField(QWidget* parent, int minimum = INT_MIN, int maximum
   auto* s = new QSpinBox(parent);
   s->setRange(minimum, maximum);
   s->setMaximumWidth(121);
+  return s;
+}
+
+// A labelled row of a form holding a new field.
+inline QLineEdit* TextRow(QFormLayout* form, QWidget* parent, const QString& label, int maxLength) {
+  QLineEdit* e = TextField(parent, maxLength);
+  form->addRow(label, e);
+  return e;
+}
+inline QSpinBox* NumberRow(QFormLayout* form, QWidget* parent, const QString& label, int minimum = INT_MIN,
+                           int maximum = INT_MAX) {
+  QSpinBox* s = NumberField(parent, minimum, maximum);
+  form->addRow(label, s);
   return s;
 }
 

@@ -165,14 +165,10 @@ QWidget* TfrmProgramDosyasi::BuildBaslikPage() {
   edtLimit->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("-?\\d{0,14}([.,]\\d{0,4})?")), edtLimit));
   right->addRow(QStringLiteral("Fiş Limiti"), edtLimit);
-  edtVD = TextField(page, 30);
-  right->addRow(QStringLiteral("Vergi D."), edtVD);
-  edtVN = TextField(page, 15);
-  right->addRow(QStringLiteral("Vergi No"), edtVN);
-  edtMN = TextField(page, 16);
-  right->addRow(QStringLiteral("Mersis No"), edtMN);
-  edtWeb = TextField(page, 50);
-  right->addRow(QStringLiteral("Web Sitesi"), edtWeb);
+  edtVD = TextRow(right, page, QStringLiteral("Vergi D."), 30);
+  edtVN = TextRow(right, page, QStringLiteral("Vergi No"), 15);
+  edtMN = TextRow(right, page, QStringLiteral("Mersis No"), 16);
+  edtWeb = TextRow(right, page, QStringLiteral("Web Sitesi"), 50);
   columns->addLayout(left, 1);
   columns->addLayout(right, 1);
   rows->addLayout(columns);
