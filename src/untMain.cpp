@@ -2,6 +2,7 @@
 
 #include "definitions/untKasaTanim.h"
 #include "definitions/untPosKrediTanim.h"
+#include "definitions/untProgramDosyasi.h"
 #include "dmMain.h"
 #include "exchange/DataPass.h"
 #include "exchange/EfaturaLookup.h"
@@ -88,8 +89,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
                                                &TfrmMain::HareketDosyasOluturma1Click);
   // Windows not built yet.
   KasiyerTanmlar1->setEnabled(false);
-
-  ProgramAyarlar1->setEnabled(false);
 
   HareketDosyasOluturma1->setEnabled(false);
 
@@ -207,6 +206,6 @@ void TfrmMain::KasiyerTanmlar1Click() {}
 
 void TfrmMain::P1Click() { ShowModalWindow(frmPosKrediTanim, this); }
 
-void TfrmMain::ProgramAyarlar1Click() {}
+void TfrmMain::ProgramAyarlar1Click() { ShowModalWindow(frmProgramDosyasi, this); }
 
 void TfrmMain::HareketDosyasOluturma1Click() {}
