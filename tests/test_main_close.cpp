@@ -154,15 +154,32 @@ TEST_F(MainCloseFixture, CtrlKWhileAMenuWindowIsOpenClosesAfterIt) {
   TfrmMain& w = *(window = new TfrmMain());
   w.show();
   w.tmrData->stop();
+  const int shown = ProbeWindow::shown;
   ShowModalWindow(ProbeWindow::open, &w);
-  EXPECT_EQ(ProbeWindow::shown, 1);
+  EXPECT_EQ(ProbeWindow::shown, shown + 1);
   ASSERT_TRUE(window);
   EXPECT_TRUE(w.isVisible());
   QCoreApplication::processEvents();
   EXPECT_FALSE(w.isVisible());
   // Once closing, the menu opens nothing more.
   ShowModalWindow(ProbeWindow::open, &w);
-  EXPECT_EQ(ProbeWindow::shown, 1);
+  EXPECT_EQ(ProbeWindow::shown, shown + 1);
+}
+
+TEST_F(MainCloseFixture, AWindowOpenedByAPassKeepsTheMainWindowUntilThePassEnds) {
+  TfrmMain& w = *(window = new TfrmMain());
+  w.show();
+  w.tmrData->stop();
+  {
+    MainPass pass(&w);  // as the data pass opens the cashier editor
+    ShowModalWindow(ProbeWindow::open, &w);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.PassRunning());
+  }
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(MainCloseFixture, CtrlKDuringTheFirstImportEndsTheProgramWithExitCodeZero) {
