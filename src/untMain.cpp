@@ -1,6 +1,7 @@
 #include "untMain.h"
 
 #include "dmMain.h"
+#include "definitions/untKasiyer.h"
 #include "exchange/DataPass.h"
 #include "exchange/EfaturaLookup.h"
 #include "platform/Prompter.h"
@@ -86,8 +87,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
                                                &TfrmMain::HareketDosyasOluturma1Click);
   // Windows not built yet.
   KasaTanmlar1->setEnabled(false);
-
-  KasiyerTanmlar1->setEnabled(false);
 
   P1->setEnabled(false);
 
@@ -187,6 +186,7 @@ void TfrmMain::tmrDataTimer() {
       if (chkMesajGuncel->isChecked()) RefreshMessageList();
     };
     pass.openCashierEditor = [this] { KasiyerTanmlar1Click(); };
+    pass.cashierEditorOpen = [] { return frmKasiyer != nullptr; };
     pass.importEfatura = exchange::EfaturaKullaniciSorgula;
     pass.Run(exchange::FoldersFromSettings(), AktifMesajNo);
   } catch (const db::DbError& e) {
@@ -205,7 +205,7 @@ void TfrmMain::tmrHareketTimer() {}
 
 void TfrmMain::KasaTanmlar1Click() {}
 
-void TfrmMain::KasiyerTanmlar1Click() {}
+void TfrmMain::KasiyerTanmlar1Click() { ShowModalWindow(frmKasiyer, this); }
 
 void TfrmMain::P1Click() {}
 
