@@ -425,7 +425,7 @@ TEST_F(CashierEditorFixture, AFailingSaveRollsBackBeforeItsBoxAndCanBeRepeated) 
   // save stores it.
   prompter.atBox = nullptr;
   save();
-  EXPECT_TRUE(prompter.messages.size() == 1);
+  EXPECT_EQ(prompter.messages.size(), 1);  // no new box
   EXPECT_EQ(Rows(c(), "SELECT Kasiyer_No || ':' || Ad FROM POS_KASIYER ORDER BY ID"),
             QStringList({"1:AliX", "2:Berk"}));
   EXPECT_EQ(MessageCount(c(), 9), 2);

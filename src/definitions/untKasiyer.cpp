@@ -320,7 +320,8 @@ void TfrmKasiyer::btnDelClick() {
 void TfrmKasiyer::SetAllBoxes(bool checked) {
   {
     const QSignalBlocker block(lstYetki);
-    for (int i = 0; i < lstYetki->count(); ++i) lstYetki->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    const Qt::CheckState state = checked ? Qt::Checked : Qt::Unchecked;
+    for (int i = 0; i < lstYetki->count(); ++i) lstYetki->item(i)->setCheckState(state);
   }
   if (TKasiyer* k = SelectedKasiyer()) checked ? k->SelectAllYetki() : k->DeSelectAllYetki();
 }
