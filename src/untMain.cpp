@@ -1,7 +1,10 @@
 #include "untMain.h"
 
-#include "dmMain.h"
+#include "definitions/untKasaTanim.h"
 #include "definitions/untKasiyer.h"
+#include "definitions/untPosKrediTanim.h"
+#include "definitions/untProgramDosyasi.h"
+#include "dmMain.h"
 #include "exchange/DataPass.h"
 #include "exchange/EfaturaLookup.h"
 #include "platform/Prompter.h"
@@ -86,12 +89,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   HareketDosyasOluturma1 = hareket1->addAction(QStringLiteral("Hareket Dosyası Oluşturma"), this,
                                                &TfrmMain::HareketDosyasOluturma1Click);
   // Windows not built yet.
-  KasaTanmlar1->setEnabled(false);
-
-  P1->setEnabled(false);
-
-  ProgramAyarlar1->setEnabled(false);
-
   HareketDosyasOluturma1->setEnabled(false);
 
   tmrData = new QTimer(this);
@@ -203,12 +200,12 @@ void TfrmMain::tmrDataTimer() {
 
 void TfrmMain::tmrHareketTimer() {}
 
-void TfrmMain::KasaTanmlar1Click() {}
+void TfrmMain::KasaTanmlar1Click() { ShowModalWindow(frmKasaTanim, this); }
 
 void TfrmMain::KasiyerTanmlar1Click() { ShowModalWindow(frmKasiyer, this); }
 
-void TfrmMain::P1Click() {}
+void TfrmMain::P1Click() { ShowModalWindow(frmPosKrediTanim, this); }
 
-void TfrmMain::ProgramAyarlar1Click() {}
+void TfrmMain::ProgramAyarlar1Click() { ShowModalWindow(frmProgramDosyasi, this); }
 
 void TfrmMain::HareketDosyasOluturma1Click() {}

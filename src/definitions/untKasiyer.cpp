@@ -1,5 +1,6 @@
 #include "definitions/untKasiyer.h"
 
+#include "definitions/ProgramDosyasiWidgets.h"
 #include "dmMain.h"
 #include "platform/Prompter.h"
 #include "untGeneral.h"
@@ -42,10 +43,8 @@ QFont Bold(QFont f) {
 }
 
 QPushButton* MakeButton(const QString& caption, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
+  QPushButton* b = programdosyasi::Button(caption, parent, false);  // skipped by Tab
   b->setFont(Bold(b->font()));
-  b->setAutoDefault(false);
-  b->setFocusPolicy(Qt::ClickFocus);  // skipped by Tab
   return b;
 }
 
