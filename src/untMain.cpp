@@ -1,6 +1,7 @@
 #include "untMain.h"
 
 #include "definitions/untKasaTanim.h"
+#include "definitions/untKasiyer.h"
 #include "definitions/untPosKrediTanim.h"
 #include "definitions/untProgramDosyasi.h"
 #include "dmMain.h"
@@ -94,8 +95,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   HareketDosyasOluturma1 = hareket1->addAction(QStringLiteral("Hareket Dosyası Oluşturma"), this,
                                                &TfrmMain::HareketDosyasOluturma1Click);
   // Windows not built yet.
-  KasiyerTanmlar1->setEnabled(false);
-
   HareketDosyasOluturma1->setEnabled(false);
 
   tmrData = new QTimer(this);
@@ -214,6 +213,7 @@ void TfrmMain::tmrDataTimer() {
       if (chkMesajGuncel->isChecked()) RefreshMessageList();
     };
     pass.openCashierEditor = [this] { KasiyerTanmlar1Click(); };
+    pass.cashierEditorOpen = [] { return frmKasiyer != nullptr; };
     pass.importEfatura = exchange::EfaturaKullaniciSorgula;
     pass.Run(exchange::FoldersFromSettings(), AktifMesajNo);
   } catch (const db::DbError& e) {
@@ -235,7 +235,7 @@ void TfrmMain::tmrHareketTimer() {
 
 void TfrmMain::KasaTanmlar1Click() { ShowModalWindow(frmKasaTanim, this); }
 
-void TfrmMain::KasiyerTanmlar1Click() {}
+void TfrmMain::KasiyerTanmlar1Click() { ShowModalWindow(frmKasiyer, this); }
 
 void TfrmMain::P1Click() { ShowModalWindow(frmPosKrediTanim, this); }
 

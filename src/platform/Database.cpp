@@ -345,9 +345,12 @@ void Connection::commit() {
 
 void Connection::rollback() {
   inTransaction_ = false;
-  // A time-out set inside the transaction is undone with it.
+  // A time-out set inside the transaction is undone with it. ROLLBACK itself
+  // is sent as it is: after a failed statement the server takes nothing else.
   timeoutSec_ = -1;
-  if (isOpen()) exec(QStringLiteral("ROLLBACK"));
+  if (!isOpen()) return;
+  QSqlQuery q(db_);
+  if (!q.exec(QStringLiteral("ROLLBACK"))) raise(q.lastError().driverText(), q.lastError().databaseText());
 }
 
 }  // namespace db
