@@ -28,9 +28,11 @@ GO
 -- 123456.7 reads 123456, 1234567 reads 123456).
 CREATE OR REPLACE FUNCTION HR_MIKTAR("@VALUE" numeric) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-  SELECT lpad(left(trunc(q, CASE WHEN q < 99.999 THEN 3 WHEN q < 999.99 THEN 2
-                                 WHEN q < 9999.9 THEN 1 ELSE 0 END)::numeric(30,3)::text, 6), 6, '0')
-  FROM (SELECT abs(coalesce("@VALUE", 0)) AS q) V
+  SELECT lpad(left(trunc(abs(coalesce("@VALUE", 0)),
+                         CASE WHEN abs(coalesce("@VALUE", 0)) < 99.999 THEN 3
+                              WHEN abs(coalesce("@VALUE", 0)) < 999.99 THEN 2
+                              WHEN abs(coalesce("@VALUE", 0)) < 9999.9 THEN 1 ELSE 0 END)::numeric(30,3)::text,
+                   6), 6, '0')
 $$
 GO
 /****** Object:  HR_YUZDE: the percentage of a discount or surcharge in two places ******/
