@@ -82,7 +82,9 @@ DOC AS (
           ELSE false END
 ),
 -- Header, date and time, item lines and document discounts: the records
--- whose place is known before the total.
+-- whose place is known before the total. The lines, discounts and payments
+-- are read document by document through their key (OFFSET 0 keeps the
+-- planner from joining by a scan of the whole table instead).
 BODY AS (
   SELECT D.BELGEID, 1 AS SATIRNO, H.TIPNO, 0::bigint AS SIRA,
          H.KOD || ',' || HR_SAYI("@KASANO", 3) || '     ' || HR_SAYI(D.Kasiyer_No, 4) || ','
@@ -110,7 +112,7 @@ BODY AS (
               ELSE L.KOD || ',SNS ' || HR_SAYI(H.Kasiyer_No, 4) || ' %' || HR_YUZDE(H.Ind_Flag, H.Ind_Miktar)
                      || ',' || HR_TUTAR(H.Tutar, 12) END
   FROM DOC D
-  JOIN HAREKET H ON H.Belge_ID = D.Belge_ID
+  CROSS JOIN LATERAL (SELECT * FROM HAREKET H WHERE H.Belge_ID = D.Belge_ID OFFSET 0) H
   CROSS JOIN LATERAL (SELECT upper(rtrim(H.Tip, ' ')) AS TIP) T
   JOIN (VALUES ('SAT', 0, 4, '04,SAT'), ('GAL', 0, 25, '25,GAL'), ('IND', 1, 31, '06,IND'),
                ('ART', 2, 30, '39,ART'), ('IPT', 3, 5, '05,IPT')) L (TIP, SIRA, TIPNO, KOD) ON L.TIP = T.TIP
@@ -119,7 +121,7 @@ BODY AS (
          CASE WHEN I.Ind_Tutar < 0 THEN '08,IND' ELSE '39,ART' END || ',TOP ' || HR_SAYI(D.Kasiyer_No, 4)
            || ' %' || HR_YUZDE(I.Ind_Flag, I.Ind_Miktar) || ',' || HR_TUTAR(I.Ind_Tutar, 12)
   FROM DOC D
-  JOIN ISKONTO I ON I.Belge_ID = D.Belge_ID
+  CROSS JOIN LATERAL (SELECT * FROM ISKONTO I WHERE I.Belge_ID = D.Belge_ID OFFSET 0) I
 ),
 -- Highest place and number of records so far, per document.
 SOFAR AS (
@@ -140,7 +142,7 @@ PAY AS (
            || HR_TUTAR(O.Tutar, 12) AS DATA
   FROM DOC D
   JOIN SOFAR S ON S.BELGEID = D.BELGEID
-  JOIN ODEME O ON O.Belge_ID = D.Belge_ID
+  CROSS JOIN LATERAL (SELECT * FROM ODEME O WHERE O.Belge_ID = D.Belge_ID OFFSET 0) O
   LEFT JOIN LATERAL (SELECT Y.KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y
                      WHERE D.TIPI = 'YMK' AND Y.Firma_No = D.Belge_AltTipi
                      ORDER BY Y.ID LIMIT 1) F ON true
