@@ -1,9 +1,3 @@
-/****** The company id every program-file row carries: that of the first ******/
--- company, NULL when there is none.
-CREATE OR REPLACE FUNCTION FIRST_SERVERCOMPANYID() RETURNS smallint LANGUAGE sql STABLE AS $$
-  SELECT SERVERCOMPANYID FROM SERVER_COMPANY ORDER BY SERVERCOMPANYID LIMIT 1
-$$
-GO
 /****** The settings written once per register need a register to write for: ******/
 -- without one a save would only wipe the old rows, so it is refused.
 CREATE OR REPLACE FUNCTION REQUIRE_KASA("@NE" text) RETURNS void LANGUAGE plpgsql AS $$
