@@ -68,7 +68,8 @@ DataPassResult DataPass::runSteps(const DataFolders& given, QString& aktifMesajN
   const MessageFileSink messages{messageProblems ? messageProblems : &ProgramMessageFileProblems(),
                                  [this](const QString& problem) { status(problem); }};
   DataPassResult r;
-  r.kind = FindMessageKind(folders.message, aktifMesajNo, messages);
+  const bool editorOpen = cashierEditorOpen && cashierEditorOpen();
+  r.kind = FindMessageKind(folders.message, aktifMesajNo, messages, editorOpen ? kKasiyer : kNoMessage);
   if (waitOneSecond) waitOneSecond();
   if (r.kind == kNoMessage) return r;
 

@@ -102,7 +102,8 @@ std::optional<MessageHead> headOf(const QString& path, const MessageFileSink& si
 
 }  // namespace
 
-unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo, const MessageFileSink& sink) {
+unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo, const MessageFileSink& sink,
+                              unsigned char skipKind) {
   const QStringList paths = MessageFilePaths(folder);
   if (sink.problems) sink.problems->Retain(paths);
   QStringList order, later;  // files with a recorded problem come last
@@ -113,7 +114,8 @@ unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo, cons
     const auto head = headOf(path, sink);
     if (!head || !head->hasLines) continue;
     aktifMesajNo = head->firstLine;
-    if (const unsigned char kind = KindOfFirstLine(head->firstLine); kind != kNoMessage) return kind;
+    if (const unsigned char kind = KindOfFirstLine(head->firstLine); kind != kNoMessage && kind != skipKind)
+      return kind;
   }
   return kNoMessage;
 }

@@ -87,8 +87,10 @@ struct MessageFileSink {
 // with a recorded problem come last. aktifMesajNo receives the first line of
 // every file read, so it ends with the line of the file that gave the kind
 // (or of the last file read); it is left alone when the folder holds no
-// message file.
-unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo, const MessageFileSink& sink = {});
+// message file. Files of skipKind are passed over as if they announced
+// nothing.
+unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo, const MessageFileSink& sink = {},
+                              unsigned char skipKind = kNoMessage);
 
 // Appends the status line of the status text to every message file of the
 // kind, and to every file whose first line begins with "200". Returns how
