@@ -6,6 +6,8 @@
 #include "platform/Prompter.h"
 #include "platform/ListGrid.h"
 #include "platform/SingleInstance.h"
+#include "transactions/HareketWorker.h"
+#include "transactions/untHareket.h"
 #include "untGeneral.h"
 
 #include <QApplication>
@@ -93,8 +95,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 
   ProgramAyarlar1->setEnabled(false);
 
-  HareketDosyasOluturma1->setEnabled(false);
-
   tmrData = new QTimer(this);
   tmrData->setInterval(1000);
   connect(tmrData, &QTimer::timeout, this, &TfrmMain::tmrDataTimer);
@@ -109,6 +109,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+  // A pass that runs stops before its next file; the thread is waited for.
+  hareketWorker_.reset();
   delete instanceClaim_;
   if (frmMain == this) frmMain = nullptr;
 }
@@ -201,7 +203,26 @@ void TfrmMain::tmrDataTimer() {
   if (error) ReportError(*error);
 }
 
-void TfrmMain::tmrHareketTimer() {}
+void TfrmMain::tmrHareketTimer() {
+  if (hareketPassRunning_) return;  // the timer is off meanwhile; a direct call must not start a second
+  hareketPassRunning_ = true;
+  tmrHareket->stop();
+  if (!hareketWorker_) hareketWorker_ = transactions::HareketWorker::Shared();
+  hareketWorker_->RunDayPass(QDate::currentDate(), true, transactions::DayPassSettings::FromIni(), this,
+                             [this](const transactions::DayPassResult& r) { tmrHareketPassDone(r); });
+}
+
+void TfrmMain::tmrHareketPassDone(const transactions::DayPassResult& result) {
+  hareketPassRunning_ = false;
+  if (!result.folderFound) {  // the timer stays off for the rest of the run
+    ui::showMessage(transactions::kHareketYoluYok);
+    return;
+  }
+  // The period counts from the end of the pass; a database error (a server
+  // restarted at night) must not stop the sales feed.
+  tmrHareket->start();
+  if (!result.firstError.isEmpty()) ReportError(result.firstError);
+}
 
 void TfrmMain::KasaTanmlar1Click() {}
 
@@ -211,4 +232,4 @@ void TfrmMain::P1Click() {}
 
 void TfrmMain::ProgramAyarlar1Click() {}
 
-void TfrmMain::HareketDosyasOluturma1Click() {}
+void TfrmMain::HareketDosyasOluturma1Click() { ShowModalWindow(frmHareket, this); }

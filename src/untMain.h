@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -12,6 +13,10 @@ class QLocalServer;
 class QTimer;
 class ResultSetModel;
 class QAction;
+namespace transactions {
+class HareketWorker;
+struct DayPassResult;
+}
 
 extern bool CanCloseMain;
 
@@ -67,6 +72,11 @@ class TfrmMain : public QMainWindow {
 
   QLabel* Image1 = nullptr;
   QLocalServer* instanceClaim_ = nullptr;
+  // The transaction timer's pass runs on this worker; the timer is off
+  // until its result is back.
+  std::shared_ptr<transactions::HareketWorker> hareketWorker_;
+  bool hareketPassRunning_ = false;
+  void tmrHareketPassDone(const transactions::DayPassResult& result);
 };
 
 extern TfrmMain* frmMain;
