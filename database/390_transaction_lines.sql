@@ -1,0 +1,187 @@
+/****** Transaction-file lines and the Z-report list ******/
+-- Field rules of the transaction-file records. Every record is 32 characters;
+-- a missing number counts as 0 so that no record ever becomes an empty line.
+/****** Object:  HR_SAYI: a counter cut to its width, zero-filled on the left ******/
+-- A longer number keeps its leading digits (12345 in four places gives 1234);
+-- the text of a number holds no blanks, so this is ZL without its trim.
+CREATE OR REPLACE FUNCTION HR_SAYI("@VALUE" numeric, "@LENGTH" int) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT lpad(coalesce("@VALUE", 0)::text, "@LENGTH", '0')
+$$
+GO
+/****** Object:  HR_TUTAR: an amount, right-aligned in its width ******/
+-- The absolute value rounded to two decimals, half away from zero, written
+-- with "." and two decimals; 100,000,000.00 and more do not fit the file and
+-- stop the call with the server's overflow error. A longer text keeps its
+-- first characters (12345678.90 in ten places reads 12345678.9).
+CREATE OR REPLACE FUNCTION HR_TUTAR("@VALUE" numeric, "@LENGTH" int) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT lpad(round(abs(coalesce("@VALUE", 0)), 2)::numeric(10,2)::text, "@LENGTH", ' ')
+$$
+GO
+/****** Object:  HR_MIKTAR: a quantity in six characters ******/
+-- Below 99.999 three decimals, below 999.99 two, below 9999.9 one, otherwise
+-- none; the further digits are cut, not rounded, and the value is written
+-- with three decimals and cut to six characters: 2.5 reads 02.500, 150 reads
+-- 150.00, 12345.6 reads 12345. A quantity of 99999 or more has no decimal
+-- left to drop and reads as its first six digits (99999 reads 99999.,
+-- 123456.7 reads 123456, 1234567 reads 123456).
+CREATE OR REPLACE FUNCTION HR_MIKTAR("@VALUE" numeric) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT lpad(left(trunc(q, CASE WHEN q < 99.999 THEN 3 WHEN q < 999.99 THEN 2
+                                 WHEN q < 9999.9 THEN 1 ELSE 0 END)::numeric(30,3)::text, 6), 6, '0')
+  FROM (SELECT abs(coalesce("@VALUE", 0)) AS q) V
+$$
+GO
+/****** Object:  HR_YUZDE: the percentage of a discount or surcharge in two places ******/
+-- The whole part of the percentage when the flag says percentage, else 0;
+-- 100 keeps its leading digits and reads 10.
+CREATE OR REPLACE FUNCTION HR_YUZDE("@FLAG" int, "@MIKTAR" numeric) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT HR_SAYI(CASE WHEN "@FLAG" = 1 THEN trunc(abs(coalesce("@MIKTAR", 0))) ELSE 0 END, 2)
+$$
+GO
+/****** Object:  IX_BELGE_SICIL_TARIH: one register's documents of one day ******/
+-- Register codes match without regard to letter case and trailing blanks.
+CREATE INDEX IF NOT EXISTS IX_BELGE_SICIL_TARIH ON BELGE (upper(rtrim(Sicil_No, ' ')), Tarih)
+GO
+/****** Object:  StoredProcedure SP_HAREKET_LIST: the lines of one transaction file ******/
+-- One register, one day, one kind: HR sales, HD returns, HI cancelled
+-- documents. @IADEHR puts the day's returns into the sales file, each as a
+-- document of its own in storage order. One row per line, "1," + line number
+-- + "," + a 32-character record, in line-number order; no rows when the
+-- register has nothing of that kind that day. It only reads, in one snapshot.
+CREATE OR REPLACE FUNCTION SP_HAREKET_LIST("@TIP" varchar(2) DEFAULT NULL, "@KASANO" int DEFAULT NULL,
+                                           "@TARIH" date DEFAULT NULL, "@YMKODEMETIPI" tinyint DEFAULT NULL,
+                                           "@IADEHR" boolean DEFAULT false)
+RETURNS TABLE (DATA text)
+LANGUAGE sql STABLE AS $$
+WITH
+-- Every register carrying the number: a register replaced under its old
+-- number keeps its documents in the file.
+REG AS (
+  SELECT DISTINCT upper(rtrim(R.REGISTERCODE, ' ')) AS SICIL
+  FROM SERVER_CASHREGISTER R
+  WHERE R.CASHREGISTERNO = "@KASANO"
+),
+DOC AS (
+  SELECT B.ID AS BELGEID, B.Belge_ID, B.Tarih, B.Kasiyer_No, B.Belge_No, B.Belge_AltTipi,
+         B.Toplam::float8 AS TOPLAM, coalesce(B.Musteri_Kart_No, '') AS CARIKODU, T.TIPI
+  FROM BELGE B
+  CROSS JOIN LATERAL (SELECT upper(rtrim(B.Belge_Tipi, ' ')) AS TIPI) T
+  CROSS JOIN LATERAL (SELECT upper(rtrim(left("@TIP", 2), ' ')) AS KIND) K
+  WHERE upper(rtrim(B.Sicil_No, ' ')) IN (SELECT SICIL FROM REG)
+    AND B.Tarih >= "@TARIH" AND B.Tarih < "@TARIH" + 1
+    AND CASE K.KIND
+          WHEN 'HR' THEN B.Iptal = 0 AND (T.TIPI IN ('FIS', 'FAT', 'YMK', 'IRS', 'EFA', 'EAR')
+                                          OR (coalesce("@IADEHR", false) AND T.TIPI = 'GPS'))
+          WHEN 'HD' THEN B.Iptal = 0 AND T.TIPI = 'GPS'
+          WHEN 'HI' THEN B.Iptal = 1 AND T.TIPI IN ('FIS', 'FAT', 'YMK', 'IRS')
+          ELSE false END
+),
+-- Header, date and time, item lines and document discounts: the records
+-- whose place is known before the total.
+BODY AS (
+  SELECT D.BELGEID, 1 AS SATIRNO, H.TIPNO, 0::bigint AS SIRA,
+         H.KOD || ',' || HR_SAYI("@KASANO", 3) || '     ' || HR_SAYI(D.Kasiyer_No, 4) || ','
+           || HR_SAYI(D.Belge_No, 4) || '    ' || HR_SAYI(D.Kasiyer_No, 4) AS DATA
+  FROM DOC D
+  CROSS JOIN LATERAL (SELECT CASE WHEN D.TIPI IN ('FIS', 'YMK') THEN 1 WHEN D.TIPI = 'GPS' THEN 24
+                                  WHEN D.TIPI = 'IRS' THEN 46 ELSE 2 END AS TIPNO,
+                             CASE WHEN D.TIPI IN ('FIS', 'YMK') THEN '01,FIS' WHEN D.TIPI = 'GPS' THEN '24,GPS'
+                                  WHEN D.TIPI = 'IRS' THEN '46,IRS' ELSE '02,FAT' END AS KOD) H
+  UNION ALL
+  SELECT D.BELGEID, 2, 3, 0,
+         '03,TAR,' || to_char(D.Tarih, 'DD/MM/') || HR_SAYI(extract(year FROM D.Tarih), 4) || '  ,'
+           || rpad(to_char(D.Tarih, 'HH24:MI:SS'), 12)
+  FROM DOC D
+  UNION ALL
+  -- A line's discounts, surcharges and void follow the line they belong to.
+  SELECT D.BELGEID,
+         2 + row_number() OVER (PARTITION BY D.BELGEID
+                                ORDER BY CASE WHEN H.Bagli_Satir > 0 THEN H.Bagli_Satir ELSE H.Satir END,
+                                         L.SIRA, H.HAREKETID),
+         L.TIPNO, H.HAREKETID,
+         CASE WHEN L.TIP IN ('SAT', 'IPT', 'GAL')
+              THEN L.KOD || ',' || HR_MIKTAR(H.Adet) || HR_SAYI(H.PLUNO, 6) || ',' || HR_SAYI(H.Dep_No, 2)
+                     || HR_TUTAR(H.Tutar, 10)
+              ELSE L.KOD || ',SNS ' || HR_SAYI(H.Kasiyer_No, 4) || ' %' || HR_YUZDE(H.Ind_Flag, H.Ind_Miktar)
+                     || ',' || HR_TUTAR(H.Tutar, 12) END
+  FROM DOC D
+  JOIN HAREKET H ON H.Belge_ID = D.Belge_ID
+  CROSS JOIN LATERAL (SELECT upper(rtrim(H.Tip, ' ')) AS TIP) T
+  JOIN (VALUES ('SAT', 0, 4, '04,SAT'), ('GAL', 0, 25, '25,GAL'), ('IND', 1, 31, '06,IND'),
+               ('ART', 2, 30, '39,ART'), ('IPT', 3, 5, '05,IPT')) L (TIP, SIRA, TIPNO, KOD) ON L.TIP = T.TIP
+  UNION ALL
+  SELECT D.BELGEID, coalesce(I.Satir, 0) + 2, CASE WHEN I.Ind_Tutar < 0 THEN 8 ELSE 39 END, I.ISKONTOID,
+         CASE WHEN I.Ind_Tutar < 0 THEN '08,IND' ELSE '39,ART' END || ',TOP ' || HR_SAYI(D.Kasiyer_No, 4)
+           || ' %' || HR_YUZDE(I.Ind_Flag, I.Ind_Miktar) || ',' || HR_TUTAR(I.Ind_Tutar, 12)
+  FROM DOC D
+  JOIN ISKONTO I ON I.Belge_ID = D.Belge_ID
+),
+-- Highest place and number of records so far, per document.
+SOFAR AS (
+  SELECT BELGEID, max(SATIRNO) AS ENUST, count(*) AS ADET FROM BODY GROUP BY BELGEID
+),
+-- Payments follow the total: their place counts the total as well. A
+-- meal-voucher receipt pays under its firm's credit number (the first firm
+-- of that number), else under the one the caller gives, else 1; a card under
+-- the credit type of its bank, else under its own key number.
+PAY AS (
+  SELECT D.BELGEID, coalesce(O.Satir, 0) + S.ADET + 1 AS SATIRNO,
+         CASE WHEN O.Tus_No = 0 THEN 9 ELSE 10 END AS TIPNO, O.ODEMEID AS SIRA,
+         CASE WHEN D.TIPI <> 'YMK' AND O.Tus_No = 0 THEN '09,NAK,            ,'
+              ELSE '10,KRD,          '
+                || HR_SAYI(CASE WHEN D.TIPI = 'YMK'
+                                THEN coalesce(F.KREDINO, "@YMKODEMETIPI", 1)
+                                ELSE coalesce(KT.KREDINO, O.Tus_No) END, 2) || ',' END
+           || HR_TUTAR(O.Tutar, 12) AS DATA
+  FROM DOC D
+  JOIN SOFAR S ON S.BELGEID = D.BELGEID
+  JOIN ODEME O ON O.Belge_ID = D.Belge_ID
+  LEFT JOIN LATERAL (SELECT Y.KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y
+                     WHERE D.TIPI = 'YMK' AND Y.Firma_No = D.Belge_AltTipi
+                     ORDER BY Y.ID LIMIT 1) F ON true
+  LEFT JOIN TBL_KREDI_TIP KT ON D.TIPI <> 'YMK' AND KT.BKMNO = O.AcquirerID
+),
+ALLROWS AS (
+  SELECT BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM BODY
+  UNION ALL
+  SELECT S.BELGEID, S.ENUST + 1, 8, 0, '08,TOP,            ,' || HR_TUTAR(D.TOPLAM::numeric, 12)
+  FROM SOFAR S JOIN DOC D ON D.BELGEID = S.BELGEID
+  UNION ALL
+  SELECT BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM PAY
+  UNION ALL
+  SELECT S.BELGEID, greatest(S.ENUST + 1, P.ENUST) + 1, 11, 0,
+         '11,SON,' || SR(substr(D.CARIKODU, 1, 12), 12) || ',' || SR(substr(D.CARIKODU, 13, 8), 12)
+  FROM SOFAR S
+  JOIN DOC D ON D.BELGEID = S.BELGEID
+  LEFT JOIN (SELECT BELGEID, max(SATIRNO) AS ENUST FROM PAY GROUP BY BELGEID) P ON P.BELGEID = S.BELGEID
+)
+SELECT '1,' || HR_SAYI(row_number() OVER (ORDER BY BELGEID, SATIRNO, TIPNO, SIRA), 5) || ',' || DATA
+FROM ALLROWS
+ORDER BY BELGEID, SATIRNO, TIPNO, SIRA
+$$
+GO
+/****** Object:  IX_ZRAPORU_Tarih: Z reports of a range of days ******/
+CREATE INDEX IF NOT EXISTS IX_ZRAPORU_Tarih ON POS_ZRAPORU (Tarih)
+GO
+/****** Object:  StoredProcedure SP_Z_RAP_LIST: the Z reports of a range of days ******/
+-- Both days included. A report belongs to the register whose code it carries
+-- (the first register of that code); a report of no known register, without
+-- Z number or without date is left out. Rows in storage order, so of two
+-- reports that would share a file the later one is written last.
+CREATE OR REPLACE FUNCTION SP_Z_RAP_LIST("@ILKTARIH" date, "@SONTARIH" date)
+RETURNS TABLE (ZNO text, TARIH timestamp(0), INFO text, KASANO text)
+LANGUAGE sql STABLE AS $$
+  SELECT HR_SAYI(Z.Z_No, 4), date_trunc('day', Z.Tarih)::timestamp(0), Z.Info, HR_SAYI(K.CASHREGISTERNO, 3)
+  FROM POS_ZRAPORU Z
+  CROSS JOIN LATERAL (SELECT R.CASHREGISTERNO FROM SERVER_CASHREGISTER R
+                      WHERE upper(rtrim(R.REGISTERCODE, ' ')) = upper(rtrim(Z.Sicil_No, ' '))
+                      ORDER BY R.SERVERCASHREGISTERID LIMIT 1) K
+  WHERE Z.Tarih >= "@ILKTARIH" AND Z.Tarih < "@SONTARIH" + 1
+    AND Z.Z_No IS NOT NULL
+    AND HR_SAYI(K.CASHREGISTERNO, 3) <> '000'
+  ORDER BY Z.ZRAPORUID
+$$
+GO
