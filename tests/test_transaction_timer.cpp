@@ -38,10 +38,12 @@ struct TransactionTimer : ::testing::Test, TransactionFixture {
   }
   // Runs one pass as the timer does and waits for its end.
   void pass(TfrmMain& w) {
+    const auto shown = prompter.messages.size();
     w.tmrHareketTimer();
     EXPECT_FALSE(w.tmrHareket->isActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.tmrHareket->isActive() || !prompter.messages.isEmpty(); }, 20000));
-    QTest::qWait(20);  // a box would follow the restart
+    // Both come from the one result: the timer runs again, then a box.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.tmrHareket->isActive() || prompter.messages.size() > shown; },
+                                20000));
   }
   QString hr(int kasa) const { return transactions::BuildHrFileName(QString::number(kasa), today); }
 };
