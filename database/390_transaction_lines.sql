@@ -28,9 +28,11 @@ GO
 -- 123456.7 reads 123456, 1234567 reads 123456).
 CREATE OR REPLACE FUNCTION HR_MIKTAR("@VALUE" numeric) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-  SELECT lpad(left(trunc(q, CASE WHEN q < 99.999 THEN 3 WHEN q < 999.99 THEN 2
-                                 WHEN q < 9999.9 THEN 1 ELSE 0 END)::numeric(30,3)::text, 6), 6, '0')
-  FROM (SELECT abs(coalesce("@VALUE", 0)) AS q) V
+  SELECT lpad(left(trunc(abs(coalesce("@VALUE", 0)),
+                         CASE WHEN abs(coalesce("@VALUE", 0)) < 99.999 THEN 3
+                              WHEN abs(coalesce("@VALUE", 0)) < 999.99 THEN 2
+                              WHEN abs(coalesce("@VALUE", 0)) < 9999.9 THEN 1 ELSE 0 END)::numeric(30,3)::text,
+                   6), 6, '0')
 $$
 GO
 /****** Object:  HR_YUZDE: the percentage of a discount or surcharge in two places ******/
@@ -80,7 +82,9 @@ DOC AS (
           ELSE false END
 ),
 -- Header, date and time, item lines and document discounts: the records
--- whose place is known before the total.
+-- whose place is known before the total. The lines, discounts and payments
+-- are read document by document through their key (OFFSET 0 keeps the
+-- planner from joining by a scan of the whole table instead).
 BODY AS (
   SELECT D.BELGEID, 1 AS SATIRNO, H.TIPNO, 0::bigint AS SIRA,
          H.KOD || ',' || HR_SAYI("@KASANO", 3) || '     ' || HR_SAYI(D.Kasiyer_No, 4) || ','
@@ -108,7 +112,7 @@ BODY AS (
               ELSE L.KOD || ',SNS ' || HR_SAYI(H.Kasiyer_No, 4) || ' %' || HR_YUZDE(H.Ind_Flag, H.Ind_Miktar)
                      || ',' || HR_TUTAR(H.Tutar, 12) END
   FROM DOC D
-  JOIN HAREKET H ON H.Belge_ID = D.Belge_ID
+  CROSS JOIN LATERAL (SELECT * FROM HAREKET H WHERE H.Belge_ID = D.Belge_ID OFFSET 0) H
   CROSS JOIN LATERAL (SELECT upper(rtrim(H.Tip, ' ')) AS TIP) T
   JOIN (VALUES ('SAT', 0, 4, '04,SAT'), ('GAL', 0, 25, '25,GAL'), ('IND', 1, 31, '06,IND'),
                ('ART', 2, 30, '39,ART'), ('IPT', 3, 5, '05,IPT')) L (TIP, SIRA, TIPNO, KOD) ON L.TIP = T.TIP
@@ -117,7 +121,7 @@ BODY AS (
          CASE WHEN I.Ind_Tutar < 0 THEN '08,IND' ELSE '39,ART' END || ',TOP ' || HR_SAYI(D.Kasiyer_No, 4)
            || ' %' || HR_YUZDE(I.Ind_Flag, I.Ind_Miktar) || ',' || HR_TUTAR(I.Ind_Tutar, 12)
   FROM DOC D
-  JOIN ISKONTO I ON I.Belge_ID = D.Belge_ID
+  CROSS JOIN LATERAL (SELECT * FROM ISKONTO I WHERE I.Belge_ID = D.Belge_ID OFFSET 0) I
 ),
 -- Highest place and number of records so far, per document.
 SOFAR AS (
@@ -138,7 +142,7 @@ PAY AS (
            || HR_TUTAR(O.Tutar, 12) AS DATA
   FROM DOC D
   JOIN SOFAR S ON S.BELGEID = D.BELGEID
-  JOIN ODEME O ON O.Belge_ID = D.Belge_ID
+  CROSS JOIN LATERAL (SELECT * FROM ODEME O WHERE O.Belge_ID = D.Belge_ID OFFSET 0) O
   LEFT JOIN LATERAL (SELECT Y.KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y
                      WHERE D.TIPI = 'YMK' AND Y.Firma_No = D.Belge_AltTipi
                      ORDER BY Y.ID LIMIT 1) F ON true

@@ -79,10 +79,11 @@ TEST(Documents, TablesCarryTheirDefaultsIndexesAndUpgradeColumns) {
   EXPECT_EQ(Count(c, "SELECT Banka_Puan_Odeme FROM ODEME"), 0);
   EXPECT_EQ(Count(c, "SELECT count(*) FROM POS_ZRAPORU WHERE DATECREATED IS NOT NULL"), 1);
   EXPECT_THROW(c.exec("INSERT INTO BELGE (Belge_ID, Iptal) VALUES ('B2', 256)"), db::DbError);
-  // 50 indexes, 5 primary keys and the unique key of BELGE, every name whole.
+  // 50 indexes, 5 primary keys and the unique key of BELGE, every name whole,
+  // and the two by which the transaction files and Z reports are read.
   EXPECT_EQ(Count(c, "SELECT count(*) FROM pg_indexes WHERE tablename IN "
                      "('belge', 'hareket', 'iskonto', 'odeme', 'pos_zraporu')"),
-            56);
+            58);
 }
 
 TEST(Documents, UpgradeBringsReturnsToTheSignConventionOnce) {
