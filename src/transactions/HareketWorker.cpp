@@ -60,45 +60,46 @@ void HareketWorker::post(Job job) {
 }
 
 template <class R>
-void HareketWorker::deliver(QPointer<QObject> context, std::function<void(const R&)> done, R result) {
-  // The application object outlives every worker, so the call is never lost
-  // with a worker that ends meanwhile; the context is checked on arrival.
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [context, done = std::move(done), result = std::move(result)] {
-        if (context) done(result);
-      },
-      Qt::QueuedConnection);
+void HareketWorker::run(QObject* context, std::function<R(db::Connection&)> work, QString R::*error,
+                        std::function<void(const R&)> done) {
+  post([this, context = QPointer<QObject>(context), work = std::move(work), error,
+        done = std::move(done)](db::Connection& conn) mutable {
+    R result;
+    try {
+      if (conn.connectionString().isEmpty()) conn.open(connStr_);  // the first job connects
+      result = work(conn);
+    } catch (const std::exception& e) {  // the connection could not be opened
+      result.*error = QString::fromUtf8(e.what());
+    }
+    // The application object outlives every worker, so the call is never lost
+    // with a worker that ends meanwhile; the context is checked on arrival.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [context, done = std::move(done), result = std::move(result)] {
+          if (context) done(result);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void HareketWorker::RunDayPass(const QDate& tarih, bool timerMode, const DayPassSettings& settings,
                                QObject* context, std::function<void(const DayPassResult&)> done) {
-  post([this, tarih, timerMode, settings, context = QPointer<QObject>(context),
-        done = std::move(done)](db::Connection& conn) mutable {
-    DayPassResult result;
-    try {
-      if (conn.connectionString().isEmpty()) conn.open(connStr_);
-      result = CreateHareketFiles(conn, tarih, timerMode, settings, &stop_);
-    } catch (const std::exception& e) {  // the connection could not be opened
-      result.firstError = QString::fromUtf8(e.what());
-    }
-    deliver(std::move(context), std::move(done), std::move(result));
-  });
+  run<DayPassResult>(
+      context,
+      [this, tarih, timerMode, settings](db::Connection& conn) {
+        return CreateHareketFiles(conn, tarih, timerMode, settings, &stop_);
+      },
+      &DayPassResult::firstError, std::move(done));
 }
 
 void HareketWorker::RunZReports(const QDate& ilkTarih, const QDate& sonTarih, const QString& folder,
                                 QObject* context, std::function<void(const ZReportResult&)> done) {
-  post([this, ilkTarih, sonTarih, folder, context = QPointer<QObject>(context),
-        done = std::move(done)](db::Connection& conn) mutable {
-    ZReportResult result;
-    try {
-      if (conn.connectionString().isEmpty()) conn.open(connStr_);
-      result = CreateZReportFiles(conn, ilkTarih, sonTarih, folder, &stop_);
-    } catch (const std::exception& e) {
-      result.error = QString::fromUtf8(e.what());
-    }
-    deliver(std::move(context), std::move(done), std::move(result));
-  });
+  run<ZReportResult>(
+      context,
+      [this, ilkTarih, sonTarih, folder](db::Connection& conn) {
+        return CreateZReportFiles(conn, ilkTarih, sonTarih, folder, &stop_);
+      },
+      &ZReportResult::error, std::move(done));
 }
 
 }  // namespace transactions

@@ -43,9 +43,11 @@ class HareketWorker {
   using Job = std::function<void(db::Connection&)>;
   void post(Job job);
   void loop();
-  // Hands the result to the GUI thread.
+  // Runs work on the thread (an error goes into the result's error text) and
+  // hands the result to done on the GUI thread.
   template <class R>
-  static void deliver(QPointer<QObject> context, std::function<void(const R&)> done, R result);
+  void run(QObject* context, std::function<R(db::Connection&)> work, QString R::*error,
+           std::function<void(const R&)> done);
 
   const QString connStr_;
   std::mutex mutex_;
