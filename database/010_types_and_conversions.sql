@@ -8,6 +8,11 @@ DO $$ BEGIN
   END IF;
 END $$
 GO
+/****** TR_CI: texts compared and sorted by Turkish rules without regard to ******/
+-- letter case ('kilo' = 'KİLO', 'ışık' = 'IŞIK'; Ç after C, Ş after S), as the
+-- registers' database always compared them.
+CREATE COLLATION IF NOT EXISTS TR_CI (provider = icu, locale = 'tr-TR-u-ks-level2', deterministic = false)
+GO
 /****** GETDATE: the server's local date and time ******/
 CREATE OR REPLACE FUNCTION GETDATE() RETURNS timestamp(3) LANGUAGE sql STABLE AS
 $$ SELECT LOCALTIMESTAMP(3) $$

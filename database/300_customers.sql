@@ -66,7 +66,8 @@ CREATE TABLE IF NOT EXISTS POS_PUAN_TIP (
 GO
 /****** Object:  StoredProcedure SP_IMPORT_CARI_FILE: CARI.DAT into the customers ******/
 -- A record is a line that reaches position 141 (a CR of a CR LF line end not
--- counted) and holds more than blanks; trailing blank fields are normal.
+-- counted) with a field that is not blank (position 1 is not read); trailing
+-- blank fields are normal.
 -- Every field is converted before anything changes; the two tables are then
 -- replaced whole and message 8 is queued, all or nothing.
 CREATE OR REPLACE FUNCTION SP_IMPORT_CARI_FILE()
@@ -99,7 +100,7 @@ BEGIN
            CONV_INT(replace(substring(L.LINE FROM 138 FOR 2), '.', '')),
            CONV_INT(substring(L.LINE FROM 140 FOR 2))
     FROM TBL_IMPORT_FILE_LINES L
-    WHERE char_length(L.LINE) >= 141 AND rtrim(L.LINE, ' ') <> '';
+    WHERE char_length(L.LINE) >= 141 AND rtrim(substring(L.LINE FROM 2 FOR 140), ' ') <> '';
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : CARİ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;
   END;

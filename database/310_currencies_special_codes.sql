@@ -37,7 +37,8 @@ GO
 -- decimal point. The local currency "TL" (any case) is no record, and neither
 -- is a blank line (empty, blanks, or only the CR of a CR LF end); any other
 -- line is a currency and its rate must convert.
--- Currencies are numbered 1, 2, 3 ... in the order of their codes.
+-- Currencies are numbered 1, 2, 3 ... in the Turkish order of their codes,
+-- without regard to case.
 CREATE OR REPLACE FUNCTION SP_IMPORT_DOVIZ_FILE()
 RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
@@ -71,7 +72,7 @@ BEGIN
   BEGIN
     INSERT INTO POS_DOVIZ (Doviz_No, Doviz_Turu, Doviz_Kuru, Doviz_Tarihi, Kayit_Tarihi, SERVERCOMPANYID,
                            Gecerlilik, Gecerlilik_Tarihi, Gecerlilik_Tipi, GecerliGun)
-    SELECT ROW_NUMBER() OVER (ORDER BY upper(T.DOVIZKODU), T.DOVIZKODU), T.DOVIZKODU, T.DOVIZKURU,
+    SELECT ROW_NUMBER() OVER (ORDER BY T.DOVIZKODU COLLATE TR_CI, T.DOVIZKODU COLLATE "C"), T.DOVIZKODU, T.DOVIZKURU,
            now_ts, now_ts, 1, true, now_ts, 1, 30
     FROM tempfile_doviz T;
   EXCEPTION WHEN OTHERS THEN

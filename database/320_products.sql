@@ -276,7 +276,8 @@ BEGIN
         OFFSET 0
       ) S
       WHERE S.N - S.P - (CASE WHEN S.D LIKE E'%\r' THEN 1 ELSE 0 END) >= 62
-        AND (substr(S.D, 1, 1) <> ' ' OR S.D !~ '^ *\r?$')
+        -- a line of blank fields (the no-points flag "0" reads as blank) is no record
+        AND S.D !~ '^[0 ] *\r?$'
       OFFSET 0
     ) F
     ORDER BY F.LINE_NO;
@@ -301,20 +302,20 @@ BEGIN
       RAISE EXCEPTION USING MESSAGE = 'HATA : POS BARKOD TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : ' || SQLERRM;
     END;
 
-    -- New units, compared without regard to case and trailing blanks, are
-    -- numbered after the rows already there in descending text order (which
-    -- ignores case as well).
+    -- New units, compared by Turkish rules without regard to case and
+    -- trailing blanks, are numbered after the rows already there in
+    -- descending Turkish order.
     SELECT count(*) INTO units_before FROM POS_BIRIM;
     INSERT INTO POS_BIRIM (Birim_No, Birim)
-    SELECT units_before + row_number() OVER (ORDER BY N.K DESC), N.BIRIM
-    FROM (SELECT upper(D.BIRIM) AS K, min(D.BIRIM) AS BIRIM
-          FROM (SELECT DISTINCT BIRIM FROM TEMPFILE_URUN) D GROUP BY 1) N
-    WHERE NOT EXISTS (SELECT 1 FROM POS_BIRIM B WHERE upper(rtrim(B.Birim, ' ')) = N.K);
+    SELECT units_before + row_number() OVER (ORDER BY N.BIRIM COLLATE TR_CI DESC), N.BIRIM
+    FROM (SELECT min(D.BIRIM COLLATE "C") AS BIRIM
+          FROM (SELECT DISTINCT BIRIM FROM TEMPFILE_URUN) D GROUP BY D.BIRIM COLLATE TR_CI) N
+    WHERE NOT EXISTS (SELECT 1 FROM POS_BIRIM B WHERE rtrim(B.Birim, ' ') COLLATE TR_CI = N.BIRIM);
   END IF;
 
   -- Unit text of the file -> its number (JSON null when POS_BIRIM lacks it).
   SELECT jsonb_object_agg(D.BIRIM, (SELECT min(B.Birim_No) FROM POS_BIRIM B
-                                    WHERE upper(rtrim(B.Birim, ' ')) = upper(D.BIRIM)))
+                                    WHERE rtrim(B.Birim, ' ') COLLATE TR_CI = D.BIRIM))
   INTO unit_map
   FROM (SELECT DISTINCT BIRIM FROM TEMPFILE_URUN WHERE BIRIM IS NOT NULL) D;
 

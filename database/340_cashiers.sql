@@ -119,7 +119,9 @@ END $$
 GO
 /****** Object:  StoredProcedure SP_IMPORT_KASIYER_FILE: merges KASIYER.DAT into the cashiers ******/
 -- A record is a line that reaches position 40 (a CR of a CR LF line end not
--- counted) and holds more than blanks; trailing blank fields are normal. A
+-- counted) with a read field that is not blank (positions 2 to 34); trailing
+-- blank fields are normal. A number given twice is one cashier, as its last
+-- line gives it. A
 -- cashier missing from the file is deleted with its permissions and sessions;
 -- one in the file gets the file's password; a new one is added with the
 -- default permissions and a session row per register. No message is queued.
@@ -155,20 +157,20 @@ BEGIN
            rtrim(substring(L.LINE FROM 32 FOR 1), ' '),
            CONV_INT(substring(L.LINE FROM 33 FOR 2))
     FROM TBL_IMPORT_FILE_LINES L
-    WHERE char_length(L.LINE) >= 40 AND rtrim(L.LINE, ' ') <> '';
+    WHERE char_length(L.LINE) >= 40 AND rtrim(substring(L.LINE FROM 2 FOR 33), ' ') <> '';
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : KASİYER DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;
   END;
+  DELETE FROM tempfile_kasiyer T
+  WHERE EXISTS (SELECT 1 FROM tempfile_kasiyer L WHERE L.KASIYERNO = T.KASIYERNO AND L.LINE_NO > T.LINE_NO);
 
   DELETE FROM POS_KASIYER WHERE Kasiyer_No NOT IN (SELECT T.KASIYERNO FROM tempfile_kasiyer T);
   DELETE FROM POS_KASIYERYETKI WHERE Kasiyer_No NOT IN (SELECT T.KASIYERNO FROM tempfile_kasiyer T);
   DELETE FROM POS_KASIYEROTURUM WHERE Kasiyer_No NOT IN (SELECT T.KASIYERNO FROM tempfile_kasiyer T);
 
-  -- A number given twice takes the password of its last line.
   BEGIN
     UPDATE POS_KASIYER K SET Sifre = T.SIFRE
-    FROM (SELECT DISTINCT ON (KASIYERNO) KASIYERNO, SIFRE FROM tempfile_kasiyer
-          ORDER BY KASIYERNO, LINE_NO DESC) T
+    FROM tempfile_kasiyer T
     WHERE K.Kasiyer_No = T.KASIYERNO;
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : POS KASİYER TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : ' || SQLERRM;

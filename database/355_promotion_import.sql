@@ -64,7 +64,7 @@ CREATE OR REPLACE FUNCTION PROMOSYON_KAYITLARINI_EKLE() RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
   simdi timestamp(3) := GETDATE();
-  sirket smallint := coalesce((SELECT SERVERCOMPANYID FROM SERVER_COMPANY ORDER BY SERVERCOMPANYID LIMIT 1), 1);
+  sirket smallint := coalesce(FIRST_SERVERCOMPANYID(), 1);
   harcama_yok boolean := NOT EXISTS (SELECT 1 FROM POS_PROMOSYON WHERE Kullanim_Sekli = 1);
   kur double precision;
 BEGIN
@@ -439,7 +439,7 @@ BEGIN
   FROM POS_PROMOSYON_MUSTERI;
 
   -- 10. Branch.
-  sirket := coalesce((SELECT SERVERCOMPANYID FROM SERVER_COMPANY ORDER BY SERVERCOMPANYID LIMIT 1), 1);
+  sirket := coalesce(FIRST_SERVERCOMPANYID(), 1);
   INSERT INTO POS_PROMOSYON_SUBE (PromosyonID, SubeID, Kayit_Tarihi, SERVERCOMPANYID)
   VALUES (promosyon_id, 1, simdi, sirket);
 

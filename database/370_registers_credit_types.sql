@@ -22,3 +22,107 @@ LANGUAGE sql STABLE AS $$
   ORDER BY C.SERVERCASHREGISTERID
 $$
 GO
+/****** Object:  StoredProcedure SP_KASA_INSERT_UPDATE: stores one register ******/
+-- Updates the register with key @ID, or adds one when @ID is NULL. A register
+-- number, or a non-empty serial number, that another register already uses is
+-- refused: two registers with one number would write the same transaction
+-- files. Serial numbers compare without regard to case and trailing blanks.
+-- A serial number longer than the column is refused, never cut, and so is an
+-- update whose register no longer exists. Nothing is written on a refusal.
+CREATE OR REPLACE FUNCTION SP_KASA_INSERT_UPDATE("@ID" int DEFAULT NULL,
+                                                 "@REGISTERCODE" varchar(12) DEFAULT NULL,
+                                                 "@CASHREGISTERNO" smallint DEFAULT NULL)
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  IF length("@REGISTERCODE") > 12 THEN
+    RAISE EXCEPTION USING MESSAGE = 'SERI NUMARASI EN FAZLA 12 KARAKTER OLABILIR';
+  END IF;
+  -- One writer at a time, so two saves cannot both pass the checks below.
+  PERFORM pg_advisory_xact_lock(hashtext('SP_KASA_INSERT_UPDATE'));
+  IF EXISTS (SELECT 1 FROM SERVER_CASHREGISTER C
+             WHERE C.CASHREGISTERNO = "@CASHREGISTERNO"
+               AND ("@ID" IS NULL OR C.SERVERCASHREGISTERID <> "@ID")) THEN
+    RAISE EXCEPTION USING MESSAGE = 'BU KASA NUMARASI KULLANILMIS';
+  END IF;
+  IF rtrim(coalesce("@REGISTERCODE", ''), ' ') <> ''
+     AND EXISTS (SELECT 1 FROM SERVER_CASHREGISTER C
+                 WHERE upper(rtrim(C.REGISTERCODE, ' ')) = upper(rtrim("@REGISTERCODE", ' '))
+                   AND ("@ID" IS NULL OR C.SERVERCASHREGISTERID <> "@ID")) THEN
+    RAISE EXCEPTION USING MESSAGE = 'BU SERI NUMARASI KULLANILMIS';
+  END IF;
+  IF "@ID" IS NOT NULL THEN
+    UPDATE SERVER_CASHREGISTER
+    SET REGISTERCODE = "@REGISTERCODE",
+        SUBCODE = substring("@REGISTERCODE" FROM 3 FOR 8),
+        CASHREGISTERNO = "@CASHREGISTERNO",
+        AFFILIATECASHREGISTERNO = "@CASHREGISTERNO",
+        DATEMODIFIED = GETDATE()
+    WHERE SERVERCASHREGISTERID = "@ID";
+    IF NOT FOUND THEN
+      RAISE EXCEPTION USING MESSAGE = 'KAYDEDILECEK KASA BULUNAMADI';
+    END IF;
+  ELSE
+    INSERT INTO SERVER_CASHREGISTER (SERVERCOMPANYID, CASHREGISTERNO, REGISTERCODE, TYPE, DATECREATED, STATUS,
+                                     ISDELETED, PRECODE, SUBCODE, ISPASSIVE, AFFILIATECASHREGISTERNO,
+                                     APPVERSION, APPVERSIONDATE, PENDINGDOCUMENTCOUNT)
+    VALUES (FIRST_SERVERCOMPANYID(),
+            "@CASHREGISTERNO", "@REGISTERCODE", 1, GETDATE(), 1,
+            false, 30, substring("@REGISTERCODE" FROM 3 FOR 8), false, "@CASHREGISTERNO",
+            '1.2.1.2', GETDATE(), 0);
+  END IF;
+END $$
+GO
+/****** Object:  StoredProcedure SP_KASA_DELETE: deletes one register ******/
+-- A register that other tables still refer to stays, with the server's
+-- foreign-key error.
+CREATE OR REPLACE FUNCTION SP_KASA_DELETE("@ID" int)
+RETURNS void LANGUAGE sql AS $$
+  DELETE FROM SERVER_CASHREGISTER WHERE SERVERCASHREGISTERID = "@ID"
+$$
+GO
+/****** Object:  StoredProcedure SP_KREDI_TIP_LIST: one credit type or all of ******/
+-- them, in key order.
+CREATE OR REPLACE FUNCTION SP_KREDI_TIP_LIST("@ID" int DEFAULT NULL)
+RETURNS TABLE (ID int, KREDINO int, BKMNO int, BANKAADI varchar(500))
+LANGUAGE sql STABLE AS $$
+  SELECT K.ID, K.KREDINO, K.BKMNO, K.BANKAADI
+  FROM TBL_KREDI_TIP K
+  WHERE "@ID" IS NULL OR K.ID = "@ID"
+  ORDER BY K.ID
+$$
+GO
+/****** Object:  StoredProcedure SP_KREDI_TIP_INSERT_UPDATE: stores one credit type ******/
+-- Updates the credit type with key @ID, or adds one when @ID is NULL. A credit
+-- number, then a bank, that another row already uses is refused; so is an
+-- update whose row no longer exists. Nothing is written on a refusal.
+CREATE OR REPLACE FUNCTION SP_KREDI_TIP_INSERT_UPDATE("@ID" int DEFAULT NULL, "@KREDINO" int DEFAULT NULL,
+                                                      "@BKMNO" int DEFAULT NULL,
+                                                      "@BANKAADI" varchar(500) DEFAULT NULL)
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM TBL_KREDI_TIP K
+             WHERE K.KREDINO = "@KREDINO" AND ("@ID" IS NULL OR K.ID <> "@ID")) THEN
+    RAISE EXCEPTION USING MESSAGE = 'BU KREDI NUMARASI KULLANILMIS';
+  END IF;
+  IF EXISTS (SELECT 1 FROM TBL_KREDI_TIP K
+             WHERE K.BKMNO = "@BKMNO" AND ("@ID" IS NULL OR K.ID <> "@ID")) THEN
+    RAISE EXCEPTION USING MESSAGE = 'BU BANKAYA KREDI NO DAHA ONCE TANIMLANMIS';
+  END IF;
+  IF "@ID" IS NOT NULL THEN
+    UPDATE TBL_KREDI_TIP
+    SET KREDINO = "@KREDINO", BKMNO = "@BKMNO", BANKAADI = "@BANKAADI"
+    WHERE ID = "@ID";
+    IF NOT FOUND THEN
+      RAISE EXCEPTION USING MESSAGE = 'KAYDEDILECEK KREDI TANIMI BULUNAMADI';
+    END IF;
+  ELSE
+    INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES ("@KREDINO", "@BKMNO", "@BANKAADI");
+  END IF;
+END $$
+GO
+/****** Object:  StoredProcedure SP_KREDI_TIP_DELETE: deletes one credit type ******/
+CREATE OR REPLACE FUNCTION SP_KREDI_TIP_DELETE("@ID" int)
+RETURNS void LANGUAGE sql AS $$
+  DELETE FROM TBL_KREDI_TIP WHERE ID = "@ID"
+$$
+GO

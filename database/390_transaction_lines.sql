@@ -66,6 +66,8 @@ REG AS (
   FROM SERVER_CASHREGISTER R
   WHERE R.CASHREGISTERNO = "@KASANO"
 ),
+-- The total passes through a float, as it always has; every value the
+-- column can hold comes back from it as the same decimal (15 digits).
 DOC AS (
   SELECT B.ID AS BELGEID, B.Belge_ID, B.Tarih, B.Kasiyer_No, B.Belge_No, B.Belge_AltTipi,
          B.Toplam::float8 AS TOPLAM, coalesce(B.Musteri_Kart_No, '') AS CARIKODU, T.TIPI

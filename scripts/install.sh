@@ -3,7 +3,7 @@
 # (only those missing) and builds into build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-PACKAGES=(build-essential cmake pkg-config qt6-base-dev libqt6sql6-psql nlohmann-json3-dev
+PACKAGES=(build-essential cmake pkg-config qt6-base-dev libqt6sql6-psql qt6-translations-l10n nlohmann-json3-dev
           libpq-dev postgresql postgresql-contrib libgtest-dev googletest xvfb xauth libgl-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -52,7 +52,7 @@ int RunProgramBlock(const StartupHooks& hooks) {
   frmMain = new TfrmMain();
   frmMain->show();
   const int rc = hooks.runLoop ? hooks.runLoop() : QApplication::exec();
-  delete frmMain;  // closed by Ctrl+K it has freed itself already
+  delete frmMain;  // closed by Ctrl+K, it is freed only now that no pass runs
   // A web request given up on a time-out ends within moments: let it.
   WaitForHttpWorkers(2000);
   return rc;

@@ -1,5 +1,6 @@
 // The program entry: KovantaSelvo.
 #include "Startup.h"
+#include "platform/Translations.h"
 #include "untGeneral.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("KovantaSelvo"));
+  InstallTurkishQtTexts();
   SetCommandLine(arguments);
   return RunProgramBlock();
 }

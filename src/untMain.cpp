@@ -1,5 +1,9 @@
 #include "untMain.h"
 
+#include "definitions/untKasaTanim.h"
+#include "definitions/untKasiyer.h"
+#include "definitions/untPosKrediTanim.h"
+#include "definitions/untProgramDosyasi.h"
 #include "dmMain.h"
 #include "exchange/DataPass.h"
 #include "exchange/EfaturaLookup.h"
@@ -34,7 +38,9 @@ static void initResources() { Q_INIT_RESOURCE(resources); }
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   initResources();
   setObjectName(QStringLiteral("TfrmMain"));
-  setAttribute(Qt::WA_DeleteOnClose);
+  // Not freed on close: a pass may still be on the stack when the close is
+  // asked for. The program block frees the window after the message loop.
+  if (!frmMain) frmMain = this;
   QFont f(QStringLiteral("Tahoma"));
   f.setPixelSize(11);
   setFont(f);
@@ -54,7 +60,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   lblInfo->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
   chkMesajGuncel = new QCheckBox(QStringLiteral("Mesajlar Güncellensin"), stage);
   chkMesajGuncel->setChecked(true);
-  chkMesajGuncel->setStyleSheet(QStringLiteral("color: white;"));
+  // White caption on the picture; the box keeps its light ground and dark
+  // tick (a style sheet colour would paint the tick white as well).
+  QPalette caption = chkMesajGuncel->palette();
+  caption.setColor(QPalette::WindowText, Qt::white);
+  chkMesajGuncel->setPalette(caption);
   layout->addWidget(stage, 1);
 
   grdMesaj = new ListGrid(
@@ -86,14 +96,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   auto* hareket1 = menuBar()->addMenu(QStringLiteral("Hareket"));
   HareketDosyasOluturma1 = hareket1->addAction(QStringLiteral("Hareket Dosyası Oluşturma"), this,
                                                &TfrmMain::HareketDosyasOluturma1Click);
-  // Windows not built yet.
-  KasaTanmlar1->setEnabled(false);
-
-  KasiyerTanmlar1->setEnabled(false);
-
-  P1->setEnabled(false);
-
-  ProgramAyarlar1->setEnabled(false);
 
   tmrData = new QTimer(this);
   tmrData->setInterval(1000);
@@ -145,7 +147,7 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   const auto mods = modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
   if (key == Qt::Key_K && mods == Qt::ControlModifier) {
     CanCloseMain = true;
-    close();
+    close();  // waits for a running pass
     return true;
   }
   return false;
@@ -172,12 +174,36 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  closeRequested_ = true;
+  tmrData->stop();
+  tmrHareket->stop();
+  if (PassRunning()) {
+    event->ignore();  // EndPass closes once the last pass has ended
+    return;
+  }
   event->accept();
+}
+
+MainPass::MainPass(TfrmMain* window) : window_(window) {
+  if (window_) window_->BeginPass();
+}
+
+MainPass::~MainPass() {
+  if (window_) window_->EndPass();
+}
+
+void TfrmMain::BeginPass() { ++passes_; }
+
+void TfrmMain::EndPass() {
+  if (--passes_ > 0 || !closeRequested_) return;
+  // After the handler that held the pass has returned.
+  QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::tmrDataTimer() {
   static bool running = false;  // the timer is off meanwhile; a direct call must not nest
-  if (running) return;
+  if (running || Closing()) return;
+  MainPass pass(this);
   running = true;
   tmrData->stop();
   std::optional<QString> error;
@@ -189,6 +215,7 @@ void TfrmMain::tmrDataTimer() {
       if (chkMesajGuncel->isChecked()) RefreshMessageList();
     };
     pass.openCashierEditor = [this] { KasiyerTanmlar1Click(); };
+    pass.cashierEditorOpen = [] { return frmKasiyer != nullptr; };
     pass.importEfatura = exchange::EfaturaKullaniciSorgula;
     pass.Run(exchange::FoldersFromSettings(), AktifMesajNo);
   } catch (const db::DbError& e) {
@@ -197,14 +224,17 @@ void TfrmMain::tmrDataTimer() {
     error = QString::fromUtf8(e.what());
   }
   running = false;
-  tmrData->start();
+  if (!Closing()) tmrData->start();
   // After the timer runs again: while the box is open later passes go on and
   // put their errors into the status line.
   if (error) ReportError(*error);
 }
 
 void TfrmMain::tmrHareketTimer() {
-  if (hareketPassRunning_) return;  // the timer is off meanwhile; a direct call must not start a second
+  // The timer is off meanwhile; a direct call must not start a second pass.
+  // The pass runs on the worker: a close does not wait for it, the window's
+  // destructor stops it before its next file.
+  if (Closing() || hareketPassRunning_) return;
   hareketPassRunning_ = true;
   tmrHareket->stop();
   if (!hareketWorker_) hareketWorker_ = transactions::HareketWorker::Shared();
@@ -214,6 +244,7 @@ void TfrmMain::tmrHareketTimer() {
 
 void TfrmMain::tmrHareketPassDone(const transactions::DayPassResult& result) {
   hareketPassRunning_ = false;
+  if (Closing()) return;
   if (!result.folderFound) {  // the timer stays off for the rest of the run
     ui::showMessage(transactions::kHareketYoluYok);
     return;
@@ -224,12 +255,12 @@ void TfrmMain::tmrHareketPassDone(const transactions::DayPassResult& result) {
   if (!result.firstError.isEmpty()) ReportError(result.firstError);
 }
 
-void TfrmMain::KasaTanmlar1Click() {}
+void TfrmMain::KasaTanmlar1Click() { ShowModalWindow(frmKasaTanim, this); }
 
-void TfrmMain::KasiyerTanmlar1Click() {}
+void TfrmMain::KasiyerTanmlar1Click() { ShowModalWindow(frmKasiyer, this); }
 
-void TfrmMain::P1Click() {}
+void TfrmMain::P1Click() { ShowModalWindow(frmPosKrediTanim, this); }
 
-void TfrmMain::ProgramAyarlar1Click() {}
+void TfrmMain::ProgramAyarlar1Click() { ShowModalWindow(frmProgramDosyasi, this); }
 
 void TfrmMain::HareketDosyasOluturma1Click() { ShowModalWindow(frmHareket, this); }

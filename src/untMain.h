@@ -4,6 +4,7 @@
 #include "platform/ListGrid.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -41,6 +42,12 @@ class TfrmMain : public QMainWindow {
   // Ctrl+K (and only Ctrl+K) allows the close and closes. True when handled.
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
+  // Close safety. While a pass runs (see MainPass) the window is not closed:
+  // Ctrl+K then only records the close, and the window closes as soon as the
+  // last pass has ended. Once the close is recorded no new pass begins.
+  bool PassRunning() const { return passes_ > 0; }
+  bool Closing() const { return closeRequested_; }
+
   QTimer* tmrData = nullptr;
   QTimer* tmrHareket = nullptr;
   QLabel* lblInfo = nullptr;
@@ -69,8 +76,13 @@ class TfrmMain : public QMainWindow {
 
  private:
   void FormCreate();
+  friend class MainPass;
+  void BeginPass();
+  void EndPass();
 
   QLabel* Image1 = nullptr;
+  int passes_ = 0;
+  bool closeRequested_ = false;
   QLocalServer* instanceClaim_ = nullptr;
   // The transaction timer's pass runs on this worker; the timer is off
   // until its result is back.
@@ -81,12 +93,34 @@ class TfrmMain : public QMainWindow {
 
 extern TfrmMain* frmMain;
 
+// One pass of the main window: a timer's pass, a modal window or box that
+// one of its handlers opens, a worker thread a pass started. Anything that
+// runs a nested event loop (a wait, a status repaint, a box, a modal window)
+// or leaves work running for later holds one from start to end, so that
+// Ctrl+K never frees the window under it: the close waits until the last
+// pass has ended and the application then leaves its message loop; the
+// window itself is freed after that loop. Make and destroy it on the GUI
+// thread; a worker's owner keeps one (e.g. in a std::optional member) from
+// the worker's start until its finished signal has been handled.
+class MainPass {
+ public:
+  explicit MainPass(TfrmMain* window = frmMain);
+  ~MainPass();
+  MainPass(const MainPass&) = delete;
+  MainPass& operator=(const MainPass&) = delete;
+
+ private:
+  QPointer<TfrmMain> window_;
+};
+
 // A window of the menu: made on demand, shown modally and freed when it
 // closes; `global` points at it meanwhile (the window's destructor clears
-// it). A second request while it is open does nothing.
+// it). A second request while it is open does nothing, nor does one once the
+// main window is closing. The main window stays open while it is shown.
 template <class W>
 void ShowModalWindow(W*& global, QWidget* parent) {
-  if (global) return;
+  if (global || (frmMain && frmMain->Closing())) return;
+  MainPass pass;
   global = new W(parent);
   global->setAttribute(Qt::WA_DeleteOnClose);
   global->exec();

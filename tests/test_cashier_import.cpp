@@ -105,6 +105,26 @@ TEST(CashierImport, FullWidthRecordWithBlankTailKeepsTheCashierWhateverTheLineEn
   }
 }
 
+TEST(CashierImport, ANewNumberGivenTwiceBecomesOneCashierWithItsLastLine) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  auto& c = t.conn();
+  AddRegisters(c, 2);
+  ASSERT_EQ(Import(t, dir, {Kasiyer("4", "İlk satır", "p1", "10"), Kasiyer("5", "Başka", "p5", "5"),
+                            Kasiyer("4", "Son satır", "p2", "20")}),
+            "");
+  EXPECT_EQ(Rows(c, "SELECT Kasiyer_No, Ad, Sifre, MaksIndOran FROM POS_KASIYER ORDER BY 1"),
+            QStringList({"4|Son satır|p2|20", "5|Başka|p5|5"}));
+  EXPECT_EQ(Rows(c, "SELECT Kasiyer_No, count(*), count(DISTINCT Yetki_Kodu) FROM POS_KASIYERYETKI"
+                    " GROUP BY 1 ORDER BY 1"),
+            QStringList({"4|56|56", "5|56|56"}));
+  EXPECT_EQ(Rows(c, "SELECT Kasiyer_No, count(*) FROM POS_KASIYEROTURUM GROUP BY 1 ORDER BY 1"),
+            QStringList({"4|2", "5|2"}));
+  // Rights are numbered without gaps.
+  EXPECT_EQ(One(c, "SELECT count(DISTINCT Yetki_ID) || '/' || max(Yetki_ID) FROM POS_KASIYERYETKI"), "112/112");
+}
+
 TEST(CashierImport, FileWithoutRecordsDeletesEveryCashier) {
   REQUIRE_TEST_SERVER();
   TestDatabase t;

@@ -40,8 +40,9 @@ TEST(CurrencyImport, RatesInTenThousandthsNumberedByCodeWithoutTl) {
                    {Doviz("USD", "0034.5678"), Doviz("TL", "000010000"), Doviz("EUR", "000345678"),
                     Doviz("tl", "1"), Doviz("GBP", "34.5"), Doviz("ŞİĞÜÇ", "1.0000"), Doviz("AUD", "")}),
             "");
+  // Numbered in Turkish alphabetical order: Ş before U.
   EXPECT_EQ(Rows(t.conn(), kDoviz), QStringList({"1|AUD|0.0000", "2|EUR|34.5678", "3|GBP|0.0345",
-                                                 "4|USD|34.5678", "5|ŞİĞÜÇ|1.0000"}));
+                                                 "4|ŞİĞÜÇ|1.0000", "5|USD|34.5678"}));
   EXPECT_EQ(Rows(t.conn(), "SELECT DISTINCT SERVERCOMPANYID, Gecerlilik, Gecerlilik_Tipi, GecerliGun,"
                            " Doviz_Tarihi = Kayit_Tarihi AND Kayit_Tarihi = Gecerlilik_Tarihi FROM POS_DOVIZ"),
             QStringList({"1|true|1|30|true"}));
@@ -51,6 +52,18 @@ TEST(CurrencyImport, RatesInTenThousandthsNumberedByCodeWithoutTl) {
   ASSERT_EQ(Import(t, dir, 110, {Doviz("TL", "000010000")}), "");
   EXPECT_TRUE(Rows(t.conn(), kDoviz).isEmpty());
   EXPECT_EQ(MessageCount(t.conn(), 10), 6);
+}
+
+TEST(CurrencyImport, CodesAreNumberedInTurkishOrderWithoutRegardToCase) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  ASSERT_EQ(Import(t, dir, 110,
+                   {Doviz("usd", "1"), Doviz("ŞEK", "1"), Doviz("CAD", "1"), Doviz("çny", "1"), Doviz("DKK", "1"),
+                    Doviz("İSK", "1"), Doviz("ırr", "1"), Doviz("ZAR", "1")}),
+            "");
+  EXPECT_EQ(Rows(t.conn(), "SELECT Doviz_Turu FROM POS_DOVIZ ORDER BY Doviz_No"),
+            QStringList({"CAD", "çny", "DKK", "ırr", "İSK", "ŞEK", "usd", "ZAR"}));
 }
 
 TEST(CurrencyImport, BlankAndCrOnlyLinesAreNoCurrencyWhateverTheLineEnd) {

@@ -137,3 +137,18 @@ TEST(Database, StatementTimeoutIsPerCall) {
   EXPECT_THROW(t.conn().commit(), db::DbError);
   EXPECT_EQ(t.conn().query("SHOW statement_timeout", {}, 5).rows[0][0].toString(), "5s");
 }
+
+TEST(Database, RollbackAfterAFailedStatementLeavesTheConnectionUsable) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  db::Connection& c = t.conn();
+  c.exec("CREATE TABLE rb (a int)");
+  c.query("SELECT 1", {}, 5);  // a time-out other than the one the next calls set
+  c.begin();
+  c.exec("INSERT INTO rb VALUES (1)");
+  EXPECT_THROW(c.exec("SELECT 1 / 0"), db::DbError);
+  c.rollback();
+  EXPECT_FALSE(c.inTransaction());
+  EXPECT_EQ(c.query("SELECT count(*) FROM rb").rows[0][0].toInt(), 0);
+  EXPECT_EQ(c.query("SHOW statement_timeout", {}, 5).rows[0][0].toString(), "5s");
+}

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -115,4 +117,26 @@ TEST_F(MainWindowFixture, AtMostOneErrorBoxLaterErrorsGoToTheStatusLine) {
   EXPECT_EQ(w.StatusText(), "ikinci hata");
   w.ReportError("üçüncü hata");
   EXPECT_EQ(nesting.messages, QStringList({"birinci hata", "üçüncü hata"}));
+}
+
+TEST_F(MainWindowFixture, MessageRefreshTickIsPlainlyVisibleTickedAndUnticked) {
+  TfrmMain& w = open();
+  QCheckBox* box = w.chkMesajGuncel;
+  QStyleOptionButton opt;
+  opt.initFrom(box);
+  const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+  ASSERT_FALSE(indicator.isEmpty());
+  box->setChecked(true);
+  const QImage ticked = box->grab().toImage();
+  box->setChecked(false);
+  const QImage unticked = box->grab().toImage();
+  // The tick is a dark mark on the box's light ground: many of the box's
+  // pixels differ strongly between the two states.
+  int strong = 0;
+  for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+    for (int x = indicator.left(); x <= indicator.right(); ++x)
+      if (qAbs(qGray(ticked.pixel(x, y)) - qGray(unticked.pixel(x, y))) > 128) ++strong;
+  EXPECT_GE(strong, indicator.width() * indicator.height() / 10) << "of " << indicator.width() * indicator.height();
+  // The caption stays white on the picture.
+  EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(Qt::white));
 }

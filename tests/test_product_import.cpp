@@ -152,6 +152,21 @@ TEST_F(ProductImport, NewUnitsAreSortedWithoutRegardToCase) {
   EXPECT_EQ(dump("SELECT Birim_No FROM POS_URUN ORDER BY ID"), QStringList({"2", "1"}));
 }
 
+TEST_F(ProductImport, NewUnitsFollowTurkishOrderAndMatchTurkishLetterCase) {
+  // "kilo" is the unit "KİLO" (i and İ are one letter in Turkish; ı and I
+  // another); new units go in descending Turkish order (Ç after C, Ş after S).
+  c().exec("INSERT INTO POS_BIRIM (Birim_No, Birim) VALUES (1, 'KİLO')");
+  QStringList lines;
+  int plu = 0;
+  for (const char* unit : {"kilo", "ŞİŞE", "ÇİFT", "CAM", "ZAR", "SET", "ışık", "IŞIK", "DAM"})
+    lines << Urun{.plu = QString::number(++plu), .birim = QString::fromUtf8(unit)}.line();
+  import(107, lines);
+  EXPECT_EQ(dump("SELECT Birim_No, Birim FROM POS_BIRIM ORDER BY Birim_No"),
+            QStringList({"1|KİLO", "2|ZAR", "3|ŞİŞE", "4|SET", "5|IŞIK", "6|DAM", "7|ÇİFT", "8|CAM"}));
+  EXPECT_EQ(dump("SELECT Birim_No FROM POS_URUN ORDER BY ID"),
+            QStringList({"1", "3", "7", "8", "2", "4", "5", "5", "6"}));
+}
+
 TEST_F(ProductImport, RecordsDoNotDependOnTheLineEnds) {
   const QString fullWidthBlankEnd = Urun{.plu = "1", .birim = "", .tart = " "}.line();
   ASSERT_EQ(fullWidthBlankEnd.size(), 63);

@@ -6,7 +6,10 @@
 #include "settings/untSettings.h"
 #include "untGeneral.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
@@ -73,7 +76,7 @@ TEST_F(SettingsWindowFixture, SaveWritesNineKeysInOrderAndRestartsWithExitCodeOn
   EXPECT_TRUE(w.chkIade->isChecked());
   EXPECT_EQ(w.edtHrTime->value(), 5);
   EXPECT_EQ(w.edtYMKKrediNo->value(), 150);
-  w.edtConnStr->setText("Data Source=h;Initial Catalog=x");
+  w.SetConnStr("Data Source=h;Initial Catalog=x");
   w.edtPathData->setText("/veri/data");
   w.edtPathHareket->setText("/veri/hareket");
   w.edtPathMesaj->setText("/veri/mesaj");
@@ -128,7 +131,7 @@ TEST_F(SettingsWindowFixture, ConnectsWithTheFieldTextAndReportsAFailure) {
   TfrmSettings& w = open();
   EXPECT_TRUE(w.ConnDB.isOpen());
   EXPECT_TRUE(prompter.messages.isEmpty());
-  w.edtConnStr->setText("Data Source=127.0.0.1,1;Initial Catalog=master");
+  w.SetConnStr("Data Source=127.0.0.1,1;Initial Catalog=master");
   w.ConnectSettingsDatabase();
   EXPECT_FALSE(w.ConnDB.isOpen());
   EXPECT_EQ(prompter.messages, QStringList({"Tulan Veri Tabanına Bağlanılamadı.!"}));
@@ -150,4 +153,118 @@ TEST(ConnStrDialogParts, RoundTripKeepsServerLogOnAndDatabase) {
   EXPECT_EQ(back.database, "TELMA_VTB");
   // A malformed string starts the dialog empty.
   EXPECT_EQ(settings::SplitConnStr("Password=\"open").server, "");
+}
+
+TEST_F(SettingsWindowFixture, ConnectionFieldShowsThePasswordMaskedAndSavesTheRealOne) {
+  const QString secret = "gi\"z'li;1";
+  const QString stored = "Provider=SQLOLEDB.1;Password=" + db::quoteConnValue(secret) +
+                         ";User ID=sa;Initial Catalog=TELMA_VTB;Data Source=h,1";
+  WriteIniValue("DB", "CONNSTR", stored);
+  TfrmSettings& w = open();
+  EXPECT_EQ(w.edtConnStr->text(),
+            "Provider=SQLOLEDB.1;Password=***;User ID=sa;Initial Catalog=TELMA_VTB;Data Source=h,1");
+  EXPECT_TRUE(w.edtConnStr->isReadOnly());
+  EXPECT_EQ(w.ConnStr(), stored);
+  save();
+  QString written;
+  ReadIniValue("DB", "CONNSTR", written);
+  EXPECT_EQ(written, stored);
+}
+
+TEST(ConnStrMask, PasswordReadsStarsWhateverItsForm) {
+  struct Case { const char* stored; const char* shown; } cases[] = {
+      {"Data Source=h;Password=gizli;Initial Catalog=x", "Data Source=h;Password=***;Initial Catalog=x"},
+      {"Data Source=h;pwd = 'a;b' ;Initial Catalog=x", "Data Source=h;pwd=***;Initial Catalog=x"},
+      {"PASSWORD=\"x\"\"y\";User ID=u", "PASSWORD=***;User ID=u"},
+      {"Password=;User ID=u", "Password=;User ID=u"},               // nothing to hide
+      {"Data Source=h;Initial Catalog=x", "Data Source=h;Initial Catalog=x"},
+      {"Data Source=h;Password=\"gizli;Initial Catalog=x", "***"},  // unreadable: shown whole as stars
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(settings::MaskedConnStr(c.stored), c.shown) << c.stored;
+}
+
+TEST_F(SettingsWindowFixture, FieldsAre272PixelsWideAndOnlyHrTime121) {
+  TfrmSettings& w = open();
+  // Folder and connection fields carry their button inside that width.
+  for (QWidget* field : {w.edtConnStr->parentWidget(), w.edtPathData->parentWidget(),
+                         w.edtPathMesaj->parentWidget(), w.edtPathHareket->parentWidget(),
+                         static_cast<QWidget*>(w.edtFirmaAdi), static_cast<QWidget*>(w.edtVergiDairesi),
+                         static_cast<QWidget*>(w.edtVergiNo), static_cast<QWidget*>(w.edtYMKKrediNo),
+                         static_cast<QWidget*>(w.edtOturumKodu)})
+    EXPECT_EQ(field->width(), 272) << field->metaObject()->className();
+  EXPECT_EQ(w.edtHrTime->width(), 121);
+}
+
+TEST(ConnStrDialogParts, KeepsThePairsItDoesNotShowAndQuotesWhatNeedsIt) {
+  auto parts = [](const QString& server, const QString& user, const QString& password, const QString& database) {
+    settings::ConnStrParts p;
+    p.server = server;
+    p.user = user;
+    p.password = password;
+    p.database = database;
+    return p;
+  };
+  struct Case { QString stored; settings::ConnStrParts given; QString result; } cases[] = {
+      {"Provider=SQLOLEDB.1;Data Source=h;Initial Catalog=db;User ID=sa;Password=x;Connect Timeout=5;"
+       "Application Name=foo",
+       parts("h2,1433", "sa", "y", "db"),
+       "Provider=SQLOLEDB.1;Data Source=h2,1433;Initial Catalog=db;User ID=sa;Password=y;Connect Timeout=5;"
+       "Application Name=foo"},
+      // Other spellings of the four keys are kept; missing ones are added.
+      {"server=h;database=db;Connect Timeout=5", parts("h", "u", "p;1", "db"),
+       "server=h;database=db;Connect Timeout=5;Password=\"p;1\";User ID=u"},
+      {"Data Source=h;Initial Catalog=db;Application Name=\"a;b\"", parts("h", "", "", "db"),
+       "Data Source=h;Initial Catalog=db;Application Name=\"a;b\""},
+      // Empty or unreadable: the dialog's own form.
+      {"", parts("h", "u", "p", "db"),
+       "Provider=SQLOLEDB.1;Password=p;Persist Security Info=True;User ID=u;Initial Catalog=db;Data Source=h"},
+      {"Password=\"open", parts("h", "u", "p", "db"),
+       "Provider=SQLOLEDB.1;Password=p;Persist Security Info=True;User ID=u;Initial Catalog=db;Data Source=h"},
+      // Quotes: ADO's rules, the enclosing quote doubled inside.
+      {"Password=x", parts("", "", "it's", ""), "Password=\"it's\""},
+      {"Password=x", parts("", "", "say \"hi\"", ""), "Password='say \"hi\"'"},
+      {"Password=x", parts("", "", "a'b\"c;d", ""), "Password=\"a'b\"\"c;d\""},
+      {"Password=x", parts("", "", " pad ", ""), "Password=\" pad \""},
+  };
+  for (const auto& c : cases) {
+    const QString result = settings::ApplyConnStrParts(c.stored, c.given);
+    EXPECT_EQ(result, c.result) << c.stored.toStdString();
+    const auto back = settings::SplitConnStr(result);
+    EXPECT_EQ(back.password, c.given.password) << result.toStdString();
+    EXPECT_EQ(back.server, c.given.server) << result.toStdString();
+  }
+}
+
+TEST(ConnStrDialogParts, PasswordsWithQuotesAndSemicolonsRoundTrip) {
+  for (const QString pw : {"a'b\"c;d", "\"\"", "''", "'", "\"", ";", "x\"\"y", "'a\";'", "ş\"İ;'ğ", "=;="}) {
+    settings::ConnStrParts p;
+    p.server = "h";
+    p.database = "db";
+    p.password = pw;
+    const QString s = settings::BuildConnStr(p);
+    EXPECT_EQ(settings::SplitConnStr(s).password, pw) << s.toStdString();
+    EXPECT_EQ(db::parseConnectionString(s).password, pw) << s.toStdString();
+    EXPECT_EQ(db::parseConnectionString(db::withCatalog(s, "X")).password, pw) << s.toStdString();
+  }
+}
+
+TEST_F(SettingsWindowFixture, TheDialogChangesOnlyWhatItShows) {
+  WriteIniValue("DB", "CONNSTR", "Data Source=127.0.0.1,1;Initial Catalog=master;Password=eski;"
+                                 "Connect Timeout=5;Application Name=foo");
+  TfrmSettings& w = open();
+  prompter.messages.clear();
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    for (QLineEdit* e : dlg->findChildren<QLineEdit*>())
+      if (e->echoMode() == QLineEdit::Password) e->setText("a'b\"c;d");
+    dlg->accept();
+  });
+  w.edtConnStrButtonClick();
+  EXPECT_EQ(w.ConnStr(), "Data Source=127.0.0.1,1;Initial Catalog=master;Password=\"a'b\"\"c;d\";"
+                         "Connect Timeout=5;Application Name=foo");
+  EXPECT_EQ(w.edtConnStr->text(), "Data Source=127.0.0.1,1;Initial Catalog=master;Password=***;"
+                                  "Connect Timeout=5;Application Name=foo");
+  EXPECT_EQ(prompter.messages, QStringList({"Tulan Veri Tabanına Bağlanılamadı.!"}));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+using testsupport::Rows;
 using testsupport::TestDatabase;
 
 namespace {
@@ -563,4 +564,45 @@ TEST(TransactionLines, ParametersAndResultColumn) {
   c.exec("BEGIN READ ONLY");
   EXPECT_EQ(c.callProc("SP_HAREKET_LIST", {{"@TIP", "HR"}, {"@KASANO", 1}, {"@TARIH", kDay}}).size(), 4);
   c.exec("ROLLBACK");
+}
+
+// A call reads one register's day through an index range and each document's
+// rows through their key; it only reads.
+TEST(TransactionLines, CallsReadByIndexAndOnlyRead) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  auto& c = t.conn();
+  // 20 registers storing side by side for two days, 250 receipts each.
+  c.exec(R"(
+    INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) SELECT r, 'KS' || r FROM generate_series(1, 20) r;
+    INSERT INTO BELGE (Belge_ID, Sicil_No, Kasiyer_No, Tarih, Belge_Tipi, Belge_No, Toplam, Iptal)
+    SELECT d || '-' || r || '-' || n, 'KS' || r, 1, date '2024-09-15' + d + n * interval '2 minutes',
+           CASE WHEN n % 20 = 0 THEN 'GPS' ELSE 'FIS' END, n, 5, CASE WHEN n % 25 = 0 THEN 1 ELSE 0 END
+    FROM generate_series(0, 1) d, generate_series(1, 250) n, generate_series(1, 20) r ORDER BY d, n, r;
+    INSERT INTO HAREKET (Belge_ID, Satir, Tip, PLUNO, Adet, Tutar) SELECT Belge_ID, s, 'SAT', s, 1, 1
+    FROM BELGE, generate_series(1, 5) s;
+    INSERT INTO ISKONTO (Belge_ID, Satir, Ind_Flag, Ind_Tutar) SELECT Belge_ID, 5, 0, -1 FROM BELGE;
+    INSERT INTO ODEME (Belge_ID, Satir, Tus_No, Tutar) SELECT Belge_ID, 1, 0, 5 FROM BELGE;
+    INSERT INTO POS_ZRAPORU (Sicil_No, Z_No, Tarih) SELECT 'KS' || r, z, date '2024-01-01' + z
+    FROM generate_series(1, 20) r, generate_series(1, 300) z;
+    ANALYZE)");
+  auto plan = [&](const QString& call) {
+    QString text;
+    for (const auto& row : c.query("EXPLAIN " + call).rows) text += row[0].toString() + u'\n';
+    return text.toLower();
+  };
+  for (const char* tip : {"HR", "HD", "HI"}) {
+    const QString p = plan(QStringLiteral("SELECT * FROM SP_HAREKET_LIST('%1', 7, '2024-09-16', 1::tinyint, true)").arg(tip));
+    if (QString(tip) == "HR") {  // the other kinds may also take the cancel flag's index
+      EXPECT_TRUE(p.contains("on ix_belge_sicil_tarih")) << p.toStdString();
+    }
+    for (const char* table : {"belge", "hareket", "iskonto", "odeme"})
+      EXPECT_FALSE(p.contains(QStringLiteral("seq scan on %1 ").arg(table))) << table << '\n' << p.toStdString();
+  }
+  EXPECT_EQ(HareketList(c, "HR", 7).size(), 11 * (250 - 12 - 10 + 2));  // less returns and cancelled
+  const QString z = plan("SELECT * FROM SP_Z_RAP_LIST('2024-09-16', '2024-09-17')");
+  EXPECT_TRUE(z.contains("on ix_zraporu_tarih")) << z.toStdString();
+  EXPECT_EQ(Rows(c, "SELECT proname || ' ' || provolatile::text FROM pg_proc WHERE proname IN "
+                    "('sp_hareket_list', 'sp_z_rap_list') ORDER BY 1"),
+            QStringList({"sp_hareket_list s", "sp_z_rap_list s"}));
 }

@@ -1,6 +1,6 @@
 // The transaction timer: today's files on the worker, re-armed after a pass
 // and after a database error, stopped after the missing-folder message, and a
-// close during a pass that waits for it and leaves no half-written file.
+// close during a pass that stops it between two files, leaving no half-written file.
 #include "Startup.h"
 #include "TransactionTestSupport.h"
 #include "dmMain.h"
@@ -100,18 +100,21 @@ TEST_F(TransactionTimer, AMissingFolderIsShownOnceAndStopsTheTimer) {
   EXPECT_TRUE(QFileInfo(appDir.file("Temp")).isDir());
 }
 
-TEST_F(TransactionTimer, CtrlKDuringAPassWaitsForItAndLeavesOnlyWholeFiles) {
+TEST_F(TransactionTimer, CtrlKDuringAPassStopsItBetweenFilesAndLeavesOnlyWholeFiles) {
   REQUIRE_TEST_SERVER();
   InsertDemoReceipts(conn(), 3, 20, today, true);
   slowDown(0.15);
   TfrmMain& w = open();
   w.tmrHareketTimer();
   QTest::qWait(400);  // some files are written, others not yet
+  // The close does not wait for the pass; freeing the window (as the program
+  // does after its message loop) stops the pass before its next file.
+  EXPECT_TRUE(w.FormKeyDown(Qt::Key_K, Qt::ControlModifier));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 1000));
   QElapsedTimer clock;
   clock.start();
-  EXPECT_TRUE(w.FormKeyDown(Qt::Key_K, Qt::ControlModifier));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
-  EXPECT_LT(clock.elapsed(), 2000);  // the pass stopped before its next file
+  delete window;
+  EXPECT_LT(clock.elapsed(), 1500);
   for (const QString& name : files()) {
     EXPECT_FALSE(name.startsWith('~')) << name.toStdString();
     const QString tip = name.left(2).toUpper();

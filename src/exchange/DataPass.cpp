@@ -66,7 +66,8 @@ DataPassResult DataPass::runSteps(const DataFolders& given, QString& aktifMesajN
   conn_.exec(kDeleteStaleMessages);
 
   DataPassResult r;
-  r.kind = FindMessageKind(folders.message, aktifMesajNo);
+  const bool editorOpen = cashierEditorOpen && cashierEditorOpen();
+  r.kind = FindMessageKind(folders.message, aktifMesajNo, editorOpen ? kKasiyer : kNoMessage);
   if (waitOneSecond) waitOneSecond();
   if (r.kind == kNoMessage) return r;
 

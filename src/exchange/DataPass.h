@@ -68,6 +68,10 @@ class DataPass {
   std::function<void()> waitOneSecond;      // between the scan and the import
   std::function<void()> refreshMessageList; // at the end, however the pass ends
   std::function<void()> openCashierEditor;  // after a cashier message
+  // True while a cashier editor is open: cashier messages then wait for a
+  // pass after it closes, so no second editor opens and no import lands
+  // under an editor whose save would overwrite it.
+  std::function<bool()> cashierEditorOpen;
   ui::Prompter* prompter = nullptr;         // nullptr: the program's prompter
   EfaturaImportFn importEfatura;            // e-invoice messages
   ImportCall import;                        // SP_IMPORT_FILE on the connection

@@ -64,13 +64,14 @@ QStringList readMessageFile(const QString& path) {
 
 }  // namespace
 
-unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo) {
+unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo, unsigned char skipKind) {
   for (const QString& path : MessageFilePaths(folder)) {
     aktifMesajNo.clear();
     const QStringList lines = readMessageFile(path);
     if (lines.isEmpty()) continue;
     aktifMesajNo = lines.first();
-    if (const unsigned char kind = KindOfFirstLine(lines.first()); kind != kNoMessage) return kind;
+    if (const unsigned char kind = KindOfFirstLine(lines.first()); kind != kNoMessage && kind != skipKind)
+      return kind;
   }
   return kNoMessage;
 }

@@ -48,8 +48,10 @@ QStringList MessageFilePaths(const QString& folder);
 // aktifMesajNo receives the first line of every file read, so it ends with
 // the line of the file that gave the kind (or of the last file read); it is
 // left alone when the folder holds no message file. Throws
-// textfile::FileError when a file cannot be read.
-unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo);
+// textfile::FileError when a file cannot be read. Files of skipKind are
+// passed over as if they announced nothing.
+unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo,
+                              unsigned char skipKind = kNoMessage);
 
 // Appends the status line of the status text to every message file of the
 // kind, and to every file whose first line begins with "200". Throws

@@ -42,11 +42,17 @@ QVector<QPair<QString, QString>> splitPairs(const QString& s) {
     while (j < n && s[j] == u' ') ++j;
     QString value;
     if (j < n && (s[j] == u'"' || s[j] == u'\'')) {
+      // Enclosed in quotes; the enclosing quote doubled stands for itself.
       const QChar q = s[j];
-      const qsizetype end = s.indexOf(q, j + 1);
-      if (end < 0) throw DbError("Invalid connection string attribute");
-      value = s.mid(j + 1, end - j - 1);
-      j = end + 1;
+      for (++j;; j += 2) {
+        const qsizetype end = s.indexOf(q, j);
+        if (end < 0) throw DbError("Invalid connection string attribute");
+        value += QStringView(s).mid(j, end - j);
+        j = end;
+        if (j + 1 >= n || s[j + 1] != q) break;
+        value += q;
+      }
+      ++j;
       const qsizetype next = s.indexOf(u';', j);
       i = next < 0 ? n : next + 1;
     } else {
@@ -109,11 +115,15 @@ ConnectionParams parseConnectionString(const QString& connStr) {
 }
 
 QString quoteConnValue(const QString& value) {
-  const bool needsQuote = value.contains(u';') || value.startsWith(u' ') || value.endsWith(u' ') ||
-                          value.startsWith(u'"') || value.startsWith(u'\'');
+  const bool needsQuote = value.contains(u';') || value.contains(u'"') || value.contains(u'\'') ||
+                          value != value.trimmed();
   if (!needsQuote) return value;
-  const QChar quote = value.contains(u'"') ? u'\'' : u'"';
-  return quote + value + quote;
+  // Double quotes unless the value holds one; with both kinds, double
+  // quotes with each inner one doubled.
+  const QChar quote = value.contains(u'"') && !value.contains(u'\'') ? u'\'' : u'"';
+  QString inner = value;
+  inner.replace(quote, QString(2, quote));
+  return quote + inner + quote;
 }
 
 QString withCatalog(const QString& connStr, const QString& catalog) {
@@ -335,9 +345,12 @@ void Connection::commit() {
 
 void Connection::rollback() {
   inTransaction_ = false;
-  // A time-out set inside the transaction is undone with it.
+  // A time-out set inside the transaction is undone with it. ROLLBACK itself
+  // is sent as it is: after a failed statement the server takes nothing else.
   timeoutSec_ = -1;
-  if (isOpen()) exec(QStringLiteral("ROLLBACK"));
+  if (!isOpen()) return;
+  QSqlQuery q(db_);
+  if (!q.exec(QStringLiteral("ROLLBACK"))) raise(q.lastError().driverText(), q.lastError().databaseText());
 }
 
 }  // namespace db

@@ -41,8 +41,9 @@ ConnectionParams parseConnectionString(const QString& connStr);
 // The key=value pairs as written (quotes removed); throws DbError when
 // malformed.
 QVector<QPair<QString, QString>> connectionPairs(const QString& connStr);
-// A value as it must be written into the string to read back unchanged
-// (quoted when it holds ';', begins with a quote or has blanks around it).
+// A value as it must be written into the string to read back unchanged:
+// enclosed in quotes when it holds ';' or a quote or has blanks around it,
+// the enclosing quote doubled inside (the ADO rules).
 QString quoteConnValue(const QString& value);
 // The same string with its catalog set to the given database (added when
 // missing); every other pair is kept as written.

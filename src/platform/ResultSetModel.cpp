@@ -32,6 +32,11 @@ QVariant ResultSetModel::data(const QModelIndex& index, int role) const {
   const int src = source_[index.column()];
   if (src < 0) return {};
   const QVariant& v = rs_.rows[index.row()][src];
+  // A Boolean column shows as a check box.
+  if (v.typeId() == QMetaType::Bool && !v.isNull()) {
+    if (role == Qt::CheckStateRole) return static_cast<int>(v.toBool() ? Qt::Checked : Qt::Unchecked);
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString();
+  }
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     if (v.isNull()) return QString();
     if (v.typeId() == QMetaType::QDateTime)

@@ -9,29 +9,98 @@
 
 namespace settings {
 
-ConnStrParts SplitConnStr(const QString& connStr) {
-  ConnStrParts p;
-  QVector<QPair<QString, QString>> pairs;
+namespace {
+
+using Pairs = QVector<QPair<QString, QString>>;
+
+// The pairs, or none when the string is malformed.
+Pairs pairsOf(const QString& connStr) {
   try {
-    pairs = db::connectionPairs(connStr);
+    return db::connectionPairs(connStr);
   } catch (const db::DbError&) {
-    return p;  // a malformed string starts the dialog empty
+    return {};
   }
-  for (const auto& [rawKey, value] : pairs) {
-    const QString key = rawKey.toLower();
-    if (key == u"provider") p.provider = value;
-    else if (key == u"data source" || key == u"server") p.server = value;
-    else if (key == u"user id" || key == u"uid") p.user = value;
-    else if (key == u"password" || key == u"pwd") p.password = value;
-    else if (key == u"initial catalog" || key == u"database") p.database = value;
+}
+
+// The dialog's fields, by the names a connection string may give them; the
+// first name is the one written when the pair is added.
+enum Field { kServer, kUser, kPassword, kDatabase, kOther };
+Field fieldOf(const QString& rawKey) {
+  const QString key = rawKey.toLower();
+  if (key == u"data source" || key == u"server") return kServer;
+  if (key == u"user id" || key == u"uid") return kUser;
+  if (key == u"password" || key == u"pwd") return kPassword;
+  if (key == u"initial catalog" || key == u"database") return kDatabase;
+  return kOther;
+}
+const char* const kFieldKeys[] = {"Data Source", "User ID", "Password", "Initial Catalog"};
+
+QString fieldValue(const ConnStrParts& p, Field f) {
+  switch (f) {
+    case kServer: return p.server;
+    case kUser: return p.user;
+    case kPassword: return p.password;
+    case kDatabase: return p.database;
+    case kOther: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+ConnStrParts SplitConnStr(const QString& connStr) {
+  ConnStrParts p;  // a malformed string starts the dialog empty
+  for (const auto& [key, value] : pairsOf(connStr)) {
+    switch (fieldOf(key)) {
+      case kServer: p.server = value; break;
+      case kUser: p.user = value; break;
+      case kPassword: p.password = value; break;
+      case kDatabase: p.database = value; break;
+      case kOther:
+        if (key.compare(QLatin1String("Provider"), Qt::CaseInsensitive) == 0) p.provider = value;
+        break;
+    }
   }
   return p;
+}
+
+QString ApplyConnStrParts(const QString& connStr, const ConnStrParts& parts) {
+  const Pairs pairs = pairsOf(connStr);
+  if (pairs.isEmpty()) return BuildConnStr(parts);
+  QStringList out;
+  bool present[kOther] = {};
+  for (const auto& [key, value] : pairs) {
+    const Field f = fieldOf(key);
+    if (f != kOther) present[f] = true;
+    out << key + u'=' + db::quoteConnValue(f == kOther ? value : fieldValue(parts, f));
+  }
+  for (Field f : {kPassword, kUser, kDatabase, kServer})
+    if (!present[f] && !fieldValue(parts, f).isEmpty())
+      out << QLatin1String(kFieldKeys[f]) + u'=' + db::quoteConnValue(fieldValue(parts, f));
+  return out.join(u';');
 }
 
 QString BuildConnStr(const ConnStrParts& p) {
   return QStringLiteral("Provider=%1;Password=%2;Persist Security Info=True;User ID=%3;Initial Catalog=%4;Data Source=%5")
       .arg(db::quoteConnValue(p.provider), db::quoteConnValue(p.password), db::quoteConnValue(p.user),
            db::quoteConnValue(p.database), db::quoteConnValue(p.server));
+}
+
+QString MaskedConnStr(const QString& connStr) {
+  QVector<QPair<QString, QString>> pairs;
+  try {
+    pairs = db::connectionPairs(connStr);
+  } catch (const db::DbError&) {
+    return QStringLiteral("***");
+  }
+  QStringList out;
+  bool masked = false;
+  for (const auto& [key, value] : pairs) {
+    const bool secret = fieldOf(key) == kPassword && !value.isEmpty();
+    masked = masked || secret;
+    out << key + u'=' + (secret ? QStringLiteral("***") : db::quoteConnValue(value));
+  }
+  return masked ? out.join(u';') : connStr;
 }
 
 QString EditConnectionString(QWidget* parent, const QString& connStr) {
@@ -57,7 +126,7 @@ QString EditConnectionString(QWidget* parent, const QString& connStr) {
   p.user = user->text();
   p.password = password->text();
   p.database = database->text();
-  return BuildConnStr(p);
+  return ApplyConnStrParts(connStr, p);
 }
 
 }  // namespace settings

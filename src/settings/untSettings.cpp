@@ -25,6 +25,8 @@ TfrmSettings* frmSettings = nullptr;
 
 namespace {
 
+constexpr int kFieldWidth = 272;
+
 QLabel* boldLabel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   QFont f = l->font();
@@ -43,15 +45,22 @@ QWidget* withButton(QLineEdit* edit, QToolButton* button, QWidget* parent) {
   h->addWidget(button);
   button->setText(QStringLiteral("..."));
   button->setFocusPolicy(Qt::NoFocus);
+  box->setFixedWidth(kFieldWidth);  // the button sits inside the field's width
   return box;
 }
 
-QSpinBox* numberField(QWidget* parent) {
+QSpinBox* numberField(QWidget* parent, int width = kFieldWidth) {
   auto* s = new QSpinBox(parent);
   s->setRange(INT_MIN, INT_MAX);  // no bounds: the stored value is shown and saved as it is
   s->setSingleStep(1);
-  s->setFixedWidth(121);
+  s->setFixedWidth(width);
   return s;
+}
+
+QLineEdit* textField(QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setFixedWidth(kFieldWidth);
+  return e;
 }
 
 }  // namespace
@@ -69,6 +78,7 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
   auto* form = new QFormLayout(sPanel1);
 
   edtConnStr = new QLineEdit(sPanel1);
+  edtConnStr->setReadOnly(true);  // shows the password masked; edited through "..."
   btnConnStr = new QToolButton(sPanel1);
   form->addRow(boldLabel(QStringLiteral("Vesk Veri Tabanı"), sPanel1), withButton(edtConnStr, btnConnStr, sPanel1));
   auto folderRow = [&](const QString& label, QLineEdit*& edit) {
@@ -87,7 +97,7 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
   folderRow(QStringLiteral("Data Klasörü"), edtPathData);
   folderRow(QStringLiteral("Mesaj Klasörü"), edtPathMesaj);
   folderRow(QStringLiteral("Hareket Klasörü"), edtPathHareket);
-  edtHrTime = numberField(sPanel1);
+  edtHrTime = numberField(sPanel1, 121);
   edtHrTime->setValue(5);
   form->addRow(boldLabel(QStringLiteral("HR Zamanı (Sn)"), sPanel1), edtHrTime);
   chkIade = new QCheckBox(QStringLiteral("İadeler Hareket Dosyası İçinde Oluşsun(GPS)"), sPanel1);
@@ -98,11 +108,11 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
   auto* line = new QFrame(sPanel1);
   line->setFrameShape(QFrame::HLine);
   form->addRow(line);
-  edtFirmaAdi = new QLineEdit(sPanel1);
+  edtFirmaAdi = textField(sPanel1);
   form->addRow(boldLabel(QStringLiteral("Firma Adı"), sPanel1), edtFirmaAdi);
-  edtVergiDairesi = new QLineEdit(sPanel1);
+  edtVergiDairesi = textField(sPanel1);
   form->addRow(boldLabel(QStringLiteral("Vergi Dairesi"), sPanel1), edtVergiDairesi);
-  edtVergiNo = new QLineEdit(sPanel1);
+  edtVergiNo = textField(sPanel1);
   form->addRow(boldLabel(QStringLiteral("Vergi No"), sPanel1), edtVergiNo);
   edtYMKKrediNo = numberField(sPanel1);
   form->addRow(boldLabel(QStringLiteral("Yemek Çeki Kredi No"), sPanel1), edtYMKKrediNo);
@@ -154,7 +164,7 @@ void TfrmSettings::showEvent(QShowEvent* event) {
 
 void TfrmSettings::FormShow() {
   const settings::SettingsValues v = settings::LoadSettings();
-  edtConnStr->setText(v.connStr);
+  SetConnStr(v.connStr);
   edtPathData->setText(v.pathData);
   edtPathHareket->setText(v.pathHareket);
   edtPathMesaj->setText(v.pathMesaj);
@@ -165,11 +175,17 @@ void TfrmSettings::FormShow() {
   ConnectSettingsDatabase();
 }
 
+void TfrmSettings::SetConnStr(const QString& connStr) {
+  connStr_ = connStr;
+  edtConnStr->setText(settings::MaskedConnStr(connStr));
+  edtConnStr->setCursorPosition(0);
+}
+
 void TfrmSettings::ConnectSettingsDatabase() {
-  if (edtConnStr->text().isEmpty()) return;
+  if (connStr_.isEmpty()) return;
   try {
     ConnDB.close();
-    ConnDB.open(edtConnStr->text());
+    ConnDB.open(connStr_);
   } catch (const db::DbError&) {
     ConnDB.close();
     ui::showMessage(QStringLiteral("Tulan Veri Tabanına Bağlanılamadı.!"));
@@ -177,13 +193,13 @@ void TfrmSettings::ConnectSettingsDatabase() {
 }
 
 void TfrmSettings::edtConnStrButtonClick() {
-  edtConnStr->setText(settings::EditConnectionString(this, edtConnStr->text()));
+  SetConnStr(settings::EditConnectionString(this, connStr_));
   ConnectSettingsDatabase();
 }
 
 void TfrmSettings::btnSaveClick() {
   settings::SettingsValues v;
-  v.connStr = edtConnStr->text();
+  v.connStr = connStr_;
   v.pathData = edtPathData->text();
   v.pathHareket = edtPathHareket->text();
   v.pathMesaj = edtPathMesaj->text();
@@ -199,9 +215,9 @@ void TfrmSettings::btnCancelClick() { close(); }
 void TfrmSettings::btnUpdateClick() {
   // The field follows the connection as soon as it names the new database,
   // even when a later step fails.
-  QString connStr = edtConnStr->text();
+  QString connStr = connStr_;
   auto apply = [this, &connStr] {
-    if (connStr != edtConnStr->text()) edtConnStr->setText(connStr);
+    if (connStr != connStr_) SetConnStr(connStr);
   };
   try {
     settings::CreateCompanyDatabase(

@@ -18,6 +18,10 @@ class TfrmSettings : public QDialog {
   ~TfrmSettings() override;
 
   void ConnectSettingsDatabase();
+  // The connection string: edtConnStr shows it with the password masked,
+  // the "..." dialog edits it, "Kayıt" writes it.
+  const QString& ConnStr() const { return connStr_; }
+  void SetConnStr(const QString& connStr);
 
   QLineEdit* edtConnStr = nullptr;
   QToolButton* btnConnStr = nullptr;
@@ -49,6 +53,7 @@ class TfrmSettings : public QDialog {
 
  private:
   bool shown_ = false;
+  QString connStr_;
 };
 
 extern TfrmSettings* frmSettings;

@@ -1,0 +1,118 @@
+#include "definitions/DefinitionDialog.h"
+
+#include "dmMain.h"
+#include "platform/Prompter.h"
+#include "untGeneral.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+DefinitionDialog::DefinitionDialog(Texts texts, QWidget* parent) : QDialog(parent), texts_(std::move(texts)) {
+  setWindowTitle(texts_.caption);
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(11);
+  setFont(f);
+  resize(683, 418);
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  pgGenel = new QTabWidget(this);
+  pgGenel->tabBar()->setFocusPolicy(Qt::NoFocus);
+  sTabSheet2 = new QWidget(pgGenel);
+  pgGenel->addTab(sTabSheet2, texts_.caption);
+  auto* page = new QVBoxLayout(sTabSheet2);
+  fields_ = new QGridLayout();
+  fields_->setColumnStretch(2, 1);
+  fields_->setHorizontalSpacing(8);
+  page->addLayout(fields_);
+  root->addWidget(pgGenel, 1);
+
+  sPanel1 = new QWidget(this);
+  sPanel1->setFixedHeight(41);
+  auto* buttons = new QHBoxLayout(sPanel1);
+  btnNew = new QPushButton(QStringLiteral("&Yeni"), sPanel1);
+  btnDel = new QPushButton(QStringLiteral("&Sil"), sPanel1);
+  btnSaveProg = new QPushButton(QStringLiteral("Kaydet"), sPanel1);
+  btnCancel = new QPushButton(QStringLiteral("Kapat"), sPanel1);
+  for (QPushButton* b : {btnNew, btnDel, btnSaveProg, btnCancel}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->setMinimumWidth(90);
+    buttons->addWidget(b);
+  }
+  buttons->addStretch();
+  root->addWidget(sPanel1);
+
+  pgGenel->setCurrentIndex(0);
+  new EnterAsTab(this);
+  connect(btnNew, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnNewClick(); }); });
+  connect(btnDel, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnDelClick(); }); });
+  connect(btnSaveProg, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnSaveProgClick(); }); });
+  connect(btnCancel, &QPushButton::clicked, this, &DefinitionDialog::btnCancelClick);
+}
+
+void DefinitionDialog::setList(QWidget* list) {
+  static_cast<QVBoxLayout*>(sTabSheet2->layout())->addWidget(list, 1);
+}
+
+QLabel* DefinitionDialog::addFieldRow(int row, const QString& label, QWidget* edit) {
+  auto* l = new QLabel(label, sTabSheet2);
+  QFont bold = l->font();
+  bold.setBold(true);
+  l->setFont(bold);
+  l->setBuddy(edit);
+  fields_->addWidget(l, row, 0);
+  fields_->addWidget(edit, row, 1);
+  return l;
+}
+
+QLineEdit* DefinitionDialog::makeKeyEdit() {
+  key_ = new QLineEdit(sTabSheet2);
+  key_->hide();
+  return key_;
+}
+
+void DefinitionDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  ui::guarded([this] { FormShow(); });
+}
+
+void DefinitionDialog::FormShow() {
+  if (!IsFirstRun) return;
+  ReopenList();
+  IsFirstRun = false;
+}
+
+void DefinitionDialog::SaveAndReopen(const QString& proc, db::Params params) {
+  // The server turns the key's text into its number.
+  if (!key_->text().isEmpty()) params.prepend({QStringLiteral("@ID"), key_->text()});
+  dmdPrj->ConnDB.callProc(proc, params);
+  ReopenList();
+  ui::showMessage(QStringLiteral("Kayıt Yapıldı."));
+}
+
+void DefinitionDialog::btnDelClick() {
+  if (key_->text().isEmpty()) {
+    ui::showMessage(QStringLiteral("Lütfen Bir Kayıt Seçiniz.!"));
+    return;
+  }
+  if (!ui::askYesNo(texts_.deleteQuestion)) return;
+  try {
+    dmdPrj->ConnDB.callProc(texts_.deleteProc, {{QStringLiteral("@ID"), key_->text()}});
+  } catch (const db::DbError& e) {
+    throw db::DbError((QStringLiteral("Hata :") + e.text()).toStdString());
+  }
+  ReopenList();
+  ui::showMessage(QStringLiteral("Kayıt Silindi."));
+}
+
+void DefinitionDialog::btnCancelClick() { close(); }

@@ -1,0 +1,200 @@
+#include "definitions/KasiyerModel.h"
+
+#include "platform/Database.h"
+#include "untGeneral.h"
+
+const char* const PermissionTexts[kYetkiSayisi] = {
+    "Ürün İndirimi",
+    "Ara toplam indirimi",
+    "Ürün iptali",
+    "Belge İptali",
+    "Fiyat Gör ekranı",
+    "Fiyat gör ekranından satış",
+    "Çekmece açma",
+    "Müşteri listesi açma",
+    "Serbest fiyat olarak tanımlı ürüne fiyat girme",
+    "Tanımlanmamış Ayar",
+    "Gider pusulası düzenleme",
+    "Tanımlanmamış Ayar",
+    "X Raporu alma",
+    "Z Raporu alma",
+    "Mali bellek Raporu alma",
+    "Sıfır bakiyeli belge kapatma",
+    "Düzeltme tuşunu kullanma",
+    "Belgeyi beklemeye (askıya) alma",
+    "Tanımlanmamış Ayar",
+    "Kasa giriş işlemi",
+    "Tanımlanmamış Ayar",
+    "Fişi faturaya aktarma",
+    "Çekmece açıkken satış yapma",
+    "Adet bilgisi girme",
+    "Tanımlanmamış Ayar",
+    "Döviz menüsü girişi",
+    "Bağlantı – yok konumunda Z raporu alma",
+    "Müşteri kart numarasını elle girme",
+    "Kasa çıkış işlemi",
+    "Serbest fiyat ile satış yapma",
+    "Hareket aktarma menüsü",
+    "Saat değiştirme menüsü",
+    "İrsaliye düzenleme",
+    "Barkod ile fiyat görme",
+    "Tanımlanmamış Ayar",
+    "Eküden son fişi bastırma",
+    "Müşteri menüsü adres iptal seçimi",
+    "Kilitli (Kasa kilitle çık işleminin yapılması) kasaya giriş",
+    "Faturamatik – fatura tahsilatı",
+    "Faturamatik – kredi kartı tahsilatı",
+    "Faturamatik – cep lira satışı",
+    "Faturamatik – Ödeme Bildirme (menü) işlemi",
+    "Satıcı numarası ile satıcı seçimi",
+    "Satıcı listesini görme ve listeden satıcı seçimi",
+    "Satıcı raporlarını alma",
+    "Belge sonuna yazdırılacak notları girebilme",
+    "Müşteri bilgilerinin güncelleme yetkisi",
+    "Ürün sipariş yetkisi ( Geliştirme Aşamasında )",
+    "Kasiyer ödeme raporu alma yetkisi",
+    "Kasiyer detay raporu alma yetkisi",
+    "Katkı payı ödemesi alma yetkisi (Eczane, YNOKC)",
+    "Firma Taksiti ödemesi alma (Firma içi taksitli kredili satış tahsilatı)",
+    "Firma Kartı ödemesi alma (Firma içi kredili satış tahsilatı)",
+    "Fatura düzenleme yetkisi",
+    "Tanımlanmamış Ayar",
+    "E-Fatura düzenleme yetkisi",
+    "E-Arşiv düzenleme yetkisi",
+    "Arttırım Yetkisi",
+};
+
+QString PermissionText(int yetkiKodu) {
+  if (yetkiKodu < 1 || yetkiKodu > kYetkiSayisi) return {};
+  return QString::fromUtf8(PermissionTexts[yetkiKodu - 1]);
+}
+
+TYetkiList::TYetkiList() {
+  items_.reserve(kYetkiSayisi);
+  for (int kod = 1; kod <= kYetkiSayisi; ++kod) Add(std::make_unique<TYetki>(kod, PermissionText(kod), false));
+}
+
+TYetki* TYetkiList::Find(int yetkiKodu) const {
+  for (const auto& item : items_)
+    if (item->YetkiKodu() == yetkiKodu) return item.get();
+  return nullptr;
+}
+
+TKasiyer::TKasiyer(db::Connection& conn, int aKasiyerNo, const QString& aKasiyerAdi, const QString& aPassword,
+                   const QString& aOturumKodu, int aIndirimOrani, int aAnahtar, bool aAnahtarGirisiZorunlu,
+                   bool aYetki)
+    : fKasiyerNo(aKasiyerNo),
+      fOturumuKodu(aOturumKodu),
+      fAnahtarGirisiZorunlu(aAnahtarGirisiZorunlu),
+      fKasiyerAdi(aKasiyerAdi),
+      fAnahtar(aAnahtar),
+      fPassword(aPassword),
+      fIndirimOrani(aIndirimOrani),
+      fYetki(aYetki) {
+  LoadYetkiler(conn);
+}
+
+void TKasiyer::LoadYetkiler(db::Connection& conn) {
+  const db::ResultSet rs = conn.query(
+      QStringLiteral("SELECT Yetki_Kodu FROM POS_KASIYERYETKI WHERE Kasiyer_No = ? ORDER BY ID"), {fKasiyerNo});
+  // Code 0 marks a cashier saved without permissions; codes without a
+  // permission grant nothing.
+  for (const auto& row : rs.rows)
+    if (TYetki* yetki = fYetkiList.Find(row[0].toInt())) yetki->SetSelected(true);
+}
+
+void TKasiyer::SelectAllYetki() {
+  for (const auto& yetki : fYetkiList) yetki->SetSelected(true);
+}
+
+void TKasiyer::DeSelectAllYetki() {
+  for (const auto& yetki : fYetkiList) yetki->SetSelected(false);
+}
+
+QString TKasiyer::GetYetkiKods() const {
+  QStringList kods;
+  for (const auto& yetki : fYetkiList)
+    if (yetki->Selected()) kods << QString::number(yetki->YetkiKodu());
+  return kods.join(u',');
+}
+
+void ApplyYetkiler(const TKasiyer& from, TKasiyer& to) {
+  TYetkiList& list = to.YetkiList();
+  list.Clear();
+  for (const auto& yetki : from.YetkiList())
+    list.Add(std::make_unique<TYetki>(yetki->YetkiKodu(), yetki->Aciklama(), yetki->Selected()));
+  to.SetAnahtar(from.Anahtar());
+}
+
+QString KasiyerEntryText(const TKasiyer& kasiyer) {
+  return u'[' + QString::number(kasiyer.KasiyerNo()) + QStringLiteral("] ") + kasiyer.KasiyerAdi();
+}
+
+std::vector<std::unique_ptr<TKasiyer>> LoadKasiyerler(db::Connection& conn, QString& error) {
+  std::vector<std::unique_ptr<TKasiyer>> list;
+  error.clear();
+  try {
+    // Turkish order of the names: Ç after C, İ after I; a missing name first.
+    const db::ResultSet rs = conn.query(QStringLiteral(
+        "SELECT Kasiyer_No, Ad, Sifre, OturumKodu, MaksIndOran, Anahtar, AnahtarGirisZorunlu, Yetkili "
+        "FROM POS_KASIYER ORDER BY Ad COLLATE \"tr-TR-x-icu\" NULLS FIRST, Kasiyer_No, ID"));
+    for (const auto& r : rs.rows)
+      list.push_back(std::make_unique<TKasiyer>(conn, r[0].toInt(), r[1].toString(), r[2].toString(),
+                                                r[3].toString(), r[4].toInt(), r[5].toInt(), r[6].toBool(),
+                                                r[7].toBool()));
+  } catch (const db::DbError& e) {
+    error = e.text();
+  }
+  return list;
+}
+
+QString OturumKoduToSave(const TKasiyer& kasiyer) {
+  QString setting;
+  ReadIniValue(QStringLiteral("DB"), QStringLiteral("OTURUMKODU"), setting);
+  return StrToIntDef(setting, 0) > 0 ? setting : kasiyer.OturumuKodu();
+}
+
+namespace {
+
+void RollbackQuietly(db::Connection& conn) {
+  try {
+    conn.rollback();
+  } catch (const db::DbError&) {
+    // A lost link has no transaction left to roll back.
+  }
+}
+
+void DeleteAll(db::Connection& conn, const QString& sql, const QString& errorText) {
+  try {
+    conn.exec(sql);
+  } catch (const db::DbError& e) {
+    throw db::DbError((errorText + e.text()).toStdString());
+  }
+}
+
+}  // namespace
+
+void SaveKasiyerler(db::Connection& conn, const std::vector<TKasiyer*>& kasiyerler) {
+  conn.begin();
+  try {
+    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYERYETKI"), kYetkiSilHata);
+    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYEROTURUM"), kOturumSilHata);
+    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYER"), kKasiyerSilHata);
+    for (const TKasiyer* k : kasiyerler)
+      conn.callProc(QStringLiteral("SP_KASIYER_INSERT"),
+                    {{QStringLiteral("@KASIYERNO"), k->KasiyerNo()},
+                     {QStringLiteral("@KASIYERADI"), k->KasiyerAdi()},
+                     {QStringLiteral("@KASIYERSIFRESI"), k->Password()},
+                     {QStringLiteral("@INDIRIMORANI"), k->IndirimOrani()},
+                     {QStringLiteral("@ANAHTAR"), k->Anahtar()},
+                     {QStringLiteral("@ANAHTARZORUNLU"), k->AnahtarGirisiZorunlu()},
+                     {QStringLiteral("@OTURUMKODU"), OturumKoduToSave(*k)},
+                     {QStringLiteral("@YETKILI"), k->Yetki()},
+                     {QStringLiteral("@YETKIKODS"), k->YetkiKods()}});
+    conn.commit();
+  } catch (...) {
+    RollbackQuietly(conn);
+    throw;
+  }
+  conn.callProc(QStringLiteral("SP_SET_KASA_MESSAGE"), {{QStringLiteral("@CODE"), 9}});
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The cashiers in memory: one TKasiyer per cashier, each owning the list of
+// its 58 permissions; the permission texts; reading the cashier list and
+// writing it back whole.
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+// Number of cashier permissions; their codes run from 1 to 58.
+inline constexpr int kYetkiSayisi = 58;
+// The permission texts, item i for code i + 1 (UTF-8).
+extern const char* const PermissionTexts[kYetkiSayisi];
+// The text of a permission code; empty outside 1 to 58.
+QString PermissionText(int yetkiKodu);
+
+// One permission of one cashier.
+class TYetki {
+ public:
+  TYetki(int aYetkiKodu, const QString& aAciklama, bool aSelected)
+      : fSelected(aSelected), fYetkiKodu(aYetkiKodu), fAciklama(aAciklama) {}
+
+  bool Selected() const { return fSelected; }
+  void SetSelected(bool value) { fSelected = value; }
+  int YetkiKodu() const { return fYetkiKodu; }
+  void SetYetkiKodu(int value) { fYetkiKodu = value; }
+  const QString& Aciklama() const { return fAciklama; }
+  void SetAciklama(const QString& value) { fAciklama = value; }
+
+ private:
+  bool fSelected;
+  int fYetkiKodu;
+  QString fAciklama;
+};
+
+// The permissions of one cashier; owns its items. Made with the 58
+// permissions in ascending code order, none selected.
+class TYetkiList {
+ public:
+  TYetkiList();
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TYetki* Items(int index) const { return items_.at(static_cast<size_t>(index)).get(); }
+  // The first permission with the code; nullptr when there is none.
+  TYetki* Find(int yetkiKodu) const;
+  void Clear() { items_.clear(); }
+  void Add(std::unique_ptr<TYetki> item) { items_.push_back(std::move(item)); }
+
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<std::unique_ptr<TYetki>> items_;
+};
+
+// Key levels of a cashier.
+enum KasiyerAnahtar { kAnahtarX = 1, kAnahtarR = 2, kAnahtarZ = 3 };
+
+// One cashier. Made, it reads its granted permissions from POS_KASIYERYETKI
+// on the connection (a database error leaves the constructor).
+class TKasiyer {
+ public:
+  TKasiyer(db::Connection& conn, int aKasiyerNo, const QString& aKasiyerAdi, const QString& aPassword,
+           const QString& aOturumKodu, int aIndirimOrani, int aAnahtar, bool aAnahtarGirisiZorunlu,
+           bool aYetki);
+
+  int KasiyerNo() const { return fKasiyerNo; }
+  void SetKasiyerNo(int value) { fKasiyerNo = value; }
+  const QString& OturumuKodu() const { return fOturumuKodu; }
+  void SetOturumuKodu(const QString& value) { fOturumuKodu = value; }
+  bool AnahtarGirisiZorunlu() const { return fAnahtarGirisiZorunlu; }
+  void SetAnahtarGirisiZorunlu(bool value) { fAnahtarGirisiZorunlu = value; }
+  const QString& KasiyerAdi() const { return fKasiyerAdi; }
+  void SetKasiyerAdi(const QString& value) { fKasiyerAdi = value; }
+  int Anahtar() const { return fAnahtar; }
+  void SetAnahtar(int value) { fAnahtar = value; }
+  const QString& Password() const { return fPassword; }
+  void SetPassword(const QString& value) { fPassword = value; }
+  TYetkiList& YetkiList() { return fYetkiList; }
+  const TYetkiList& YetkiList() const { return fYetkiList; }
+  int IndirimOrani() const { return fIndirimOrani; }
+  void SetIndirimOrani(int value) { fIndirimOrani = value; }
+  bool Yetki() const { return fYetki; }
+  void SetYetki(bool value) { fYetki = value; }
+
+  void SelectAllYetki();
+  void DeSelectAllYetki();
+  // The granted codes in list order, comma separated ("1,2,14"); empty when
+  // none is granted.
+  QString YetkiKods() const { return GetYetkiKods(); }
+
+ private:
+  QString GetYetkiKods() const;
+  void LoadYetkiler(db::Connection& conn);
+
+  int fKasiyerNo;
+  QString fOturumuKodu;
+  bool fAnahtarGirisiZorunlu;
+  QString fKasiyerAdi;
+  int fAnahtar;
+  QString fPassword;
+  TYetkiList fYetkiList;
+  int fIndirimOrani;
+  bool fYetki;
+};
+
+// `to` takes the permissions (code, text and selection, in the same order)
+// and the key level of `from`; everything else of it stays.
+void ApplyYetkiler(const TKasiyer& from, TKasiyer& to);
+
+// The list entry of a cashier: "[" + number + "] " + name.
+QString KasiyerEntryText(const TKasiyer& kasiyer);
+
+// Ranges of the cashier columns, which the editor's fields keep to.
+inline constexpr int kKasiyerNoMin = -32768, kKasiyerNoMax = 32767;  // smallint
+inline constexpr int kIndirimOraniMax = 255;                        // tinyint
+inline constexpr int kKasiyerAdiMax = 40, kPasswordMax = 10, kOturumKoduMax = 250;
+
+// Every cashier of POS_KASIYER, in Turkish alphabetical order of the names,
+// each with its permissions. A database error stops the reading: its text
+// goes into `error` and the list holds the cashiers read up to then.
+std::vector<std::unique_ptr<TKasiyer>> LoadKasiyerler(db::Connection& conn, QString& error);
+
+// Error texts of the save's three deletes (the server's message follows).
+inline const QString kYetkiSilHata = QStringLiteral("Kasiyer Yetkileri Silinirken Hata : ");
+inline const QString kOturumSilHata = QStringLiteral("Kasiyer Oturumları Silinirken Hata : ");
+inline const QString kKasiyerSilHata = QStringLiteral("Kasiyerler Silinirken Hata : ");
+
+// The session code written for a cashier: the settings key OTURUMKODU when
+// it reads as a number above 0, otherwise the cashier's own.
+QString OturumKoduToSave(const TKasiyer& kasiyer);
+
+// Replaces every cashier, permission and session row by the given cashiers
+// in one transaction, then queues the cashier message (9) for every
+// register. On a failure inside the transaction it is rolled back before the
+// error (db::DbError) leaves; handles no window messages.
+void SaveKasiyerler(db::Connection& conn, const std::vector<TKasiyer*>& kasiyerler);

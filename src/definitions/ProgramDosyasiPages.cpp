@@ -1,0 +1,497 @@
+// The seven list pages of the program-file editor. Each shows its list in a
+// read-only grid; the list's current row fills the fields above it, and the
+// window's New, Delete and Save buttons act on those fields.
+#include "definitions/ProgramDosyasiRules.h"
+#include "definitions/ProgramDosyasiWidgets.h"
+#include "definitions/untProgramDosyasi.h"
+#include "dmMain.h"
+#include "platform/Prompter.h"
+#include "untGeneral.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <cmath>
+
+using namespace programdosyasi;
+
+namespace {
+
+const QString kSaved = QStringLiteral("Kayıt Yapıldı.");
+const QString kDeleted = QStringLiteral("Kayıt Silindi.");
+const QString kChooseRow = QStringLiteral("Lütfen Bir Kayıt Seçiniz.!");
+
+QLineEdit* HiddenID(QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->hide();
+  return e;
+}
+
+// The page's fields above its list (Tab order is the order of creation).
+QWidget* FieldsOverGrid(QWidget* page, QLayout* fields, QWidget* grid) {
+  auto* v = new QVBoxLayout(page);
+  v->addLayout(fields);
+  v->addWidget(grid, 1);
+  return page;
+}
+
+QString Text(const QVariant& v) { return v.toString(); }
+int Number(const QVariant& v) { return v.toInt(); }
+
+}  // namespace
+
+ListGrid* TfrmProgramDosyasi::MakeList(const QString& proc, QVector<GridColumn> columns, QWidget* parent,
+                                       Action afterScroll) {
+  auto* grid = new ListGrid(std::move(columns), parent);
+  listProcs_.insert(grid, proc);
+  // The fields follow the current row; an empty list empties them.
+  connect(grid, &ListGrid::currentRowChanged, this,
+          [this, afterScroll] { ui::guarded([&] { (this->*afterScroll)(); }); });
+  return grid;
+}
+
+void TfrmProgramDosyasi::OpenList(ListGrid* grid) {
+  grid->setResult(dmdPrj->ConnDB.callProc(listProcs_.value(grid)));
+}
+
+void TfrmProgramDosyasi::SaveRow(const QString& proc, const db::Params& params, ListGrid* grid) {
+  dmdPrj->ConnDB.callProc(proc, params);
+  OpenList(grid);
+  ui::showMessage(kSaved);
+}
+
+void TfrmProgramDosyasi::DeleteRow(const QString& proc, const db::Params& params, ListGrid* grid) {
+  try {
+    dmdPrj->ConnDB.callProc(proc, params);
+  } catch (const db::DbError& e) {
+    throw db::DbError((QStringLiteral("Hata :") + e.text()).toStdString());
+  }
+  OpenList(grid);
+  ui::showMessage(kDeleted);
+}
+
+// @ID only when the hidden edit holds the row's key: empty inserts.
+static void AddID(db::Params& params, const QLineEdit* id) {
+  if (!id->text().isEmpty()) params.prepend({QStringLiteral("@ID"), id->text()});
+}
+
+// ---- credit keys ------------------------------------------------------------
+
+QWidget* TfrmProgramDosyasi::BuildKrediPage() {
+  auto* page = new QWidget;
+  grdKrediTus = MakeList(QStringLiteral("SP_POS_KREDI_LIST"),
+                         {{QStringLiteral("Tus_No"), QStringLiteral("Tuş No"), 70},
+                          {QStringLiteral("Info"), QStringLiteral("Açıklama"), 250}},
+                         page, &TfrmProgramDosyasi::spKrediTusListAfterScroll);
+  auto* form = new QFormLayout;
+  edtKrediTusAciklama = TextRow(form, page, QStringLiteral("Açıklama"), 20);
+  edtKrediTusNo = NumberRow(form, page, QStringLiteral("Tuş No"));
+  edtKrediTusID = HiddenID(page);
+  return FieldsOverGrid(page, form, grdKrediTus);
+}
+
+void TfrmProgramDosyasi::spKrediTusListAfterScroll() {
+  edtKrediTusAciklama->setText(Text(grdKrediTus->currentValue(QStringLiteral("Info"))));
+  edtKrediTusNo->setValue(Number(grdKrediTus->currentValue(QStringLiteral("Tus_No"))));
+  edtKrediTusID->setText(Text(grdKrediTus->currentValue(QStringLiteral("ID"))));
+}
+
+void TfrmProgramDosyasi::KrediNew() {
+  edtKrediTusAciklama->clear();
+  edtKrediTusNo->setValue(0);
+  edtKrediTusID->clear();
+  edtKrediTusNo->setFocus();
+}
+
+void TfrmProgramDosyasi::KrediSave() {
+  db::Params params{{QStringLiteral("@Info"), edtKrediTusAciklama->text()},
+                    {QStringLiteral("@Tus_No"), edtKrediTusNo->value()}};
+  AddID(params, edtKrediTusID);
+  SaveRow(QStringLiteral("SP_POS_KREDI_INSERT_UPDATE"), params, grdKrediTus);
+}
+
+void TfrmProgramDosyasi::KrediDel() {
+  if (edtKrediTusID->text().isEmpty()) return ui::showMessage(kChooseRow);
+  DeleteRow(QStringLiteral("SP_POS_KREDI_DELETE"), {{QStringLiteral("@ID"), edtKrediTusID->text()}},
+            grdKrediTus);
+}
+
+// ---- VAT departments --------------------------------------------------------
+
+QWidget* TfrmProgramDosyasi::BuildDepartmanPage() {
+  auto* page = new QWidget;
+  auto* form = new QFormLayout;
+  edtDeptNo = NumberRow(form, page, QStringLiteral("Departman No"));
+  edtDeptID = HiddenID(page);
+  edtDeptAd = TextRow(form, page, QStringLiteral("Açıklama"), 20);
+  edtDeptOran = NumberRow(form, page, QStringLiteral("Oran (%)"));
+  chkDeptGida = new QCheckBox(QStringLiteral("Gıda"), page);
+  form->addRow(QString(), chkDeptGida);
+  grdDept = MakeList(QStringLiteral("SP_POS_VERGI_LIST"),
+                     {{QStringLiteral("Dep_No"), QStringLiteral("Departman No"), 100},
+                      {QStringLiteral("Oran"), QStringLiteral("Oran"), 70},
+                      {QStringLiteral("Ad"), QStringLiteral("Açıklama"), 250},
+                      {QStringLiteral("Gida"), QStringLiteral("Gıda"), 50}},
+                     page, &TfrmProgramDosyasi::spDeptListAfterScroll);
+  return FieldsOverGrid(page, form, grdDept);
+}
+
+void TfrmProgramDosyasi::spDeptListAfterScroll() {
+  edtDeptNo->setValue(Number(grdDept->currentValue(QStringLiteral("Dep_No"))));
+  // The rate as a whole number, its decimals cut off.
+  edtDeptOran->setValue(static_cast<int>(std::trunc(grdDept->currentValue(QStringLiteral("Oran")).toDouble())));
+  edtDeptAd->setText(Text(grdDept->currentValue(QStringLiteral("Ad"))));
+  edtDeptID->setText(Text(grdDept->currentValue(QStringLiteral("ID"))));
+  chkDeptGida->setChecked(grdDept->currentValue(QStringLiteral("Gida")).toBool());
+}
+
+void TfrmProgramDosyasi::DeptNew() {
+  edtDeptNo->setValue(0);
+  edtDeptID->clear();
+  edtDeptAd->clear();
+  edtDeptOran->setValue(0);
+  chkDeptGida->setChecked(true);
+  edtDeptNo->setFocus();
+}
+
+void TfrmProgramDosyasi::DeptSave() {
+  db::Params params{{QStringLiteral("@Dep_No"), edtDeptNo->value()},
+                    {QStringLiteral("@Oran"), edtDeptOran->value()},
+                    {QStringLiteral("@Ad"), edtDeptAd->text()},
+                    {QStringLiteral("@Gida"), chkDeptGida->isChecked()}};
+  AddID(params, edtDeptID);
+  SaveRow(QStringLiteral("SP_POS_VERGI_INSERT_UPDATE"), params, grdDept);
+}
+
+void TfrmProgramDosyasi::DeptDel() {
+  if (edtDeptID->text().isEmpty()) return ui::showMessage(kChooseRow);
+  DeleteRow(QStringLiteral("SP_POS_VERGI_DELETE"), {{QStringLiteral("@ID"), edtDeptID->text()}}, grdDept);
+}
+
+// ---- label groups -----------------------------------------------------------
+
+QWidget* TfrmProgramDosyasi::BuildGrupPage() {
+  auto* page = new QWidget;
+  auto* form = new QFormLayout;
+  edtGrupSiraNo = NumberRow(form, page, QStringLiteral("Sıra No"));
+  edtGrupAdi = TextRow(form, page, QStringLiteral("Grup Adı"), 20);
+  grdGrup = MakeList(QStringLiteral("SP_POS_ETIKET_GRUP_LIST"),
+                     {{QStringLiteral("ID"), QStringLiteral("ID"), 60},
+                      {QStringLiteral("Grup_Sira"), QStringLiteral("Sıra No"), 70},
+                      {QStringLiteral("Grup_Adi"), QStringLiteral("Grup Adı"), 250}},
+                     page, &TfrmProgramDosyasi::spGrupListAfterScroll);
+  return FieldsOverGrid(page, form, grdGrup);
+}
+
+void TfrmProgramDosyasi::spGrupListAfterScroll() {
+  edtGrupSiraNo->setValue(Number(grdGrup->currentValue(QStringLiteral("Grup_Sira"))));
+  edtGrupAdi->setText(Text(grdGrup->currentValue(QStringLiteral("Grup_Adi"))));
+}
+
+void TfrmProgramDosyasi::GrupNew() {
+  edtGrupSiraNo->setValue(NextNumber(edtGrupSiraNo->value(), edtGrupSiraNo->maximum()));
+  edtGrupAdi->clear();
+  edtGrupAdi->setFocus();
+}
+
+void TfrmProgramDosyasi::GrupSave() {
+  dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_ETIKET_GRUP_INSERT_UPDATE"),
+                          {{QStringLiteral("@Grup_Sira"), edtGrupSiraNo->value()},
+                           {QStringLiteral("@Grup_Adi"), edtGrupAdi->text()}});
+  OpenList(grdGrup);
+  // A renamed group shows under its new name in the labelled keys.
+  FillLabelGroupCombo();
+  OpenList(grdEtiket);
+  ui::showMessage(kSaved);
+}
+
+void TfrmProgramDosyasi::GrupDel() {
+  if (edtGrupSiraNo->value() <= 0) return ui::showMessage(kChooseRow);
+  DeleteRow(QStringLiteral("SP_POS_ETIKET_GRUP_DELETE"),
+            {{QStringLiteral("@Grup_Sira"), edtGrupSiraNo->value()}}, grdGrup);
+}
+
+void TfrmProgramDosyasi::FillLabelGroupCombo() {
+  const db::ResultSet rs = dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_ETIKET_GRUP_LIST"));
+  const QSignalBlocker block(cbxGrup);
+  cbxGrup->clear();
+  grupIDs_.clear();
+  for (int r = 0; r < rs.size(); ++r) {
+    grupIDs_.push_back(std::make_unique<TID>(rs.value(r, QStringLiteral("ID")).toString()));
+    cbxGrup->addItem(rs.value(r, QStringLiteral("Grup_Adi")).toString());
+  }
+  cbxGrup->setCurrentIndex(-1);
+}
+
+const TID* TfrmProgramDosyasi::GrupTID(int index) const {
+  return index >= 0 && index < static_cast<int>(grupIDs_.size()) ? grupIDs_[index].get() : nullptr;
+}
+
+// ---- labelled keys ----------------------------------------------------------
+
+QWidget* TfrmProgramDosyasi::BuildEtiketPage() {
+  auto* page = new QWidget;
+  grdEtiket = MakeList(QStringLiteral("SP_POS_ETIKET_LIST"),
+                       {{QStringLiteral("Tus_No"), QStringLiteral("Tuş No"), 60},
+                        {QStringLiteral("Barkod"), QStringLiteral("Barkod"), 150},
+                        {QStringLiteral("Urun_Adi"), QStringLiteral("Ürün Adı"), 280},
+                        {QStringLiteral("Grup_Adi"), QStringLiteral("Grup Adı"), 180}},
+                       page, &TfrmProgramDosyasi::spEtiketListAfterScroll);
+  auto* form = new QFormLayout;
+  edtTusNo = NumberRow(form, page, QStringLiteral("Tuş No"));
+  edtBarkod = TextRow(form, page, QStringLiteral("Barkod"), 30);
+  edtUrunAdi = new QLineEdit(page);
+  edtUrunAdi->setReadOnly(true);
+  edtUrunAdi->setEnabled(false);
+  form->addRow(QStringLiteral("Ürün Adı"), edtUrunAdi);
+  cbxGrup = new QComboBox(page);
+  cbxGrup->setFixedWidth(220);
+  form->addRow(QStringLiteral("Grup Adı"), cbxGrup);
+  edtUrunAdi->setMaximumWidth(300);
+  return FieldsOverGrid(page, form, grdEtiket);
+}
+
+void TfrmProgramDosyasi::spEtiketListAfterScroll() {
+  edtTusNo->setValue(Number(grdEtiket->currentValue(QStringLiteral("Tus_No"))));
+  edtBarkod->setText(Text(grdEtiket->currentValue(QStringLiteral("Barkod"))));
+  edtUrunAdi->setText(Text(grdEtiket->currentValue(QStringLiteral("Urun_Adi"))));
+  // The group whose identifier the key carries; none when it has gone.
+  const QString grupID = Text(grdEtiket->currentValue(QStringLiteral("GRUP_ID")));
+  cbxGrup->setCurrentIndex(-1);
+  for (int i = 0; i < cbxGrup->count(); ++i)
+    if (GrupTID(i)->ID() == grupID) {
+      cbxGrup->setCurrentIndex(i);
+      break;
+    }
+}
+
+void TfrmProgramDosyasi::EtiketNew() {
+  edtTusNo->setValue(NextNumber(edtTusNo->value(), edtTusNo->maximum()));
+  edtBarkod->clear();
+  edtUrunAdi->clear();
+  edtBarkod->setFocus();
+}
+
+void TfrmProgramDosyasi::EtiketSave() {
+  const TID* grup = GrupTID(cbxGrup->currentIndex());
+  if (!grup) return ui::showMessage(QStringLiteral("Lütfen Etiket Grup Tanımlayınız.!"));
+  SaveRow(QStringLiteral("SP_POS_ETIKET_INSERT_UPDATE"),
+          {{QStringLiteral("@Tus_No"), edtTusNo->value()},
+           {QStringLiteral("@Barkod"), edtBarkod->text()},
+           {QStringLiteral("@GRUP_ID"), grup->ID()}},
+          grdEtiket);
+}
+
+void TfrmProgramDosyasi::EtiketDel() {
+  if (edtTusNo->value() <= 0) return ui::showMessage(kChooseRow);
+  DeleteRow(QStringLiteral("SP_POS_ETIKET_DELETE"), {{QStringLiteral("@Tus_No"), edtTusNo->value()}},
+            grdEtiket);
+}
+
+void TfrmProgramDosyasi::edtBarkodKeyDown() {
+  // The whole field goes to the look-up, so a long barcode is not cut.
+  const db::ResultSet rs =
+      dmdPrj->ConnDB.callProc(QStringLiteral("SP_STOK_LIST"), {{QStringLiteral("@BARKOD"), edtBarkod->text()}});
+  edtUrunAdi->setText(rs.isEmpty() ? QStringLiteral("BİLİNMEYEN ÜRÜN") : rs.value(0, QStringLiteral("Urun_Adi")).toString());
+}
+
+// ---- scale barcode formats --------------------------------------------------
+
+QWidget* TfrmProgramDosyasi::BuildTeraziPage() {
+  auto* page = new QWidget;
+  auto* form = new QFormLayout;
+  cbxTip = new QComboBox(page);
+  cbxTip->addItems(TeraziTipleri());
+  cbxTip->setCurrentIndex(0);
+  cbxTip->setFixedWidth(160);
+  form->addRow(QStringLiteral("Barkod Tipi"), cbxTip);
+  edtBayrak = NumberRow(form, page, QStringLiteral("Barkod Başlangıç Değeri"));
+  edtKod = NumberRow(form, page, QStringLiteral("Kod Kısmının Uzunluğu"));
+  edtMiktar = NumberRow(form, page, QStringLiteral("Miktar Kısmının Uzunluğu"));
+  grdTerazi = MakeList(QStringLiteral("SP_POS_TERAZI_LIST"),
+                       {{QStringLiteral("Tip"), QStringLiteral("Barkod Tipi"), 90},
+                        {QStringLiteral("Bayrak"), QStringLiteral("Barkod Başlangıç Değeri"), 175},
+                        {QStringLiteral("Kod"), QStringLiteral("Kod Uzunluğu"), 120},
+                        {QStringLiteral("Miktar"), QStringLiteral("Gramaj Uzunluğu"), 130}},
+                       page, &TfrmProgramDosyasi::spTeraziListAfterScroll);
+  return FieldsOverGrid(page, form, grdTerazi);
+}
+
+void TfrmProgramDosyasi::spTeraziListAfterScroll() {
+  edtBayrak->setValue(Number(grdTerazi->currentValue(QStringLiteral("Bayrak"))));
+  edtKod->setValue(Number(grdTerazi->currentValue(QStringLiteral("Kod"))));
+  edtMiktar->setValue(Number(grdTerazi->currentValue(QStringLiteral("Miktar"))));
+  // An unknown type letter leaves the choice as it is.
+  const int tip = TeraziTipIndex(Text(grdTerazi->currentValue(QStringLiteral("Tip"))));
+  if (tip >= 0) cbxTip->setCurrentIndex(tip);
+}
+
+void TfrmProgramDosyasi::TeraziNew() {
+  edtBayrak->setValue(0);
+  edtKod->setValue(5);
+  edtMiktar->setValue(5);
+}
+
+void TfrmProgramDosyasi::TeraziSave() {
+  SaveRow(QStringLiteral("SP_POS_TERAZI_INSERT_UPDATE"),
+          {{QStringLiteral("@Tip"), TeraziTipKodu(cbxTip->currentIndex())},
+           {QStringLiteral("@Bayrak"), edtBayrak->value()},
+           {QStringLiteral("@Kod"), edtKod->value()},
+           {QStringLiteral("@Miktar"), edtMiktar->value()}},
+          grdTerazi);
+}
+
+void TfrmProgramDosyasi::TeraziDel() {
+  // Flag 0 is a format like any other: what counts is that the list has a row.
+  if (grdTerazi->currentRow() < 0) return ui::showMessage(kChooseRow);
+  DeleteRow(QStringLiteral("SP_POS_TERAZI_DELETE"),
+            {{QStringLiteral("@Tip"), TeraziTipKodu(cbxTip->currentIndex())},
+             {QStringLiteral("@Bayrak"), edtBayrak->value()}},
+            grdTerazi);
+}
+
+// ---- invoice coordinates ----------------------------------------------------
+
+QWidget* TfrmProgramDosyasi::BuildFaturaPage() {
+  auto* page = new QWidget;
+  auto* fields = new QGridLayout;
+  cbxBelgeTipi = new QComboBox(page);
+  cbxBelgeTipi->addItems(BelgeTipleri());
+  cbxBelgeTipi->setCurrentIndex(0);
+  cbxBelgeTipi->setFixedWidth(121);
+  edtSatir = NumberField(page);
+  edtX1 = NumberField(page);
+  edtY1 = NumberField(page);
+  edtX2 = NumberField(page);
+  edtY2 = NumberField(page);
+  edtX3 = NumberField(page);
+  edtY3 = NumberField(page);
+  const std::pair<const char*, QWidget*> rows[] = {
+      {"Belge Tipi", cbxBelgeTipi},
+      {"Sayfa Satır Uzunluğu", edtSatir},
+      {"Tarih saat soldan uzaklaşma değeri ", edtX1},
+      {"Tarih saat sayfa başından uzaklaşma değeri", edtY1},
+      {"Müşteri bilgileri soldan uzaklaşma değeri ", edtX2},
+      {"Müş. bilg. sayfa başından uzaklaşma değeri ", edtY2},
+      {"Satış ve ödeme satırları soldan uzaklaşma değeri ", edtX3},
+      {"Satış ve ödeme sat. sayfa baş. uzaklaşma değeri ", edtY3}};
+  // Two columns: the document type and page length, then each X beside its Y.
+  int i = 0;
+  for (const auto& [label, field] : rows) {
+    const int row = i / 2, column = (i % 2) * 2;
+    fields->addWidget(new QLabel(QString::fromUtf8(label), page), row, column);
+    fields->addWidget(field, row, column + 1);
+    ++i;
+  }
+  grdKoordinat = MakeList(QStringLiteral("SP_POS_KOORDINAT_LIST"),
+                          {{QStringLiteral("Tip"), QStringLiteral("Tip"), 60},
+                           {QStringLiteral("Satir"), QStringLiteral("Satır"), 60},
+                           {QStringLiteral("X1"), QStringLiteral("X1"), 60},
+                           {QStringLiteral("Y1"), QStringLiteral("Y1"), 60},
+                           {QStringLiteral("X2"), QStringLiteral("X2"), 60},
+                           {QStringLiteral("Y2"), QStringLiteral("Y2"), 60},
+                           {QStringLiteral("X3"), QStringLiteral("X3"), 60},
+                           {QStringLiteral("Y3"), QStringLiteral("Y3"), 60}},
+                          page, &TfrmProgramDosyasi::spKoordinatListAfterScroll);
+  return FieldsOverGrid(page, fields, grdKoordinat);
+}
+
+void TfrmProgramDosyasi::spKoordinatListAfterScroll() {
+  const QVariant tip = grdKoordinat->currentValue(QStringLiteral("Tip"));
+  // An empty list leaves the document type chosen.
+  if (!tip.isNull()) cbxBelgeTipi->setCurrentIndex(BelgeTipiIndex(tip.toInt()));
+  const std::pair<const char*, QSpinBox*> fields[] = {{"Satir", edtSatir}, {"X1", edtX1}, {"Y1", edtY1},
+                                                      {"X2", edtX2},       {"Y2", edtY2}, {"X3", edtX3},
+                                                      {"Y3", edtY3}};
+  for (const auto& [column, field] : fields)
+    field->setValue(Number(grdKoordinat->currentValue(QString::fromLatin1(column))));
+}
+
+void TfrmProgramDosyasi::KoordinatNew() {
+  for (QSpinBox* s : {edtSatir, edtX1, edtY1, edtX2, edtY2, edtX3, edtY3}) s->setValue(0);
+  cbxBelgeTipi->setFocus();
+}
+
+void TfrmProgramDosyasi::KoordinatSave() {
+  SaveRow(QStringLiteral("SP_POS_KOORDINAT_INSERT_UPDATE"),
+          {{QStringLiteral("@Tip"), BelgeTipiKodu(cbxBelgeTipi->currentIndex())},
+           {QStringLiteral("@Satir"), edtSatir->value()},
+           {QStringLiteral("@X1"), edtX1->value()},
+           {QStringLiteral("@Y1"), edtY1->value()},
+           {QStringLiteral("@X2"), edtX2->value()},
+           {QStringLiteral("@Y2"), edtY2->value()},
+           {QStringLiteral("@X3"), edtX3->value()},
+           {QStringLiteral("@Y3"), edtY3->value()}},
+          grdKoordinat);
+}
+
+void TfrmProgramDosyasi::KoordinatDel() {
+  // A page length of 0 is a setting like any other: what counts is a row.
+  if (grdKoordinat->currentRow() < 0) return ui::showMessage(kChooseRow);
+  DeleteRow(QStringLiteral("SP_POS_KOORDINAT_DELETE"),
+            {{QStringLiteral("@Tip"), BelgeTipiKodu(cbxBelgeTipi->currentIndex())}}, grdKoordinat);
+}
+
+// ---- meal-voucher firms -----------------------------------------------------
+
+QWidget* TfrmProgramDosyasi::BuildYemekPage() {
+  auto* page = new QWidget;
+  auto* form = new QFormLayout;
+  edtFirmaNo = NumberRow(form, page, QStringLiteral("Firma No"));
+  edtFirma = TextRow(form, page, QStringLiteral("Firma"), 50);
+  edtFisNotu1 = TextRow(form, page, QStringLiteral("Fiş Notu 1"), 42);
+  edtFisNotu2 = TextRow(form, page, QStringLiteral("Fiş Notu 2"), 42);
+  edtKrediNo = NumberRow(form, page, QStringLiteral("Kredi No"), 0, 99);
+  grdYemek = MakeList(QStringLiteral("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_LIST"),
+                      {{QStringLiteral("Firma_No"), QStringLiteral("Firma No"), 70},
+                       {QStringLiteral("Firma"), QStringLiteral("Firma"), 200},
+                       {QStringLiteral("Satir1"), QStringLiteral("Fiş Notu 1"), 170},
+                       {QStringLiteral("Satir2"), QStringLiteral("Fiş Notu 2"), 170},
+                       {QStringLiteral("KREDINO"), QStringLiteral("Kredi No"), 70}},
+                      page, &TfrmProgramDosyasi::spYemekListAfterScroll);
+  edtYemekCekiID = HiddenID(page);
+  sBitBtn3 = Button(QStringLiteral("YEMEK ÇEKİNİ KASAYA GÖNDER"), page, false);
+  Wire(sBitBtn3, this, &TfrmProgramDosyasi::sBitBtn3Click);
+  auto* top = new QHBoxLayout;
+  top->addLayout(form, 1);
+  top->addWidget(sBitBtn3, 0, Qt::AlignTop);
+  return FieldsOverGrid(page, top, grdYemek);
+}
+
+void TfrmProgramDosyasi::spYemekListAfterScroll() {
+  edtYemekCekiID->setText(Text(grdYemek->currentValue(QStringLiteral("ID"))));
+  edtFirmaNo->setValue(Number(grdYemek->currentValue(QStringLiteral("Firma_No"))));
+  edtFirma->setText(Text(grdYemek->currentValue(QStringLiteral("Firma"))));
+  edtFisNotu1->setText(Text(grdYemek->currentValue(QStringLiteral("Satir1"))));
+  edtFisNotu2->setText(Text(grdYemek->currentValue(QStringLiteral("Satir2"))));
+  edtKrediNo->setValue(Number(grdYemek->currentValue(QStringLiteral("KREDINO"))));
+}
+
+void TfrmProgramDosyasi::YemekNew() {
+  edtFirmaNo->setValue(NextNumber(edtFirmaNo->value(), edtFirmaNo->maximum()));
+  for (QLineEdit* e : {edtFirma, edtFisNotu1, edtFisNotu2, edtYemekCekiID}) e->clear();
+  edtKrediNo->setValue(NextNumber(edtKrediNo->value(), edtKrediNo->maximum()));
+  edtFirma->setFocus();
+}
+
+void TfrmProgramDosyasi::YemekSave() {
+  db::Params params{{QStringLiteral("@Firma_No"), edtFirmaNo->value()},
+                    {QStringLiteral("@Firma"), edtFirma->text()},
+                    {QStringLiteral("@Satir1"), edtFisNotu1->text()},
+                    {QStringLiteral("@Satir2"), edtFisNotu2->text()},
+                    {QStringLiteral("@KREDINO"), edtKrediNo->value()}};
+  AddID(params, edtYemekCekiID);
+  SaveRow(QStringLiteral("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE"), params, grdYemek);
+}
+
+void TfrmProgramDosyasi::YemekDel() {
+  if (edtYemekCekiID->text().isEmpty()) return ui::showMessage(kChooseRow);
+  DeleteRow(QStringLiteral("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_DELETE"),
+            {{QStringLiteral("@ID"), edtYemekCekiID->text()}}, grdYemek);
+}

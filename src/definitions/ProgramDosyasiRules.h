@@ -1,0 +1,41 @@
+#pragma once
+// The rules of the program-file editor that need no screen: the codes its
+// choice lists stand for, the receipt limit as an exact decimal, and the
+// register list a settings message is sent to.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <optional>
+
+namespace programdosyasi {
+
+// Scale barcode types, in the order the type list shows them; the code is
+// the first letter ("G", "A", "T").
+const QStringList& TeraziTipleri();
+QString TeraziTipKodu(int index);  // empty when nothing is chosen
+// Index of a type code; -1 for a code the list does not have.
+int TeraziTipIndex(const QString& kod);
+
+// Invoice document types, in list order; the last one is blank. A type's code
+// is its position plus 2 (2 "Fatura" ... 6 the blank one).
+const QStringList& BelgeTipleri();
+int BelgeTipiKodu(int index);
+// Position of a code; -1 for a code the list does not have.
+int BelgeTipiIndex(int kod);
+
+// The receipt limit as typed ("1.250,50", "900", "12.5", blank for 0) turned
+// into an exact decimal text for the server ("1250.50"); no value when it is
+// not a number with at most 14 whole and 4 decimal digits.
+std::optional<QString> LimitParameter(const QString& text);
+// A limit read from the server (number or decimal text) as the field shows it:
+// a decimal comma, at least two decimals ("900,00"); null reads as 0.
+QString LimitDisplay(const QVariant& value);
+
+// Register keys joined by commas ("12,15,17"); empty when there is none.
+QString KasaIdListesi(const QVector<int>& ids);
+
+// The next number after a field's value without passing its maximum.
+int NextNumber(int value, int maximum);
+
+}  // namespace programdosyasi

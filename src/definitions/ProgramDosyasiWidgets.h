@@ -1,0 +1,59 @@
+#pragma once
+// Small builders of the program-file editor's controls.
+#include "platform/Prompter.h"
+
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <algorithm>
+#include <climits>
+
+namespace programdosyasi {
+
+// A text field about as wide as the text it takes.
+inline QLineEdit* TextField(QWidget* parent, int maxLength) {
+  auto* e = new QLineEdit(parent);
+  e->setMaxLength(maxLength);
+  e->setMaximumWidth(std::min(12 + 7 * maxLength, 300));
+  return e;
+}
+
+// A whole-number field; without bounds unless the field has its own range.
+inline QSpinBox* NumberField(QWidget* parent, int minimum = INT_MIN, int maximum = INT_MAX) {
+  auto* s = new QSpinBox(parent);
+  s->setRange(minimum, maximum);
+  s->setMaximumWidth(121);
+  return s;
+}
+
+// A labelled row of a form holding a new field.
+inline QLineEdit* TextRow(QFormLayout* form, QWidget* parent, const QString& label, int maxLength) {
+  QLineEdit* e = TextField(parent, maxLength);
+  form->addRow(label, e);
+  return e;
+}
+inline QSpinBox* NumberRow(QFormLayout* form, QWidget* parent, const QString& label, int minimum = INT_MIN,
+                           int maximum = INT_MAX) {
+  QSpinBox* s = NumberField(parent, minimum, maximum);
+  form->addRow(label, s);
+  return s;
+}
+
+// Enter never presses a button; `tabStop` says whether Tab reaches it.
+inline QPushButton* Button(const QString& caption, QWidget* parent, bool tabStop) {
+  auto* b = new QPushButton(caption, parent);
+  b->setAutoDefault(false);
+  b->setDefault(false);
+  b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
+  return b;
+}
+
+// A click runs the handler; a server error it throws goes to the error box.
+template <class W>
+void Wire(QPushButton* button, W* window, void (W::*handler)()) {
+  QObject::connect(button, &QPushButton::clicked, window,
+                   [window, handler] { ui::guarded([&] { (window->*handler)(); }); });
+}
+
+}  // namespace programdosyasi

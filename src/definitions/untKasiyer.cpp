@@ -1,0 +1,361 @@
+#include "definitions/untKasiyer.h"
+
+#include "definitions/ProgramDosyasiWidgets.h"
+#include "dmMain.h"
+#include "platform/Prompter.h"
+#include "untGeneral.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+
+TfrmKasiyer* frmKasiyer = nullptr;
+
+namespace {
+
+const QString kYeniKasiyerAdi = QStringLiteral("Yeni Kasiyer");
+const QString kYeniKasiyerSifre = QStringLiteral("74926");  // when KASIYERSIFRE is not set
+
+QString ReadDbKey(const QString& key) {
+  QString value;
+  ReadIniValue(QStringLiteral("DB"), key, value);
+  return value;
+}
+
+QFont Bold(QFont f) {
+  f.setBold(true);
+  return f;
+}
+
+QPushButton* MakeButton(const QString& caption, QWidget* parent) {
+  QPushButton* b = programdosyasi::Button(caption, parent, false);  // skipped by Tab
+  b->setFont(Bold(b->font()));
+  return b;
+}
+
+}  // namespace
+
+TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
+  // Known as open from the start, so a timer firing under a box of the
+  // creation opens no second editor.
+  frmKasiyer = this;
+  setObjectName(QStringLiteral("TfrmKasiyer"));
+  setWindowTitle(QStringLiteral("Kasiyer Tanımları"));
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(11);
+  setFont(f);
+  const QFont bold = Bold(f);
+
+  edtKasiyerNo = new QSpinBox(this);
+  edtKasiyerNo->setRange(kKasiyerNoMin, kKasiyerNoMax);
+  edtKasiyerAdi = new QLineEdit(this);
+  edtKasiyerAdi->setMaxLength(kKasiyerAdiMax);
+  edtPassword = new QLineEdit(this);
+  edtPassword->setMaxLength(kPasswordMax);
+  edtPassword->setEchoMode(QLineEdit::Password);
+  edtOturumKodu = new QLineEdit(this);
+  edtOturumKodu->setMaxLength(kOturumKoduMax);
+  edtIndirimOrani = new QSpinBox(this);
+  edtIndirimOrani->setRange(0, kIndirimOraniMax);
+  chkAnahtar = new QCheckBox(QStringLiteral("Anahtar Girişi Zorunlu"), this);
+  chkAnahtar->setFont(bold);
+  chkYetkili = new QCheckBox(QStringLiteral("Yetkili"), this);
+  chkYetkili->setFont(bold);
+  rgpYetki = new QGroupBox(QStringLiteral("Yetki"), this);
+  rgpYetki->setFont(bold);
+  rgpYetkiItems = new QButtonGroup(rgpYetki);
+  auto* rgpLayout = new QHBoxLayout(rgpYetki);
+  rgpLayout->setContentsMargins(8, 2, 8, 4);
+  const char* items[] = {"X", "R", "Z"};
+  for (int i = 0; i < 3; ++i) {
+    auto* r = new QRadioButton(QString::fromLatin1(items[i]), rgpYetki);
+    rgpYetkiItems->addButton(r, i);
+    rgpLayout->addWidget(r, 1);
+  }
+  lblInfo = new QLabel(this);
+  lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  lstKasiyer = new QListWidget(this);
+  lstKasiyer->setFixedHeight(290);
+  lstYetki = new QListWidget(this);
+  lstYetki->setFixedWidth(286);
+
+  auto* form = new QFormLayout;
+  form->setContentsMargins(0, 0, 0, 0);
+  const auto addRow = [&](const QString& caption, QWidget* field) {
+    auto* label = new QLabel(caption, this);
+    label->setFont(bold);
+    label->setBuddy(field);
+    form->addRow(label, field);
+  };
+  addRow(QStringLiteral("Kasiyer No"), edtKasiyerNo);
+  addRow(QStringLiteral("Kasiyer Adı"), edtKasiyerAdi);
+  addRow(QStringLiteral("Şifre"), edtPassword);
+  addRow(QStringLiteral("Oturum Kodu"), edtOturumKodu);
+  addRow(QStringLiteral("İndirim Oranı"), edtIndirimOrani);
+
+  auto* left = new QVBoxLayout;
+  left->addLayout(form);
+  left->addWidget(chkAnahtar);
+  left->addWidget(chkYetkili);
+  left->addWidget(rgpYetki);
+  left->addWidget(lblInfo);
+  left->addStretch(1);
+  left->addWidget(lstKasiyer);
+
+  auto* content = new QHBoxLayout;
+  content->addLayout(left, 1);
+  content->addWidget(lstYetki);
+
+  btnNew = MakeButton(QStringLiteral("&Yeni"), this);
+  btnDel = MakeButton(QStringLiteral("&Sil"), this);
+  sBitBtn2 = MakeButton(QStringLiteral("K&aydet ve Kasaya Gönder"), this);
+  btnCancel = MakeButton(QStringLiteral("Kapat"), this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnNew);
+  buttons->addWidget(btnDel);
+  buttons->addWidget(sBitBtn2, 1);
+  buttons->addWidget(btnCancel);
+
+  auto* main = new QVBoxLayout(this);
+  main->setContentsMargins(6, 6, 6, 6);
+  main->addLayout(content, 1);
+  main->addLayout(buttons);
+
+  // Pop-up menus; their short cuts work where the list has the focus.
+  const auto addPopup = [](QListWidget* owner, const QString& caption, const QKeySequence& keys) {
+    auto* a = new QAction(caption, owner);
+    if (!keys.isEmpty()) {
+      a->setShortcut(keys);
+      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    owner->addAction(a);
+    owner->setContextMenuPolicy(Qt::ActionsContextMenu);
+    return a;
+  };
+  mnSe1 = addPopup(lstYetki, QStringLiteral("Tümünü Seç"), QKeySequence(Qt::CTRL | Qt::Key_U));
+  SeimiTemizle1 = addPopup(lstYetki, QStringLiteral("Seçimi Temizle"), QKeySequence(Qt::CTRL | Qt::Key_T));
+  KasiyerYetkileriniTmneUygula1 =
+      addPopup(lstKasiyer, QStringLiteral("Kasiyer Yetkilerini Tümüne Uygula"), QKeySequence());
+
+  setTabOrder(edtKasiyerNo, edtKasiyerAdi);
+  setTabOrder(edtKasiyerAdi, edtPassword);
+  setTabOrder(edtPassword, edtOturumKodu);
+  setTabOrder(edtOturumKodu, edtIndirimOrani);
+  setTabOrder(edtIndirimOrani, chkAnahtar);
+  setTabOrder(chkAnahtar, chkYetkili);
+  setTabOrder(chkYetkili, rgpYetkiItems->button(0));
+  setTabOrder(rgpYetkiItems->button(0), lstKasiyer);
+  setTabOrder(lstKasiyer, lstYetki);
+
+  connect(lstKasiyer, &QListWidget::currentRowChanged, this, [this] { lstKasiyerClick(); });
+  connect(edtKasiyerNo, &QSpinBox::valueChanged, this, &TfrmKasiyer::edtKasiyerNoChange);
+  connect(edtIndirimOrani, &QSpinBox::valueChanged, this, &TfrmKasiyer::edtKasiyerNoChange);
+  for (QLineEdit* e : {edtKasiyerAdi, edtPassword, edtOturumKodu})
+    connect(e, &QLineEdit::textChanged, this, &TfrmKasiyer::edtKasiyerNoChange);
+  connect(chkAnahtar, &QCheckBox::clicked, this, &TfrmKasiyer::chkAnahtarClick);
+  connect(chkYetkili, &QCheckBox::clicked, this, &TfrmKasiyer::chkAnahtarClick);
+  connect(rgpYetkiItems, &QButtonGroup::idClicked, this, &TfrmKasiyer::rgpYetkiClick);
+  connect(lstYetki, &QListWidget::itemChanged, this, &TfrmKasiyer::lstYetkiClickCheck);
+  connect(btnNew, &QPushButton::clicked, this, &TfrmKasiyer::btnNewClick);
+  connect(btnDel, &QPushButton::clicked, this, &TfrmKasiyer::btnDelClick);
+  connect(sBitBtn2, &QPushButton::clicked, this, &TfrmKasiyer::sBitBtn2Click);
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmKasiyer::btnCancelClick);
+  connect(mnSe1, &QAction::triggered, this, &TfrmKasiyer::mnSe1Click);
+  connect(SeimiTemizle1, &QAction::triggered, this, &TfrmKasiyer::SeimiTemizle1Click);
+  connect(KasiyerYetkileriniTmneUygula1, &QAction::triggered, this,
+          &TfrmKasiyer::KasiyerYetkileriniTmneUygula1Click);
+
+  new EnterAsTab(this);
+  resize(566, 572);
+  FormCreate();
+}
+
+TfrmKasiyer::~TfrmKasiyer() {
+  if (frmKasiyer == this) frmKasiyer = nullptr;
+}
+
+void TfrmKasiyer::FormCreate() {
+  IsChanging = false;
+  owned_ = LoadKasiyerler(dmdPrj->ConnDB, loadError_);
+  for (const auto& k : owned_) AddEntry(k.get());
+}
+
+void TfrmKasiyer::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+}
+
+void TfrmKasiyer::FormShow() {
+  if (lstKasiyer->count() > 0) lstKasiyer->setCurrentRow(0);  // shows it
+  if (!loadError_.isEmpty()) ui::showError(std::exchange(loadError_, QString()));
+}
+
+TKasiyer* TfrmKasiyer::SelectedKasiyer() const {
+  const int row = lstKasiyer->currentRow();
+  return row >= 0 && row < static_cast<int>(entries_.size()) ? entries_[static_cast<size_t>(row)] : nullptr;
+}
+
+void TfrmKasiyer::AddEntry(TKasiyer* kasiyer) {
+  entries_.push_back(kasiyer);
+  const QSignalBlocker block(lstKasiyer);
+  lstKasiyer->addItem(KasiyerEntryText(*kasiyer));
+}
+
+void TfrmKasiyer::ShowAnahtar(int anahtar) {
+  // A key level outside X, R and Z shows no choice.
+  QAbstractButton* item = rgpYetkiItems->button(anahtar - 1);
+  if (item) {
+    item->setChecked(true);
+    return;
+  }
+  rgpYetkiItems->setExclusive(false);
+  for (QAbstractButton* b : rgpYetkiItems->buttons()) b->setChecked(false);
+  rgpYetkiItems->setExclusive(true);
+}
+
+void TfrmKasiyer::lstKasiyerClick() {
+  IsChanging = true;
+  {
+    const QSignalBlocker block(lstYetki);
+    lstYetki->clear();
+    shownYetki_.clear();
+    if (TKasiyer* k = SelectedKasiyer()) {
+      for (const auto& yetki : k->YetkiList()) {
+        auto* item = new QListWidgetItem(yetki->Aciklama(), lstYetki);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(yetki->Selected() ? Qt::Checked : Qt::Unchecked);
+        shownYetki_.push_back(yetki.get());
+      }
+      if (k->OturumuKodu().isEmpty()) k->SetOturumuKodu(ReadDbKey(QStringLiteral("OTURUMKODU")));
+      edtKasiyerNo->setValue(k->KasiyerNo());
+      edtKasiyerAdi->setText(k->KasiyerAdi());
+      edtPassword->setText(k->Password());
+      edtOturumKodu->setText(k->OturumuKodu());
+      edtIndirimOrani->setValue(k->IndirimOrani());
+      ShowAnahtar(k->Anahtar());
+      chkAnahtar->setChecked(k->AnahtarGirisiZorunlu());
+      chkYetkili->setChecked(k->Yetki());
+    }
+  }
+  IsChanging = false;
+}
+
+void TfrmKasiyer::UpdateSelectedKasiyer() {
+  if (IsChanging) return;
+  TKasiyer* k = SelectedKasiyer();
+  if (!k) return;
+  k->SetKasiyerNo(edtKasiyerNo->value());
+  k->SetKasiyerAdi(edtKasiyerAdi->text());
+  k->SetOturumuKodu(edtOturumKodu->text());
+  k->SetPassword(edtPassword->text());
+  k->SetIndirimOrani(edtIndirimOrani->value());
+  k->SetAnahtarGirisiZorunlu(chkAnahtar->isChecked());
+  k->SetYetki(chkYetkili->isChecked());
+  // A key level shown as no choice stays until one is picked.
+  if (rgpYetkiItems->checkedId() >= 0) k->SetAnahtar(rgpYetkiItems->checkedId() + 1);
+  lstKasiyer->currentItem()->setText(KasiyerEntryText(*k));
+}
+
+void TfrmKasiyer::edtKasiyerNoChange() { UpdateSelectedKasiyer(); }
+void TfrmKasiyer::chkAnahtarClick() { UpdateSelectedKasiyer(); }
+void TfrmKasiyer::rgpYetkiClick() { UpdateSelectedKasiyer(); }
+
+void TfrmKasiyer::lstYetkiClickCheck(QListWidgetItem* item) {
+  const int row = item ? lstYetki->row(item) : -1;
+  if (row < 0 || row >= static_cast<int>(shownYetki_.size())) return;
+  shownYetki_[static_cast<size_t>(row)]->SetSelected(item->checkState() == Qt::Checked);
+}
+
+int TfrmKasiyer::MaxKasiyerNo() const {
+  int max = 0;
+  for (const TKasiyer* k : entries_) max = std::max(max, k->KasiyerNo());
+  return max;
+}
+
+void TfrmKasiyer::btnNewClick() {
+  ui::guarded([this] {
+    // The number stays inside its column.
+    const int no = std::min(MaxKasiyerNo() + 1, kKasiyerNoMax);
+    const QString oturumKodu = ReadDbKey(QStringLiteral("OTURUMKODU"));
+    QString sifre = ReadDbKey(QStringLiteral("KASIYERSIFRE"));
+    if (sifre.isEmpty()) sifre = kYeniKasiyerSifre;
+    auto k = std::make_unique<TKasiyer>(dmdPrj->ConnDB, no, kYeniKasiyerAdi, sifre, oturumKodu, 0, kAnahtarZ,
+                                        false, true);
+    k->SelectAllYetki();
+    AddEntry(k.get());
+    owned_.push_back(std::move(k));
+    lstKasiyer->setCurrentRow(lstKasiyer->count() - 1);  // shows it
+  });
+}
+
+void TfrmKasiyer::btnDelClick() {
+  const int row = lstKasiyer->currentRow();
+  if (row < 0 || !ui::askYesNo(QStringLiteral("Seçili Kasiyeri Silmek İstiyor musunuz?"))) return;
+  // The controls go on showing the removed cashier; nothing is selected.
+  const QSignalBlocker block(lstKasiyer);
+  delete lstKasiyer->takeItem(row);
+  entries_.erase(entries_.begin() + row);
+  lstKasiyer->setCurrentRow(-1);
+  lstKasiyer->clearSelection();
+}
+
+void TfrmKasiyer::SetAllBoxes(bool checked) {
+  {
+    const QSignalBlocker block(lstYetki);
+    const Qt::CheckState state = checked ? Qt::Checked : Qt::Unchecked;
+    for (int i = 0; i < lstYetki->count(); ++i) lstYetki->item(i)->setCheckState(state);
+  }
+  if (TKasiyer* k = SelectedKasiyer()) checked ? k->SelectAllYetki() : k->DeSelectAllYetki();
+}
+
+void TfrmKasiyer::mnSe1Click() { SetAllBoxes(true); }
+void TfrmKasiyer::SeimiTemizle1Click() { SetAllBoxes(false); }
+
+void TfrmKasiyer::KasiyerYetkileriniTmneUygula1Click() {
+  TKasiyer* from = SelectedKasiyer();
+  if (!from || !ui::askYesNo(QStringLiteral("Kasiyerin Yetkilerini Tüm Kasiyerlere Uygulamak İstiyor musunuz?")))
+    return;
+  for (TKasiyer* k : entries_)
+    if (k != from) ApplyYetkiler(*from, *k);
+  lblInfo->setText(QStringLiteral("Yetkiler Tüm Kasiyerlere Uygulandı."));
+}
+
+void TfrmKasiyer::sBitBtn2Click() {
+  if (saving_) return;
+  if (!ui::askYesNo(QStringLiteral("Tüm Kasiyerleri Kaydetmek ve Kasaya Göndermek İstiyor musunuz?"))) return;
+  saving_ = true;
+  QPointer<TfrmKasiyer> self(this);
+  lblInfo->setText(QStringLiteral("Lütfen Bekleyiniz Kayıt Yapılıyor."));
+  lblInfo->repaint();
+  QCoreApplication::processEvents();
+  if (!self) return;
+  // From the transaction's begin to its commit no window message runs; a
+  // failure is rolled back before its box is shown.
+  ui::guarded([this] {
+    SaveKasiyerler(dmdPrj->ConnDB, entries_);
+    lblInfo->setText(QStringLiteral("Kasaya Mesaj Gönderildi."));
+  });
+  if (!self) return;  // closed under the error box
+  saving_ = false;
+  lblInfo->repaint();
+  QCoreApplication::processEvents();
+}
+
+void TfrmKasiyer::btnCancelClick() { close(); }

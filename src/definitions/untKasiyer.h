@@ -1,0 +1,89 @@
+#pragma once
+// "Kasiyer Tanımları": the cashiers with their settings and permissions.
+// Changes stay in the cashier objects until "K&aydet ve Kasaya Gönder"
+// rewrites every cashier in one transaction and sends the cashier message to
+// every register; closing without saving discards them.
+#include "definitions/KasiyerModel.h"
+
+#include <QDialog>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QSpinBox;
+
+class TfrmKasiyer : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmKasiyer(QWidget* parent = nullptr);
+  ~TfrmKasiyer() override;
+
+  QSpinBox* edtKasiyerNo = nullptr;
+  QLineEdit* edtKasiyerAdi = nullptr;
+  QLineEdit* edtPassword = nullptr;
+  QLineEdit* edtOturumKodu = nullptr;
+  QSpinBox* edtIndirimOrani = nullptr;
+  QCheckBox* chkAnahtar = nullptr;
+  QCheckBox* chkYetkili = nullptr;
+  QGroupBox* rgpYetki = nullptr;
+  QButtonGroup* rgpYetkiItems = nullptr;  // "X", "R", "Z": key level id + 1
+  QLabel* lblInfo = nullptr;
+  QListWidget* lstKasiyer = nullptr;
+  QListWidget* lstYetki = nullptr;
+  QPushButton* btnNew = nullptr;
+  QPushButton* btnDel = nullptr;
+  QPushButton* sBitBtn2 = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QAction* mnSe1 = nullptr;
+  QAction* SeimiTemizle1 = nullptr;
+  QAction* KasiyerYetkileriniTmneUygula1 = nullptr;
+
+  // The cashier of the selected entry; nullptr when none is selected.
+  TKasiyer* SelectedKasiyer() const;
+  // The cashiers of the list's entries, in list order.
+  const std::vector<TKasiyer*>& Entries() const { return entries_; }
+
+ public slots:
+  void lstKasiyerClick();
+  void edtKasiyerNoChange();
+  void chkAnahtarClick();
+  void rgpYetkiClick();
+  void lstYetkiClickCheck(QListWidgetItem* item);
+  void btnNewClick();
+  void btnDelClick();
+  void mnSe1Click();
+  void SeimiTemizle1Click();
+  void KasiyerYetkileriniTmneUygula1Click();
+  void sBitBtn2Click();
+  void btnCancelClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormShow();
+  int MaxKasiyerNo() const;
+  void UpdateSelectedKasiyer();
+  void AddEntry(TKasiyer* kasiyer);
+  void SetAllBoxes(bool checked);
+  void ShowAnahtar(int anahtar);
+
+  bool IsChanging = false;
+  bool shown_ = false;
+  bool saving_ = false;
+  QString loadError_;
+  std::vector<std::unique_ptr<TKasiyer>> owned_;  // every cashier made here, deleted entries too
+  std::vector<TKasiyer*> entries_;                 // the list's entries, in order
+  std::vector<TYetki*> shownYetki_;                // the permission of each box
+};
+
+extern TfrmKasiyer* frmKasiyer;

@@ -1,0 +1,81 @@
+#include "definitions/untPosKrediTanim.h"
+
+#include "definitions/DefinitionRules.h"
+#include "dmMain.h"
+#include "platform/ListGrid.h"
+#include "platform/Prompter.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+TfrmPosKrediTanim* frmPosKrediTanim = nullptr;
+
+namespace {
+constexpr int kMaxKrediNo = 99;
+}
+
+TfrmPosKrediTanim::TfrmPosKrediTanim(QWidget* parent)
+    : DefinitionDialog({QStringLiteral("Pos Kredi Tanımları"), QStringLiteral("SP_KREDI_TIP_DELETE"),
+                        QStringLiteral("Kredi Tanımını Silmek İstiyor musunuz?")},
+                       parent) {
+  edtKrediNo = new QSpinBox(sTabSheet2);
+  edtKrediNo->setRange(0, kMaxKrediNo);
+  edtKrediNo->setSingleStep(1);
+  edtKrediNo->setValue(0);
+  edtKrediNo->setFixedWidth(80);
+  cbxBkmNo = new QComboBox(sTabSheet2);
+  cbxBkmNo->setEditable(false);
+  cbxBkmNo->setFixedWidth(305);
+  cbxBkmNo->setMaxVisibleItems(20);
+  for (int i = 0; i < definitions::kBankCount; ++i) cbxBkmNo->addItem(definitions::BankName(i));
+  cbxBkmNo->setCurrentIndex(-1);
+  Label14 = addFieldRow(0, QStringLiteral("Kredi No"), edtKrediNo);
+  Label15 = addFieldRow(1, QStringLiteral("Banka Adı"), cbxBkmNo);
+  edtId = makeKeyEdit();
+
+  grdList = new ListGrid({{QStringLiteral("KREDINO"), QStringLiteral("Kredi No"), 80},
+                          {QStringLiteral("BKMNO"), QStringLiteral("Bkm No"), 80},
+                          {QStringLiteral("BANKAADI"), QStringLiteral("Banka Adı"), 300}},
+                         sTabSheet2);
+  setList(grdList);
+  setTabOrder(edtKrediNo, cbxBkmNo);
+  setTabOrder(cbxBkmNo, grdList);
+  connect(grdList, &ListGrid::currentRowChanged, this, &TfrmPosKrediTanim::spListAfterScroll);
+}
+
+TfrmPosKrediTanim::~TfrmPosKrediTanim() {
+  if (frmPosKrediTanim == this) frmPosKrediTanim = nullptr;
+}
+
+void TfrmPosKrediTanim::ReopenList() {
+  grdList->setResult(dmdPrj->ConnDB.callProc(QStringLiteral("SP_KREDI_TIP_LIST")));
+}
+
+void TfrmPosKrediTanim::spListAfterScroll(int) {
+  // An empty list reads as an empty key, 0 and no bank: no stale key stays.
+  edtId->setText(grdList->currentValue(QStringLiteral("ID")).toString());
+  edtKrediNo->setValue(grdList->currentValue(QStringLiteral("KREDINO")).toInt());
+  cbxBkmNo->setCurrentIndex(definitions::FindBankIndex(grdList->currentValue(QStringLiteral("BKMNO")).toInt()));
+}
+
+void TfrmPosKrediTanim::btnNewClick() {
+  ReopenList();
+  grdList->setCurrentRow(grdList->rows()->rowCount() - 1);
+  edtId->clear();
+  edtKrediNo->setValue(definitions::ProposeNextNumber(edtKrediNo->value(), kMaxKrediNo));
+  cbxBkmNo->setCurrentIndex(0);
+}
+
+void TfrmPosKrediTanim::btnSaveProgClick() {
+  const int bank = cbxBkmNo->currentIndex();
+  if (const QString error = definitions::CreditTypeInputError(bank, edtKrediNo->value()); !error.isEmpty()) {
+    ui::showMessage(error);
+    return;
+  }
+  SaveAndReopen(QStringLiteral("SP_KREDI_TIP_INSERT_UPDATE"),
+                {{QStringLiteral("@KREDINO"), edtKrediNo->value()},
+                 {QStringLiteral("@BKMNO"), definitions::Banks[bank].code},
+                 {QStringLiteral("@BANKAADI"), cbxBkmNo->currentText()}});
+}

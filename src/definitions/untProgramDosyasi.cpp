@@ -1,0 +1,333 @@
+// The window, its first page (receipt header and register messages), the
+// button dispatch and the sending page. The list pages are in
+// ProgramDosyasiPages.cpp.
+#include "definitions/untProgramDosyasi.h"
+
+#include "definitions/ProgramDosyasiRules.h"
+#include "definitions/ProgramDosyasiWidgets.h"
+#include "dmMain.h"
+#include "platform/Prompter.h"
+#include "untGeneral.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QSqlDatabase>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace programdosyasi;
+
+TfrmProgramDosyasi* frmProgramDosyasi = nullptr;
+
+TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Program Dosyası Ayarları"));
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(11);
+  setFont(f);
+  resize(751, 418);
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  pgGenel = new QTabWidget(this);
+  pgGenel->setFocusPolicy(Qt::NoFocus);
+  // Every page's tab in sight.
+  pgGenel->setUsesScrollButtons(false);
+  pgGenel->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
+  tbsBaslik = BuildBaslikPage();
+  tbsKredi = BuildKrediPage();
+  tbsDepartman = BuildDepartmanPage();
+  tbsGrup = BuildGrupPage();
+  tbsEtiket = BuildEtiketPage();
+  tbsTerazi = BuildTeraziPage();
+  tbsFatura = BuildFaturaPage();
+  tbsYemek = BuildYemekPage();
+  tbsKasa = BuildKasaPage();
+  const std::pair<QWidget*, const char*> pages[] = {
+      {tbsBaslik, "Fiş Başlıkları"},       {tbsKredi, "Kredili Tuşlar"},
+      {tbsDepartman, "KDV Departmanları"}, {tbsGrup, "Etiket Grupları"},
+      {tbsEtiket, "Etiketli Tuşlar"},      {tbsTerazi, "Terazi Bayrakları"},
+      {tbsFatura, "Fatura Koordinatları"}, {tbsYemek, "Yemek Çeki"},
+      {tbsKasa, "Kasaya Gönderim"}};
+  for (const auto& [page, caption] : pages) pgGenel->addTab(page, QString::fromUtf8(caption));
+  root->addWidget(pgGenel, 1);
+
+  auto* sPanel1 = new QWidget(this);
+  auto* buttons = new QHBoxLayout(sPanel1);
+  buttons->setContentsMargins(6, 4, 6, 6);
+  btnCancel = Button(QStringLiteral("Kapat"), sPanel1, false);
+  btnNew = Button(QStringLiteral("&Yeni"), sPanel1, false);
+  btnDel = Button(QStringLiteral("&Sil"), sPanel1, false);
+  btnSaveProg = Button(QStringLiteral("Kaydet"), sPanel1, false);
+  buttons->addWidget(btnCancel);
+  buttons->addStretch();
+  for (QPushButton* b : {btnNew, btnDel, btnSaveProg}) buttons->addWidget(b);
+  root->addWidget(sPanel1);
+
+  Wire(btnCancel, this, &TfrmProgramDosyasi::btnCancelClick);
+  Wire(btnNew, this, &TfrmProgramDosyasi::btnNewClick);
+  Wire(btnDel, this, &TfrmProgramDosyasi::btnDelClick);
+  Wire(btnSaveProg, this, &TfrmProgramDosyasi::btnSaveProgClick);
+
+  enterAsTab_ = new EnterAsTab(this);
+  // Installed after Enter-as-Tab, so it sees the barcode field's Enter first.
+  qApp->installEventFilter(this);
+  FormCreate();
+}
+
+TfrmProgramDosyasi::~TfrmProgramDosyasi() {
+  qApp->removeEventFilter(this);
+  if (frmProgramDosyasi == this) frmProgramDosyasi = nullptr;
+}
+
+void TfrmProgramDosyasi::FormCreate() {
+  IsFirstRun = true;
+  pgGenel->setCurrentWidget(tbsBaslik);
+  ui::guarded([this] { FillKasaList(); });
+}
+
+void TfrmProgramDosyasi::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  ui::guarded([this] { FormShow(); });
+}
+
+void TfrmProgramDosyasi::FormShow() {
+  if (!IsFirstRun) return;
+  LoadProgramSettings();
+  IsFirstRun = false;
+}
+
+bool TfrmProgramDosyasi::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edtBarkod && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) ui::guarded([this] { edtBarkodKeyDown(); });
+    // Enter-as-Tab then moves the focus on and swallows the key.
+  }
+  return false;
+}
+
+void TfrmProgramDosyasi::btnCancelClick() { close(); }
+
+void TfrmProgramDosyasi::LoadProgramSettings() {
+  // The limit is read as its exact decimal text, not through a float.
+  QSqlDatabase& handle = dmdPrj->ConnDB.handle();
+  const QSql::NumericalPrecisionPolicy policy = handle.numericalPrecisionPolicy();
+  handle.setNumericalPrecisionPolicy(QSql::HighPrecision);
+  db::ResultSet rs;
+  try {
+    rs = dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_PROGRAM_LIST"));
+  } catch (...) {
+    handle.setNumericalPrecisionPolicy(policy);
+    throw;
+  }
+  handle.setNumericalPrecisionPolicy(policy);
+  auto value = [&rs](const QString& column) { return rs.isEmpty() ? QVariant() : rs.value(0, column); };
+  edtLimit->setText(LimitDisplay(value(QStringLiteral("Limit"))));
+  for (int i = 0; i < 8; ++i) edtBaslik[i]->setText(value(QStringLiteral("LOGO_%1").arg(i + 1)).toString());
+  edtVD->setText(value(QStringLiteral("VDaire")).toString());
+  edtVN->setText(value(QStringLiteral("VNo")).toString());
+  edtMN->setText(value(QStringLiteral("Mersis_No")).toString());
+  edtWeb->setText(value(QStringLiteral("Resmi_Web_Site")).toString());
+  QLineEdit* const mesajlar[] = {edtKM1, edtKM2, edtUM1, edtUM2, edtKK1, edtKK2};
+  for (int i = 0; i < 6; ++i) mesajlar[i]->setText(value(QStringLiteral("Mesaj_%1").arg(i + 1)).toString());
+
+  FillLabelGroupCombo();
+  // The group choice is filled before the labelled keys open, so the first
+  // key finds its group.
+  for (ListGrid* grid : {grdKrediTus, grdDept, grdEtiket, grdGrup, grdTerazi, grdKoordinat, grdYemek})
+    OpenList(grid);
+}
+
+// ---- receipt header -------------------------------------------------------
+
+QWidget* TfrmProgramDosyasi::BuildBaslikPage() {
+  auto* page = new QWidget;
+  auto* rows = new QVBoxLayout(page);
+  auto* columns = new QHBoxLayout;
+  auto* left = new QFormLayout;
+  for (int i = 0; i < 8; ++i) {
+    edtBaslik[i] = TextField(page, 40);
+    left->addRow(QStringLiteral("Fiş Başlığı - %1").arg(i + 1), edtBaslik[i]);
+  }
+  auto* right = new QFormLayout;
+  edtLimit = new QLineEdit(page);
+  edtLimit->setAlignment(Qt::AlignRight);
+  edtLimit->setMaximumWidth(160);
+  edtLimit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("-?\\d{0,14}([.,]\\d{0,4})?")), edtLimit));
+  right->addRow(QStringLiteral("Fiş Limiti"), edtLimit);
+  edtVD = TextRow(right, page, QStringLiteral("Vergi D."), 30);
+  edtVN = TextRow(right, page, QStringLiteral("Vergi No"), 15);
+  edtMN = TextRow(right, page, QStringLiteral("Mersis No"), 16);
+  edtWeb = TextRow(right, page, QStringLiteral("Web Sitesi"), 50);
+  columns->addLayout(left, 1);
+  columns->addLayout(right, 1);
+  rows->addLayout(columns);
+  // The register display's three messages, side by side.
+  auto* messages = new QHBoxLayout;
+  auto messageGroup = [&](const QString& caption, QLineEdit*& line1, QLineEdit*& line2) {
+    auto* box = new QGroupBox(caption, page);
+    auto* form = new QFormLayout(box);
+    form->setContentsMargins(6, 2, 6, 4);
+    line1 = TextField(box, 20);
+    line2 = TextField(box, 20);
+    form->addRow(QStringLiteral("Satır - 1"), line1);
+    form->addRow(QStringLiteral("Satır - 2"), line2);
+    messages->addWidget(box);
+  };
+  messageGroup(QStringLiteral("Karşılama Mesajı"), edtKM1, edtKM2);
+  messageGroup(QStringLiteral("Uğurlama Mesajı"), edtUM1, edtUM2);
+  messageGroup(QStringLiteral("Kasa Kapalı Mesajı"), edtKK1, edtKK2);
+  rows->addLayout(messages);
+  rows->addStretch();
+  return page;
+}
+
+void TfrmProgramDosyasi::BaslikNew() {
+  edtLimit->setText(LimitDisplay(900.0));
+  for (QLineEdit* e : edtBaslik) e->clear();
+  for (QLineEdit* e : {edtVD, edtVN, edtMN, edtWeb}) e->clear();
+  edtBaslik[0]->setFocus();
+}
+
+void TfrmProgramDosyasi::BaslikSave() {
+  if (!ui::askYesNo(QStringLiteral("Fiş Başlıklarını Kaydetmek İstiyor musunuz?"))) return;
+  // The limit goes as exact decimal text; the field lets through nothing else.
+  const auto limit = LimitParameter(edtLimit->text());
+  if (!limit) throw db::DbError(QStringLiteral("'%1' geçerli bir tutar değil.").arg(edtLimit->text()).toStdString());
+  db::Params params{{QStringLiteral("@Limit"), *limit}};
+  for (int i = 0; i < 6; ++i) params.append({QStringLiteral("@LOGO_%1").arg(i + 1), edtBaslik[i]->text()});
+  params.append({QStringLiteral("@VDaire"), edtVD->text()});
+  params.append({QStringLiteral("@VNo"), edtVN->text()});
+  params.append({QStringLiteral("@LOGO_7"), edtBaslik[6]->text()});
+  params.append({QStringLiteral("@LOGO_8"), edtBaslik[7]->text()});
+  params.append({QStringLiteral("@Mersis_No"), edtMN->text()});
+  params.append({QStringLiteral("@Resmi_Web_Site"), edtWeb->text()});
+  const QLineEdit* const mesajlar[] = {edtKM1, edtKM2, edtUM1, edtUM2, edtKK1, edtKK2};
+  for (int i = 0; i < 6; ++i) params.append({QStringLiteral("@Mesaj_%1").arg(i + 1), mesajlar[i]->text()});
+  dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_PROGRAM_INSERT"), params);
+  ui::showMessage(QStringLiteral("Kayıt Yapıldı."));
+}
+
+void TfrmProgramDosyasi::BaslikDel() { ui::showMessage(QStringLiteral("Fiş Başlık Bilgileri Silinemez.!")); }
+
+// ---- the three buttons ----------------------------------------------------
+
+QVector<TfrmProgramDosyasi::PageActions> TfrmProgramDosyasi::Pages() const {
+  using T = TfrmProgramDosyasi;
+  return {{tbsBaslik, &T::BaslikNew, &T::BaslikDel, &T::BaslikSave},
+          {tbsKredi, &T::KrediNew, &T::KrediDel, &T::KrediSave},
+          {tbsDepartman, &T::DeptNew, &T::DeptDel, &T::DeptSave},
+          {tbsGrup, &T::GrupNew, &T::GrupDel, &T::GrupSave},
+          {tbsEtiket, &T::EtiketNew, &T::EtiketDel, &T::EtiketSave},
+          {tbsTerazi, &T::TeraziNew, &T::TeraziDel, &T::TeraziSave},
+          {tbsFatura, &T::KoordinatNew, &T::KoordinatDel, &T::KoordinatSave},
+          {tbsYemek, &T::YemekNew, &T::YemekDel, &T::YemekSave}};
+}
+
+// Runs the action of the page showing; the sending page has none.
+void TfrmProgramDosyasi::Dispatch(Action PageActions::*which) {
+  for (const PageActions& p : Pages())
+    if (pgGenel->currentWidget() == p.page) {
+      (this->*(p.*which))();
+      return;
+    }
+}
+
+void TfrmProgramDosyasi::btnNewClick() { Dispatch(&PageActions::onNew); }
+void TfrmProgramDosyasi::btnDelClick() { Dispatch(&PageActions::onDel); }
+void TfrmProgramDosyasi::btnSaveProgClick() { Dispatch(&PageActions::onSave); }
+
+// ---- sending to the registers ----------------------------------------------
+
+QWidget* TfrmProgramDosyasi::BuildKasaPage() {
+  auto* page = new QWidget;
+  auto* columns = new QHBoxLayout(page);
+  auto* left = new QVBoxLayout;
+  left->addWidget(new QLabel(QStringLiteral("Kasalar"), page));
+  lstKasa = new QListWidget(page);
+  left->addWidget(lstKasa, 1);
+  auto* ticks = new QHBoxLayout;
+  btnAllSelected = Button(QStringLiteral("Tümünü Seç"), page, true);
+  sBitBtn5 = Button(QStringLiteral("Seçimi Kaldır"), page, true);
+  ticks->addWidget(btnAllSelected);
+  ticks->addWidget(sBitBtn5);
+  left->addLayout(ticks);
+  columns->addLayout(left, 1);
+  sBitBtn1 = Button(QStringLiteral("POS AYARLARINI KASAYA GÖNDER\n\nETİKETLİ TUŞLAR\nTERAZİ BAYRAKLARI\n"
+                                   "FATURA KOORDİNATLARI\nKASA KARŞILAMA MESAJLARI"),
+                    page, false);
+  sBitBtn2 = Button(QStringLiteral("TÜM PROGRAM AYARLARINI KASAYA GÖNDER\n(Z RAPORU ALINMALIDIR)\n\n"
+                                   "FİŞ BAŞLIKLARI\nKREDİLİ TUŞLAR\nKDV DEPARTMANLARI\nETİKETLİ TUŞLAR\n"
+                                   "TERAZİ BAYRAKLARI\nFATURA KOORDİNATLARI\nKASA KARŞILAMA MESAJLARI"),
+                    page, false);
+  for (QPushButton* b : {sBitBtn1, sBitBtn2}) {
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    columns->addWidget(b, 1);
+  }
+  Wire(btnAllSelected, this, &TfrmProgramDosyasi::btnAllSelectedClick);
+  Wire(sBitBtn5, this, &TfrmProgramDosyasi::sBitBtn5Click);
+  Wire(sBitBtn1, this, &TfrmProgramDosyasi::sBitBtn1Click);
+  Wire(sBitBtn2, this, &TfrmProgramDosyasi::sBitBtn2Click);
+  return page;
+}
+
+void TfrmProgramDosyasi::FillKasaList() {
+  const db::ResultSet rs = dmdPrj->ConnDB.callProc(QStringLiteral("SP_KASA_LIST"));
+  const QSignalBlocker block(lstKasa);
+  for (int r = 0; r < rs.size(); ++r) {
+    auto kasa = std::make_unique<TPosKasa>(rs.value(r, QStringLiteral("SERVERCASHREGISTERID")).toInt(),
+                                           rs.value(r, QStringLiteral("CASHREGISTERNO")).toInt());
+    auto* item = new QListWidgetItem(QString::number(kasa->CASHREGISTERNO()) + QStringLiteral(" Nolu Kasa"));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(Qt::Checked);
+    lstKasa->addItem(item);
+    kasalar_.push_back(std::move(kasa));
+  }
+}
+
+const TPosKasa* TfrmProgramDosyasi::Kasa(int index) const {
+  return index >= 0 && index < static_cast<int>(kasalar_.size()) ? kasalar_[index].get() : nullptr;
+}
+
+static void tickAll(QListWidget* list, Qt::CheckState state) {
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(state);
+}
+
+void TfrmProgramDosyasi::btnAllSelectedClick() { tickAll(lstKasa, Qt::Checked); }
+void TfrmProgramDosyasi::sBitBtn5Click() { tickAll(lstKasa, Qt::Unchecked); }
+
+void TfrmProgramDosyasi::SendToTicked(int code, const QString& doneText) {
+  QVector<int> ids;
+  for (int i = 0; i < lstKasa->count(); ++i)
+    if (lstKasa->item(i)->checkState() == Qt::Checked) ids << Kasa(i)->SERVERCASHREGISTERID();
+  if (ids.isEmpty()) {
+    ui::showMessage(QStringLiteral("Lütfen Kasa Seçiniz.!"));
+    return;
+  }
+  dmdPrj->ConnDB.callProc(QStringLiteral("SP_SET_KASA_MESSAGE"),
+                          {{QStringLiteral("@CODE"), code},
+                           {QStringLiteral("@SERVERCASHREGISTERIDS"), KasaIdListesi(ids)}});
+  ui::showMessage(doneText);
+}
+
+void TfrmProgramDosyasi::sBitBtn1Click() { SendToTicked(5, QStringLiteral("POS AYARLARI KASAYA GÖNDERİLDİ")); }
+
+void TfrmProgramDosyasi::sBitBtn2Click() {
+  SendToTicked(6, QStringLiteral("TÜM PROGRAM AYARLARI KASAYA GÖNDERİLDİ"));
+}
+
+void TfrmProgramDosyasi::sBitBtn3Click() {
+  // No register list: every register gets it, whatever is ticked.
+  dmdPrj->ConnDB.callProc(QStringLiteral("SP_SET_KASA_MESSAGE"), {{QStringLiteral("@CODE"), 282}});
+  ui::showMessage(QStringLiteral("YEMEK ÇEKLERİ KASAYA GÖNDERİLDİ"));
+}

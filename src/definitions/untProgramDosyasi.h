@@ -1,0 +1,229 @@
+#pragma once
+// The registers' program file: receipt header and register messages, the
+// seven lists the registers load (credit keys, VAT departments, label groups,
+// labelled keys, scale barcode formats, invoice coordinates, meal-voucher
+// firms) and sending the settings to the registers through the message queue.
+#include "platform/Database.h"
+#include "platform/ListGrid.h"
+
+#include <QDialog>
+#include <QHash>
+#include <array>
+#include <memory>
+#include <vector>
+
+class EnterAsTab;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class TID;
+
+// One register of the sending page's list.
+class TPosKasa {
+ public:
+  TPosKasa(int ASERVERCASHREGISTERID, int ACASHREGISTERNO)
+      : fSERVERCASHREGISTERID(ASERVERCASHREGISTERID), fCASHREGISTERNO(ACASHREGISTERNO) {}
+  int SERVERCASHREGISTERID() const { return fSERVERCASHREGISTERID; }
+  void setSERVERCASHREGISTERID(int value) { fSERVERCASHREGISTERID = value; }
+  int CASHREGISTERNO() const { return fCASHREGISTERNO; }
+  void setCASHREGISTERNO(int value) { fCASHREGISTERNO = value; }
+
+ private:
+  int fSERVERCASHREGISTERID;
+  int fCASHREGISTERNO;
+};
+
+class TfrmProgramDosyasi : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmProgramDosyasi(QWidget* parent = nullptr);
+  ~TfrmProgramDosyasi() override;
+
+  // Fills the header page, the label-group choice and every list.
+  void LoadProgramSettings();
+  // Refills the label-group choice of the labelled-key page; nothing chosen.
+  void FillLabelGroupCombo();
+  // The group identifier attached to an item of cbxGrup; nullptr when none.
+  const TID* GrupTID(int index) const;
+  // The register attached to an item of lstKasa; nullptr when none.
+  const TPosKasa* Kasa(int index) const;
+
+  QTabWidget* pgGenel = nullptr;
+  QWidget* tbsBaslik = nullptr;
+  QWidget* tbsKredi = nullptr;
+  QWidget* tbsDepartman = nullptr;
+  QWidget* tbsGrup = nullptr;
+  QWidget* tbsEtiket = nullptr;
+  QWidget* tbsTerazi = nullptr;
+  QWidget* tbsFatura = nullptr;
+  QWidget* tbsYemek = nullptr;
+  QWidget* tbsKasa = nullptr;
+
+  QPushButton* btnCancel = nullptr;
+  QPushButton* btnNew = nullptr;
+  QPushButton* btnDel = nullptr;
+  QPushButton* btnSaveProg = nullptr;
+
+  // Receipt header: edtBaslik[0] ... edtBaslik[7] are header lines 1 to 8.
+  std::array<QLineEdit*, 8> edtBaslik{};
+  QLineEdit* edtLimit = nullptr;
+  QLineEdit* edtVD = nullptr;
+  QLineEdit* edtVN = nullptr;
+  QLineEdit* edtMN = nullptr;
+  QLineEdit* edtWeb = nullptr;
+  QLineEdit* edtKM1 = nullptr;
+  QLineEdit* edtKM2 = nullptr;
+  QLineEdit* edtUM1 = nullptr;
+  QLineEdit* edtUM2 = nullptr;
+  QLineEdit* edtKK1 = nullptr;
+  QLineEdit* edtKK2 = nullptr;
+
+  // Credit keys.
+  ListGrid* grdKrediTus = nullptr;
+  QLineEdit* edtKrediTusAciklama = nullptr;
+  QSpinBox* edtKrediTusNo = nullptr;
+  QLineEdit* edtKrediTusID = nullptr;
+  // VAT departments.
+  QSpinBox* edtDeptNo = nullptr;
+  QLineEdit* edtDeptID = nullptr;
+  QLineEdit* edtDeptAd = nullptr;
+  QSpinBox* edtDeptOran = nullptr;
+  QCheckBox* chkDeptGida = nullptr;
+  ListGrid* grdDept = nullptr;
+  // Label groups.
+  QSpinBox* edtGrupSiraNo = nullptr;
+  QLineEdit* edtGrupAdi = nullptr;
+  ListGrid* grdGrup = nullptr;
+  // Labelled keys.
+  ListGrid* grdEtiket = nullptr;
+  QSpinBox* edtTusNo = nullptr;
+  QLineEdit* edtBarkod = nullptr;
+  QLineEdit* edtUrunAdi = nullptr;
+  QComboBox* cbxGrup = nullptr;
+  // Scale barcode formats.
+  QComboBox* cbxTip = nullptr;
+  QSpinBox* edtBayrak = nullptr;
+  QSpinBox* edtKod = nullptr;
+  QSpinBox* edtMiktar = nullptr;
+  ListGrid* grdTerazi = nullptr;
+  // Invoice coordinates.
+  QComboBox* cbxBelgeTipi = nullptr;
+  QSpinBox* edtSatir = nullptr;
+  QSpinBox* edtX1 = nullptr;
+  QSpinBox* edtY1 = nullptr;
+  QSpinBox* edtX2 = nullptr;
+  QSpinBox* edtY2 = nullptr;
+  QSpinBox* edtX3 = nullptr;
+  QSpinBox* edtY3 = nullptr;
+  ListGrid* grdKoordinat = nullptr;
+  // Meal-voucher firms.
+  QSpinBox* edtFirmaNo = nullptr;
+  QLineEdit* edtFirma = nullptr;
+  QLineEdit* edtFisNotu1 = nullptr;
+  QLineEdit* edtFisNotu2 = nullptr;
+  QSpinBox* edtKrediNo = nullptr;
+  ListGrid* grdYemek = nullptr;
+  QLineEdit* edtYemekCekiID = nullptr;
+  QPushButton* sBitBtn3 = nullptr;
+  // Sending.
+  QListWidget* lstKasa = nullptr;
+  QPushButton* btnAllSelected = nullptr;
+  QPushButton* sBitBtn5 = nullptr;
+  QPushButton* sBitBtn1 = nullptr;
+  QPushButton* sBitBtn2 = nullptr;
+
+  // The handlers throw db::DbError on a server error; the buttons show it in
+  // the error box.
+  void btnNewClick();
+  void btnDelClick();
+  void btnSaveProgClick();
+  void btnCancelClick();
+  void btnAllSelectedClick();
+  void sBitBtn5Click();
+  void sBitBtn1Click();
+  void sBitBtn2Click();
+  void sBitBtn3Click();
+  // Looks the barcode field's product up into the product-name field.
+  void edtBarkodKeyDown();
+
+  void spKrediTusListAfterScroll();
+  void spDeptListAfterScroll();
+  void spGrupListAfterScroll();
+  void spEtiketListAfterScroll();
+  void spTeraziListAfterScroll();
+  void spKoordinatListAfterScroll();
+  void spYemekListAfterScroll();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  using Action = void (TfrmProgramDosyasi::*)();
+  struct PageActions {
+    QWidget* page;
+    Action onNew;
+    Action onDel;
+    Action onSave;
+  };
+
+  void FormCreate();
+  void FormShow();
+  QWidget* BuildBaslikPage();
+  QWidget* BuildKrediPage();
+  QWidget* BuildDepartmanPage();
+  QWidget* BuildGrupPage();
+  QWidget* BuildEtiketPage();
+  QWidget* BuildTeraziPage();
+  QWidget* BuildFaturaPage();
+  QWidget* BuildYemekPage();
+  QWidget* BuildKasaPage();
+  void FillKasaList();
+  void Dispatch(Action PageActions::*which);
+  QVector<PageActions> Pages() const;
+
+  // The list pages' common steps.
+  ListGrid* MakeList(const QString& proc, QVector<GridColumn> columns, QWidget* parent,
+                     Action afterScroll);
+  void OpenList(ListGrid* grid);
+  void SaveRow(const QString& proc, const db::Params& params, ListGrid* grid);
+  void DeleteRow(const QString& proc, const db::Params& params, ListGrid* grid);
+  void SendToTicked(int code, const QString& doneText);
+
+  void BaslikNew();
+  void BaslikDel();
+  void BaslikSave();
+  void KrediNew();
+  void KrediDel();
+  void KrediSave();
+  void DeptNew();
+  void DeptDel();
+  void DeptSave();
+  void GrupNew();
+  void GrupDel();
+  void GrupSave();
+  void EtiketNew();
+  void EtiketDel();
+  void EtiketSave();
+  void TeraziNew();
+  void TeraziDel();
+  void TeraziSave();
+  void KoordinatNew();
+  void KoordinatDel();
+  void KoordinatSave();
+  void YemekNew();
+  void YemekDel();
+  void YemekSave();
+
+  bool IsFirstRun = true;
+  EnterAsTab* enterAsTab_ = nullptr;
+  QHash<ListGrid*, QString> listProcs_;
+  std::vector<std::unique_ptr<TID>> grupIDs_;       // one per item of cbxGrup
+  std::vector<std::unique_ptr<TPosKasa>> kasalar_;  // one per item of lstKasa
+};
+
+extern TfrmProgramDosyasi* frmProgramDosyasi;

@@ -1,0 +1,437 @@
+// The register and POS credit-type editors, driven through their buttons on
+// a real company database, and their rules (proposals, checks, bank list).
+#include "TestSupport.h"
+#include "definitions/DefinitionRules.h"
+#include "definitions/untKasaTanim.h"
+#include "definitions/untPosKrediTanim.h"
+#include "dmMain.h"
+#include "platform/ListGrid.h"
+#include "untGeneral.h"
+#include "untMain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using definitions::FindBankIndex;
+
+namespace {
+
+template <class W>
+struct EditorFixture : ::testing::Test {
+  TestDatabase t;
+  TdmdPrj dataModule;
+  ScriptedPrompter prompter;
+  QPointer<W> window;
+
+  EditorFixture() {
+    dataModule.ConnDB.open(t.connStr());
+    dmdPrj = &dataModule;
+  }
+  ~EditorFixture() override {
+    delete window;
+    dmdPrj = nullptr;
+  }
+  db::Connection& conn() { return t.conn(); }
+  W& open() {
+    window = new W();
+    window->show();
+    return *window;
+  }
+  // The messages shown since the last call.
+  QStringList said() {
+    QStringList m = prompter.messages;
+    prompter.messages.clear();
+    prompter.questions.clear();
+    return m;
+  }
+};
+
+using KasaTanimTest = EditorFixture<TfrmKasaTanim>;
+using PosKrediTanimTest = EditorFixture<TfrmPosKrediTanim>;
+
+QStringList Registers(db::Connection& c) {
+  return Rows(c, "SELECT CASHREGISTERNO, REGISTERCODE FROM SERVER_CASHREGISTER ORDER BY SERVERCASHREGISTERID");
+}
+
+QStringList CreditTypes(db::Connection& c) {
+  return Rows(c, "SELECT KREDINO, BKMNO, BANKAADI FROM TBL_KREDI_TIP ORDER BY ID");
+}
+
+}  // namespace
+
+// ---- rules ----
+
+TEST(DefinitionRules, NewProposesTheShownNumberPlusOneWithinTheMaximum) {
+  const struct { int shown, maximum, proposed; } cases[] = {
+      {0, 255, 1}, {1, 255, 2}, {254, 255, 255}, {255, 255, 255}, {0, 99, 1}, {98, 99, 99}, {99, 99, 99}};
+  for (const auto& c : cases)
+    EXPECT_EQ(definitions::ProposeNextNumber(c.shown, c.maximum), c.proposed) << c.shown << "/" << c.maximum;
+}
+
+TEST(DefinitionRules, SerialNumberLosesOnlyItsBlanks) {
+  EXPECT_EQ(definitions::RegisterCodeFromInput("AB 1234 5678"), "AB12345678");
+  EXPECT_EQ(definitions::RegisterCodeFromInput("  "), "");
+  EXPECT_EQ(definitions::RegisterCodeFromInput("A\tB-ç"), "A\tB-ç");
+}
+
+TEST(DefinitionRules, FindBankIndexFindsEveryCodeAndElseTheEmptyItem) {
+  ASSERT_EQ(definitions::Banks.size(), 54u);
+  QSet<int> codes;
+  for (int i = 0; i < definitions::kBankCount; ++i) {
+    EXPECT_EQ(FindBankIndex(definitions::Banks[i].code), i) << i;
+    codes.insert(definitions::Banks[i].code);
+  }
+  EXPECT_EQ(codes.size(), 54);  // no two items share a code
+  const struct { int code, index; } cases[] = {
+      {-1, 0}, {0, 0}, {1, 0}, {100, 1}, {46, 2}, {4, 23}, {205, 49}, {999, 50}, {9069, 53}, {123456, 0}};
+  for (const auto& c : cases) EXPECT_EQ(FindBankIndex(c.code), c.index) << c.code;
+  EXPECT_EQ(definitions::BankName(0), "");
+  EXPECT_EQ(definitions::BankName(23), "İller Bankası A.Ş.");
+  EXPECT_EQ(definitions::BankName(31), "Société Générale (SA)");
+  EXPECT_EQ(definitions::BankName(49), "Kuveyt Türk");
+  EXPECT_EQ(definitions::BankName(54), "");
+}
+
+TEST(DefinitionRules, CreditTypeChecksTheBankFirstThenTheCreditNumber) {
+  const struct { int bank, krediNo; const char* error; } cases[] = {
+      {-1, 0, "Lütfen Bir Banka Seçiniz.!"}, {0, 5, "Lütfen Bir Banka Seçiniz.!"},
+      {3, 0, "Lütfen Kredi Numarası Giriniz.!"}, {3, -1, "Lütfen Kredi Numarası Giriniz.!"}, {3, 1, ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(definitions::CreditTypeInputError(c.bank, c.krediNo), QString::fromUtf8(c.error)) << c.bank << "," << c.krediNo;
+}
+
+// ---- register editor ----
+
+TEST_F(KasaTanimTest, FirstShowOpensTheListAndFillsTheFieldsFromTheFirstRow) {
+  conn().exec("INSERT INTO SERVER_CASHREGISTER (SERVERCASHREGISTERID, CASHREGISTERNO, REGISTERCODE)"
+              " VALUES (7, 3, 'CC'), (4, 9, 'AB 12')");
+  TfrmKasaTanim& w = open();
+  EXPECT_EQ(w.windowTitle(), "Kasa Tanımları");
+  EXPECT_EQ(w.pgGenel->tabText(0), "Kasa Tanımları");
+  EXPECT_FALSE(w.IsFirstRun);
+  EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 2);
+  EXPECT_EQ(w.grdKrediTus->model()->headerData(0, Qt::Horizontal).toString(), "Kasa No");
+  EXPECT_EQ(w.grdKrediTus->model()->headerData(1, Qt::Horizontal).toString(), "Seri No");
+  EXPECT_EQ(w.edtKasaID->text(), "4");
+  EXPECT_EQ(w.edtKasaNo->value(), 9);
+  EXPECT_EQ(w.edtSeriNo->text(), "AB 12");
+  EXPECT_FALSE(w.edtKasaID->isVisible());
+  EXPECT_EQ(w.edtKasaNo->maximum(), 255);
+  EXPECT_EQ(w.edtSeriNo->maxLength(), 12);
+  for (QPushButton* b : {w.btnNew, w.btnDel, w.btnSaveProg, w.btnCancel}) {
+    EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(b->autoDefault());
+  }
+  // Moving in the list replaces the fields.
+  w.grdKrediTus->setCurrentRow(1);
+  EXPECT_EQ(w.edtKasaID->text(), "7");
+  EXPECT_EQ(w.edtKasaNo->value(), 3);
+  EXPECT_EQ(w.edtSeriNo->text(), "CC");
+  // A second show does not reopen the list.
+  conn().exec("DELETE FROM SERVER_CASHREGISTER");
+  w.hide();
+  w.show();
+  EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 2);
+}
+
+TEST_F(KasaTanimTest, NewProposesTheFirstListedNumberPlusOne) {
+  const struct { const char* numbers; int proposed; } cases[] = {
+      {"1,2,3", 2}, {"", 1}, {"255,1", 255}, {"7,200", 8}};
+  for (const auto& c : cases) {
+    conn().exec("DELETE FROM SERVER_CASHREGISTER");
+    int key = 1;
+    for (const QString& n : QString(c.numbers).split(u',', Qt::SkipEmptyParts))
+      conn().query("INSERT INTO SERVER_CASHREGISTER (SERVERCASHREGISTERID, CASHREGISTERNO, REGISTERCODE)"
+                   " VALUES (?, ?, ?)", {key++, n.toInt(), "S" + n});
+    TfrmKasaTanim& w = open();
+    QApplication::setActiveWindow(&w);
+    w.edtSeriNo->setText("yazılan");
+    w.btnNew->click();
+    EXPECT_EQ(w.edtKasaNo->value(), c.proposed) << c.numbers;
+    EXPECT_EQ(w.edtKasaID->text(), "") << c.numbers;
+    EXPECT_EQ(w.edtSeriNo->text(), "") << c.numbers;
+    EXPECT_TRUE(w.edtSeriNo->hasFocus()) << c.numbers;
+    EXPECT_TRUE(said().isEmpty());
+    delete window;
+  }
+  EXPECT_EQ(Rows(conn(), "SELECT count(*) FROM SERVER_CASHREGISTER"), QStringList({"2"}));  // nothing written
+}
+
+TEST_F(KasaTanimTest, SaveInsertsWithoutBlanksThenUpdatesByKey) {
+  AddRegisters(conn(), 1);
+  TfrmKasaTanim& w = open();
+  w.btnNew->click();
+  w.edtSeriNo->setText("AB 1234 5678");
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
+  EXPECT_EQ(Registers(conn()), QStringList({"1|<NULL>", "2|AB12345678"}));
+  // The fields show the first listed register, not the one just saved.
+  EXPECT_EQ(w.edtKasaNo->value(), 1);
+  w.grdKrediTus->setCurrentRow(1);
+  w.edtKasaNo->setValue(12);
+  w.edtSeriNo->setText("CD 99");
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
+  EXPECT_EQ(Registers(conn()), QStringList({"1|<NULL>", "12|CD99"}));
+  EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 2);
+}
+
+TEST_F(KasaTanimTest, RefusedSaveShowsTheServerTextAndKeepsTheInput) {
+  conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB11'), (2, 'AB22')");
+  TfrmKasaTanim& w = open();
+  const struct { int no; const char* code; const char* error; } cases[] = {
+      {2, "XY", "BU KASA NUMARASI KULLANILMIS"}, {5, "ab 22", "BU SERI NUMARASI KULLANILMIS"}};
+  for (const auto& c : cases) {
+    w.btnNew->click();
+    w.edtKasaNo->setValue(c.no);
+    w.edtSeriNo->setText(c.code);
+    w.btnSaveProg->click();
+    EXPECT_EQ(said(), QStringList({c.error}));
+    EXPECT_EQ(w.edtKasaNo->value(), c.no);
+    EXPECT_EQ(w.edtSeriNo->text(), c.code);
+  }
+  EXPECT_EQ(Registers(conn()), QStringList({"1|AB11", "2|AB22"}));
+}
+
+TEST_F(KasaTanimTest, DeleteAsksFirstAndReportsARefusalAfterHata) {
+  conn().exec("INSERT INTO SERVER_CASHREGISTER (SERVERCASHREGISTERID, CASHREGISTERNO, REGISTERCODE)"
+              " VALUES (1, 1, 'A'), (2, 2, 'B')");
+  conn().exec("INSERT INTO SERVER_MESSAGE (SERVERCASHREGISTERID, CODE, CASHREGISTERNO) VALUES (1, 7, 1)");
+  TfrmKasaTanim& w = open();
+  w.btnDel->click();  // answered No
+  EXPECT_EQ(prompter.questions, QStringList({"Kasa Tanımını Silmek İstiyor musunuz?"}));
+  EXPECT_EQ(said(), QStringList());
+  EXPECT_EQ(Registers(conn()).size(), 2);
+  prompter.answers = {true};
+  w.btnDel->click();  // register 1 has a message
+  const QStringList refused = said();
+  ASSERT_EQ(refused.size(), 1);
+  EXPECT_TRUE(refused[0].startsWith("Hata :update or delete on table \"server_cashregister\" violates foreign key"))
+      << refused[0].toStdString();
+  EXPECT_EQ(Registers(conn()).size(), 2);
+  w.grdKrediTus->setCurrentRow(1);
+  prompter.answers = {true};
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Kayıt Silindi."}));
+  EXPECT_EQ(Registers(conn()), QStringList({"1|A"}));
+  EXPECT_EQ(w.edtKasaID->text(), "1");
+}
+
+TEST_F(KasaTanimTest, AfterTheLastRowIsGoneNoStaleKeyIsSavedOrReportedAsDone) {
+  AddRegisters(conn(), 1);
+  TfrmKasaTanim& w = open();
+  w.btnNew->click();  // nothing selected: no question
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Lütfen Bir Kayıt Seçiniz.!"}));
+  EXPECT_TRUE(prompter.questions.isEmpty());
+
+  w.grdKrediTus->setCurrentRow(0);
+  prompter.answers = {true};
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Kayıt Silindi."}));
+  EXPECT_TRUE(w.grdKrediTus->emptyTextShown());
+  EXPECT_EQ(w.edtKasaID->text(), "");
+  EXPECT_EQ(w.edtKasaNo->value(), 0);
+  EXPECT_EQ(w.edtSeriNo->text(), "");
+  // A save now adds what the fields hold.
+  w.edtKasaNo->setValue(4);
+  w.edtSeriNo->setText("YENI");
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
+  EXPECT_EQ(Registers(conn()), QStringList({"4|YENI"}));
+
+  // A register deleted elsewhere meanwhile: the save says so, and not "done".
+  conn().exec("DELETE FROM SERVER_CASHREGISTER");
+  w.edtSeriNo->setText("BASKA");
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"KAYDEDILECEK KASA BULUNAMADI"}));
+  EXPECT_TRUE(Registers(conn()).isEmpty());
+}
+
+TEST_F(KasaTanimTest, EnterMovesFromTheSerialToTheNumberAndIsSwallowed) {
+  AddRegisters(conn(), 1);
+  TfrmKasaTanim& w = open();
+  QApplication::setActiveWindow(&w);
+  w.edtSeriNo->setFocus();
+  w.edtSeriNo->setText("AB");
+  QTest::keyClick(w.edtSeriNo, Qt::Key_Return);
+  EXPECT_TRUE(w.edtKasaNo->hasFocus());
+  EXPECT_EQ(w.edtSeriNo->text(), "AB");
+  EXPECT_TRUE(said().isEmpty());
+  EXPECT_EQ(Registers(conn()), QStringList({"1|<NULL>"}));
+}
+
+// ---- credit-type editor ----
+
+TEST_F(PosKrediTanimTest, StartsWithNoBankAndShowsTheListColumns) {
+  TfrmPosKrediTanim& w = open();
+  EXPECT_EQ(w.windowTitle(), "Pos Kredi Tanımları");
+  EXPECT_EQ(w.cbxBkmNo->count(), 54);
+  EXPECT_FALSE(w.cbxBkmNo->isEditable());
+  EXPECT_EQ(w.cbxBkmNo->itemText(49), "Kuveyt Türk");
+  EXPECT_EQ(w.edtKrediNo->maximum(), 99);
+  EXPECT_TRUE(w.grdList->emptyTextShown());
+  // The empty list reads as an empty row.
+  EXPECT_EQ(w.cbxBkmNo->currentIndex(), 0);
+  EXPECT_EQ(w.edtId->text(), "");
+  QStringList captions;
+  for (int i = 0; i < w.grdList->model()->columnCount(); ++i)
+    captions << w.grdList->model()->headerData(i, Qt::Horizontal).toString();
+  EXPECT_EQ(captions, QStringList({"Kredi No", "Bkm No", "Banka Adı"}));
+  delete window;
+  auto* fresh = new TfrmPosKrediTanim();  // before the first show nothing is chosen
+  EXPECT_EQ(fresh->cbxBkmNo->currentIndex(), -1);
+  EXPECT_TRUE(fresh->IsFirstRun);
+  delete fresh;
+}
+
+TEST_F(PosKrediTanimTest, NewProposesTheLastListedNumberPlusOneAndNoBank) {
+  const struct { const char* numbers; int proposed; } cases[] = {
+      {"", 1}, {"7,3", 4}, {"5,99", 99}, {"1,2,3", 4}};
+  for (const auto& c : cases) {
+    conn().exec("DELETE FROM TBL_KREDI_TIP");
+    int bank = 1;
+    for (const QString& n : QString(c.numbers).split(u',', Qt::SkipEmptyParts))
+      conn().query("INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (?, ?, 'b')",
+                   {n.toInt(), definitions::Banks[bank++].code});
+    TfrmPosKrediTanim& w = open();
+    w.cbxBkmNo->setCurrentIndex(5);
+    w.btnNew->click();
+    EXPECT_EQ(w.edtKrediNo->value(), c.proposed) << c.numbers;
+    EXPECT_EQ(w.cbxBkmNo->currentIndex(), 0) << c.numbers;
+    EXPECT_EQ(w.edtId->text(), "") << c.numbers;
+    delete window;
+  }
+}
+
+TEST_F(PosKrediTanimTest, SaveChecksBankThenNumberThenStoresTheChosenBank) {
+  TfrmPosKrediTanim& w = open();
+  w.btnNew->click();
+  w.edtKrediNo->setValue(0);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Lütfen Bir Banka Seçiniz.!"}));
+  w.cbxBkmNo->setCurrentIndex(49);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Lütfen Kredi Numarası Giriniz.!"}));
+  EXPECT_TRUE(CreditTypes(conn()).isEmpty());
+  w.edtKrediNo->setValue(4);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
+  EXPECT_EQ(CreditTypes(conn()), QStringList({"4|205|Kuveyt Türk"}));
+  EXPECT_EQ(w.cbxBkmNo->currentIndex(), 49);  // the first row fills the fields
+  // Saving it unchanged updates it; then another bank for it.
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
+  w.cbxBkmNo->setCurrentIndex(2);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
+  EXPECT_EQ(CreditTypes(conn()), QStringList({"4|46|Akbank T.A.Ş."}));
+}
+
+TEST_F(PosKrediTanimTest, RefusedSaveKeepsTheInputAndTheList) {
+  conn().exec("INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (5, 46, 'Akbank T.A.Ş.'),"
+              " (99, 62, 'Türkiye Garanti Bankası A.Ş.')");
+  TfrmPosKrediTanim& w = open();
+  w.btnNew->click();  // the last row has 99: 99 again
+  EXPECT_EQ(w.edtKrediNo->value(), 99);
+  w.cbxBkmNo->setCurrentIndex(1);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"BU KREDI NUMARASI KULLANILMIS"}));
+  w.edtKrediNo->setValue(7);
+  w.cbxBkmNo->setCurrentIndex(FindBankIndex(46));
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"BU BANKAYA KREDI NO DAHA ONCE TANIMLANMIS"}));
+  EXPECT_EQ(w.edtId->text(), "");
+  EXPECT_EQ(w.edtKrediNo->value(), 7);
+  EXPECT_EQ(w.cbxBkmNo->currentIndex(), 2);
+  EXPECT_EQ(CreditTypes(conn()).size(), 2);
+}
+
+TEST_F(PosKrediTanimTest, ARowWithAnUnknownBankShowsNoBankAndIsNotSavedUnchanged) {
+  conn().exec("INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (3, 4242, 'Başka Program')");
+  TfrmPosKrediTanim& w = open();
+  EXPECT_EQ(w.edtKrediNo->value(), 3);
+  EXPECT_EQ(w.cbxBkmNo->currentIndex(), 0);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Lütfen Bir Banka Seçiniz.!"}));
+  EXPECT_EQ(CreditTypes(conn()), QStringList({"3|4242|Başka Program"}));
+}
+
+TEST_F(PosKrediTanimTest, DeleteAsksAndNoStaleKeyOutlivesTheLastRow) {
+  conn().exec("INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (3, 46, 'Akbank T.A.Ş.')");
+  TfrmPosKrediTanim& w = open();
+  w.btnDel->click();
+  EXPECT_EQ(prompter.questions, QStringList({"Kredi Tanımını Silmek İstiyor musunuz?"}));
+  EXPECT_EQ(CreditTypes(conn()).size(), 1);
+  prompter.answers = {true};
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Kayıt Silindi."}));
+  EXPECT_TRUE(CreditTypes(conn()).isEmpty());
+  EXPECT_EQ(w.edtId->text(), "");
+  EXPECT_EQ(w.edtKrediNo->value(), 0);
+  EXPECT_EQ(w.cbxBkmNo->currentIndex(), 0);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Lütfen Bir Kayıt Seçiniz.!"}));
+  EXPECT_TRUE(prompter.questions.isEmpty());
+  // A save now adds a row rather than "updating" the deleted one.
+  w.edtKrediNo->setValue(3);
+  w.cbxBkmNo->setCurrentIndex(2);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
+  EXPECT_EQ(CreditTypes(conn()), QStringList({"3|46|Akbank T.A.Ş."}));
+  // Deleted elsewhere meanwhile: the save says so.
+  conn().exec("DELETE FROM TBL_KREDI_TIP");
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"KAYDEDILECEK KREDI TANIMI BULUNAMADI"}));
+  EXPECT_TRUE(CreditTypes(conn()).isEmpty());
+}
+
+// ---- opened from the main window ----
+
+TEST_F(KasaTanimTest, MainMenuOpensBothEditorsModallyAndFreesThemOnClose) {
+  TempDir dir;
+  SetApplicationFolder(dir.path());
+  auto* main = new TfrmMain();
+  main->tmrData->stop();
+  main->tmrHareket->stop();
+  EXPECT_TRUE(main->KasaTanmlar1->isEnabled());
+  EXPECT_TRUE(main->P1->isEnabled());
+  QPointer<QDialog> seen;
+  bool modal = false;
+  // Closes the window as soon as its modal loop runs, noting what it saw.
+  auto closeWhenOpen = [&](auto** global) {
+    QTimer::singleShot(0, [&seen, &modal, main, global] {
+      seen = *global;
+      modal = *global && (*global)->isModal() && (*global)->isVisible() && (*global)->parentWidget() == main;
+      if (*global) (*global)->btnCancel->click();
+    });
+  };
+  closeWhenOpen(&frmKasaTanim);
+  main->KasaTanmlar1->trigger();
+  EXPECT_TRUE(modal);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(seen.isNull());
+  EXPECT_EQ(frmKasaTanim, nullptr);
+
+  closeWhenOpen(&frmPosKrediTanim);
+  main->P1->trigger();
+  EXPECT_TRUE(modal);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(seen.isNull());
+  EXPECT_EQ(frmPosKrediTanim, nullptr);
+
+  CanCloseMain = true;
+  delete main;
+  CanCloseMain = false;
+  SetApplicationFolder(QString());
+}

@@ -1,0 +1,650 @@
+// The program-file editor on a real database: loading, the three buttons'
+// page dispatch, each page's New, Save and Delete, the copy of the current
+// row into the fields, the barcode look-up and sending to the registers.
+#include "TestSupport.h"
+#include "definitions/ProgramDosyasiRules.h"
+#include "definitions/untProgramDosyasi.h"
+#include "dmMain.h"
+#include "untGeneral.h"
+#include "untMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using namespace programdosyasi;
+
+namespace {
+
+const QString kSaved = "Kayıt Yapıldı.";
+const QString kDeleted = "Kayıt Silindi.";
+const QString kChooseRow = "Lütfen Bir Kayıt Seçiniz.!";
+
+struct ProgramFileEditor : ::testing::Test {
+  ScriptedPrompter prompter;
+  TdmdPrj dataModule;
+  std::unique_ptr<TestDatabase> t;
+  QPointer<TfrmProgramDosyasi> window;
+
+  void SetUp() override {
+    REQUIRE_TEST_SERVER();
+    t = std::make_unique<TestDatabase>();
+    dataModule.ConnDB.open(t->connStr());
+    dmdPrj = &dataModule;
+  }
+  void TearDown() override {
+    delete window;
+    dmdPrj = nullptr;
+  }
+  db::Connection& conn() { return t->conn(); }
+  TfrmProgramDosyasi& open() {
+    window = new TfrmProgramDosyasi();
+    window->show();
+    return *window;
+  }
+  // Messages shown since the last call.
+  QStringList said() {
+    QStringList m = prompter.messages;
+    prompter.messages.clear();
+    return m;
+  }
+  QStringList rows(const QString& sql) { return Rows(conn(), sql); }
+  void call(const QString& proc, const db::Params& params) { conn().callProc(proc, params); }
+  // Registers with the given keys, numbered 3, 4, ... in key order.
+  void addRegisters(std::initializer_list<int> keys) {
+    int no = 3;
+    for (int key : keys)
+      conn().query("INSERT INTO SERVER_CASHREGISTER (SERVERCASHREGISTERID, CASHREGISTERNO, REGISTERCODE) "
+                   "VALUES (?, ?, ?)",
+                   {key, no++, QStringLiteral("SC%1").arg(key)});
+  }
+  void addProduct(const QString& code, const QString& name, const QString& barcode) {
+    conn().query("INSERT INTO POS_URUN (Stok_Kodu, Urun_Adi) VALUES (?, ?)", {code, name});
+    conn().query("INSERT INTO POS_BARKOD (Barkod, Stok_Kodu) VALUES (?, ?)", {barcode, code});
+  }
+  QStringList messagesOf(int code) {
+    return rows(QStringLiteral("SELECT SERVERCASHREGISTERID FROM SERVER_MESSAGE WHERE CODE = %1 "
+                               "ORDER BY SERVERMESSAGEID").arg(code));
+  }
+  void focusWindow() {
+    QApplication::setActiveWindow(window);
+    window->activateWindow();
+  }
+};
+
+}  // namespace
+
+TEST_F(ProgramFileEditor, EmptyDatabaseOpensWithEmptyFieldsAndRefusesPerRegisterSaves) {
+  TfrmProgramDosyasi& w = open();
+  EXPECT_EQ(w.windowTitle(), "Program Dosyası Ayarları");
+  QStringList tabs;
+  for (int i = 0; i < w.pgGenel->count(); ++i) tabs << w.pgGenel->tabText(i);
+  EXPECT_EQ(tabs, QStringList({"Fiş Başlıkları", "Kredili Tuşlar", "KDV Departmanları", "Etiket Grupları",
+                               "Etiketli Tuşlar", "Terazi Bayrakları", "Fatura Koordinatları", "Yemek Çeki",
+                               "Kasaya Gönderim"}));
+  EXPECT_EQ(w.pgGenel->currentWidget(), w.tbsBaslik);
+  EXPECT_EQ(w.edtLimit->text(), "0,00");
+  for (QLineEdit* e : w.edtBaslik) EXPECT_EQ(e->text(), "");
+  for (QLineEdit* e : {w.edtVD, w.edtVN, w.edtMN, w.edtWeb, w.edtKM1, w.edtKK2}) EXPECT_EQ(e->text(), "");
+  for (ListGrid* g : {w.grdKrediTus, w.grdDept, w.grdGrup, w.grdEtiket, w.grdTerazi, w.grdKoordinat, w.grdYemek}) {
+    EXPECT_EQ(g->rows()->rowCount(), 0);
+    EXPECT_TRUE(g->emptyTextShown());
+  }
+  EXPECT_EQ(w.cbxGrup->count(), 0);
+  EXPECT_EQ(w.cbxGrup->currentIndex(), -1);
+  EXPECT_EQ(w.cbxTip->currentText(), "Gramajlı Barkod");
+  EXPECT_EQ(w.cbxBelgeTipi->currentText(), "Fatura");
+  EXPECT_EQ(w.lstKasa->count(), 0);
+  EXPECT_EQ(w.edtKrediNo->minimum(), 0);
+  EXPECT_EQ(w.edtKrediNo->maximum(), 99);
+  EXPECT_TRUE(said().isEmpty());
+
+  // Nothing to send to: the settings buttons ask for a register, the meal
+  // vouchers go to every register there is.
+  w.sBitBtn1->click();
+  w.sBitBtn2->click();
+  w.sBitBtn3->click();
+  EXPECT_EQ(said(), QStringList({"Lütfen Kasa Seçiniz.!", "Lütfen Kasa Seçiniz.!",
+                                 "YEMEK ÇEKLERİ KASAYA GÖNDERİLDİ"}));
+
+  // Without a register the header, labelled keys and coordinates would only
+  // be wiped: the server refuses and its text is shown.
+  prompter.answers = {true};
+  w.btnSaveProg->click();
+  w.pgGenel->setCurrentWidget(w.tbsGrup);
+  w.btnNew->click();
+  w.edtGrupAdi->setText("İçecek");
+  w.btnSaveProg->click();
+  w.pgGenel->setCurrentWidget(w.tbsEtiket);
+  w.cbxGrup->setCurrentIndex(0);
+  w.btnSaveProg->click();
+  w.pgGenel->setCurrentWidget(w.tbsFatura);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"HATA : TANIMLI KASA YOK, FİŞ BAŞLIKLARI KAYDEDİLMEDİ", kSaved,
+                                 "HATA : TANIMLI KASA YOK, ETİKETLİ TUŞ KAYDEDİLMEDİ",
+                                 "HATA : TANIMLI KASA YOK, FATURA KOORDİNATLARI KAYDEDİLMEDİ"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_PRGEXTRA"), QStringList({"0"}));
+  EXPECT_EQ(w.grdEtiket->rows()->rowCount(), 0);
+  EXPECT_EQ(w.grdKoordinat->rows()->rowCount(), 0);
+}
+
+TEST_F(ProgramFileEditor, FilledDatabaseCopiesEachListsFirstRowIntoItsPage) {
+  addRegisters({12, 15});
+  call("SP_POS_PROGRAM_INSERT",
+       {{"@Limit", "12345678901234.5678"}, {"@LOGO_1", "Başlık 1"}, {"@LOGO_2", "Başlık 2"}, {"@LOGO_3", ""},
+        {"@LOGO_4", ""}, {"@LOGO_5", ""}, {"@LOGO_6", "Başlık 6"}, {"@VDaire", "Kadıköy"}, {"@VNo", "1234567890"},
+        {"@LOGO_7", "Başlık 7"}, {"@LOGO_8", "Başlık 8"}, {"@Mersis_No", "0123456789012345"},
+        {"@Resmi_Web_Site", "www.ornek.com.tr"}, {"@Mesaj_1", "Hoş"}, {"@Mesaj_2", "Geldiniz"},
+        {"@Mesaj_3", "İyi"}, {"@Mesaj_4", "Günler"}, {"@Mesaj_5", "Kasa"}, {"@Mesaj_6", "Kapalı"}});
+  call("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", 4}, {"@Info", "Kart"}});
+  call("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", 1}, {"@Info", "Nakit"}});
+  call("SP_POS_VERGI_INSERT_UPDATE", {{"@Dep_No", 2}, {"@Oran", "8.75"}, {"@Ad", "Ekmek"}, {"@Gida", true}});
+  call("SP_POS_VERGI_INSERT_UPDATE", {{"@Dep_No", 1}, {"@Oran", 18}, {"@Ad", "Diğer"}, {"@Gida", false}});
+  // Group IDs run against their order numbers, so only the ID finds a group.
+  call("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 5}, {"@Grup_Adi", "Meyve"}});    // ID 1
+  call("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 1}, {"@Grup_Adi", "İçecek"}});   // ID 2
+  addProduct("S1", "Elma Amasya", "8690000000017");
+  call("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 7}, {"@Barkod", "8690000000017"}, {"@GRUP_ID", 1}});
+  call("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 9}, {"@Barkod", "111"}, {"@GRUP_ID", 2}});
+  call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "T"}, {"@Bayrak", 29}, {"@Kod", 6}, {"@Miktar", 4}});
+  call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "G"}, {"@Bayrak", 27}, {"@Kod", 5}, {"@Miktar", 5}});
+  for (int tip : {4, 6})
+    call("SP_POS_KOORDINAT_INSERT_UPDATE", {{"@Tip", tip}, {"@Satir", 60}, {"@X1", 1}, {"@Y1", 2}, {"@X2", 3},
+                                            {"@Y2", 4}, {"@X3", 5}, {"@Y3", 6}});
+  call("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE",
+       {{"@Firma_No", 3}, {"@Firma", "Yemekçi A.Ş."}, {"@Satir1", "Not 1"}, {"@Satir2", "Not 2"}, {"@KREDINO", 7}});
+
+  TfrmProgramDosyasi& w = open();
+  EXPECT_TRUE(said().isEmpty());
+  EXPECT_EQ(w.edtLimit->text(), "12345678901234,5678");
+  QStringList header;
+  for (QLineEdit* e : w.edtBaslik) header << e->text();
+  EXPECT_EQ(header, QStringList({"Başlık 1", "Başlık 2", "", "", "", "Başlık 6", "Başlık 7", "Başlık 8"}));
+  EXPECT_EQ(QStringList({w.edtVD->text(), w.edtVN->text(), w.edtMN->text(), w.edtWeb->text()}),
+            QStringList({"Kadıköy", "1234567890", "0123456789012345", "www.ornek.com.tr"}));
+  EXPECT_EQ(QStringList({w.edtKM1->text(), w.edtKM2->text(), w.edtUM1->text(), w.edtUM2->text(), w.edtKK1->text(),
+                         w.edtKK2->text()}),
+            QStringList({"Hoş", "Geldiniz", "İyi", "Günler", "Kasa", "Kapalı"}));
+
+  EXPECT_EQ(w.edtKrediTusAciklama->text(), "Kart");
+  EXPECT_EQ(w.edtKrediTusNo->value(), 4);
+  EXPECT_EQ(w.edtKrediTusID->text(), "1");
+
+  EXPECT_EQ(w.edtDeptNo->value(), 2);
+  EXPECT_EQ(w.edtDeptOran->value(), 8);  // the rate's whole part
+  EXPECT_EQ(w.edtDeptAd->text(), "Ekmek");
+  EXPECT_TRUE(w.chkDeptGida->isChecked());
+  EXPECT_EQ(w.grdDept->rows()->index(0, 3).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(w.grdDept->rows()->index(1, 3).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  w.grdDept->setCurrentRow(1);
+  EXPECT_FALSE(w.chkDeptGida->isChecked());
+  EXPECT_EQ(w.edtDeptOran->value(), 18);
+  EXPECT_EQ(w.edtDeptID->text(), "2");
+
+  EXPECT_EQ(w.edtGrupSiraNo->value(), 1);
+  EXPECT_EQ(w.edtGrupAdi->text(), "İçecek");
+  ASSERT_EQ(w.cbxGrup->count(), 2);
+  EXPECT_EQ(w.cbxGrup->itemText(0), "İçecek");
+  EXPECT_EQ(w.GrupTID(0)->ID(), "2");
+  EXPECT_EQ(w.GrupTID(1)->ID(), "1");
+
+  // Key 7 belongs to group ID 1, the second item.
+  EXPECT_EQ(w.edtTusNo->value(), 7);
+  EXPECT_EQ(w.edtBarkod->text(), "8690000000017");
+  EXPECT_EQ(w.edtUrunAdi->text(), "Elma Amasya");
+  EXPECT_EQ(w.cbxGrup->currentText(), "Meyve");
+  w.grdEtiket->setCurrentRow(1);
+  EXPECT_EQ(w.edtUrunAdi->text(), "BİLİNMEYEN ÜRÜN");
+  EXPECT_EQ(w.cbxGrup->currentText(), "İçecek");
+  // A key whose group has gone chooses none.
+  conn().exec("DELETE FROM POS_ETIKET_GRUP WHERE ID = 2");
+  w.FillLabelGroupCombo();
+  w.grdEtiket->setCurrentRow(0);
+  w.grdEtiket->setCurrentRow(1);
+  EXPECT_EQ(w.cbxGrup->currentIndex(), -1);
+
+  // Scale type by its letter: "G" is the first item, "T" the third.
+  EXPECT_EQ(w.cbxTip->currentIndex(), 0);
+  EXPECT_EQ(w.edtBayrak->value(), 27);
+  w.grdTerazi->setCurrentRow(1);
+  EXPECT_EQ(w.cbxTip->currentIndex(), 2);
+  EXPECT_EQ(QList<int>({w.edtBayrak->value(), w.edtKod->value(), w.edtMiktar->value()}), QList<int>({29, 6, 4}));
+
+  // Document type by position: 4 is "Gider Pusulası", 6 the blank item.
+  EXPECT_EQ(w.cbxBelgeTipi->currentText(), "Gider Pusulası");
+  EXPECT_EQ(QList<int>({w.edtSatir->value(), w.edtX1->value(), w.edtY1->value(), w.edtX2->value(),
+                        w.edtY2->value(), w.edtX3->value(), w.edtY3->value()}),
+            QList<int>({60, 1, 2, 3, 4, 5, 6}));
+  w.grdKoordinat->setCurrentRow(1);
+  EXPECT_EQ(w.cbxBelgeTipi->currentIndex(), 4);
+
+  EXPECT_EQ(w.edtFirmaNo->value(), 3);
+  EXPECT_EQ(w.edtFirma->text(), "Yemekçi A.Ş.");
+  EXPECT_EQ(w.edtFisNotu1->text(), "Not 1");
+  EXPECT_EQ(w.edtFisNotu2->text(), "Not 2");
+  EXPECT_EQ(w.edtKrediNo->value(), 7);
+  EXPECT_EQ(w.edtYemekCekiID->text(), "1");
+
+  QStringList kasalar;
+  for (int i = 0; i < w.lstKasa->count(); ++i)
+    kasalar << w.lstKasa->item(i)->text() + (w.lstKasa->item(i)->checkState() == Qt::Checked ? "+" : "-");
+  EXPECT_EQ(kasalar, QStringList({"3 Nolu Kasa+", "4 Nolu Kasa+"}));
+  EXPECT_EQ(w.Kasa(1)->SERVERCASHREGISTERID(), 15);
+  EXPECT_EQ(w.Kasa(1)->CASHREGISTERNO(), 4);
+
+  // A second showing loads nothing again.
+  call("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", 8}, {"@Info", "Çek"}});
+  w.hide();
+  w.show();
+  EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 2);
+}
+
+TEST_F(ProgramFileEditor, ButtonsActOnThePageShowingAndNotOnTheSendingPage) {
+  addRegisters({12});
+  TfrmProgramDosyasi& w = open();
+  // Delete on an empty database names each page's own check.
+  const std::pair<QWidget*, QString> pages[] = {
+      {w.tbsBaslik, "Fiş Başlık Bilgileri Silinemez.!"}, {w.tbsKredi, kChooseRow}, {w.tbsDepartman, kChooseRow},
+      {w.tbsGrup, kChooseRow}, {w.tbsEtiket, kChooseRow}, {w.tbsTerazi, kChooseRow}, {w.tbsFatura, kChooseRow},
+      {w.tbsYemek, kChooseRow}};
+  for (const auto& [page, text] : pages) {
+    w.pgGenel->setCurrentWidget(page);
+    w.btnDel->click();
+    EXPECT_EQ(said(), QStringList({text})) << w.pgGenel->tabText(w.pgGenel->currentIndex()).toStdString();
+  }
+  // New fills only the page showing.
+  w.pgGenel->setCurrentWidget(w.tbsTerazi);
+  w.btnNew->click();
+  EXPECT_EQ(w.edtKod->value(), 5);
+  EXPECT_EQ(w.edtLimit->text(), "0,00");
+  EXPECT_EQ(w.edtFirmaNo->value(), 0);
+  w.pgGenel->setCurrentWidget(w.tbsBaslik);
+  w.btnNew->click();
+  EXPECT_EQ(w.edtLimit->text(), "900,00");
+  EXPECT_EQ(w.edtMiktar->value(), 5);
+
+  // The sending page: none of the three does anything.
+  w.edtLimit->setText("1");
+  w.edtKod->setValue(9);
+  w.pgGenel->setCurrentWidget(w.tbsKasa);
+  prompter.answers = {true};
+  for (QPushButton* b : {w.btnNew, w.btnDel, w.btnSaveProg}) b->click();
+  EXPECT_TRUE(said().isEmpty());
+  EXPECT_TRUE(prompter.questions.isEmpty());
+  EXPECT_EQ(w.edtLimit->text(), "1");
+  EXPECT_EQ(w.edtKod->value(), 9);
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"0"}));
+}
+
+TEST_F(ProgramFileEditor, ReceiptHeaderNewSaveAndDelete) {
+  addRegisters({12, 15});
+  TfrmProgramDosyasi& w = open();
+  for (QLineEdit* e : w.edtBaslik) e->setText("x");
+  for (QLineEdit* e : {w.edtVD, w.edtVN, w.edtMN, w.edtWeb, w.edtKM1, w.edtKM2, w.edtUM1, w.edtUM2, w.edtKK1,
+                       w.edtKK2})
+    e->setText("m");
+  focusWindow();
+  w.btnNew->click();
+  EXPECT_EQ(w.edtLimit->text(), "900,00");
+  for (QLineEdit* e : w.edtBaslik) EXPECT_EQ(e->text(), "");
+  for (QLineEdit* e : {w.edtVD, w.edtVN, w.edtMN, w.edtWeb}) EXPECT_EQ(e->text(), "");
+  for (QLineEdit* e : {w.edtKM1, w.edtKM2, w.edtUM1, w.edtUM2, w.edtKK1, w.edtKK2}) EXPECT_EQ(e->text(), "m");
+  EXPECT_TRUE(w.edtBaslik[0]->hasFocus());
+  EXPECT_TRUE(said().isEmpty());
+
+  w.edtBaslik[0]->setText(" Kovanta Market ");
+  w.edtBaslik[7]->setText("Son satır");
+  w.edtVN->setText("123456789012345");
+  w.edtLimit->setText("12345678901234,5678");
+  // No writes nothing and says nothing.
+  w.btnSaveProg->click();
+  EXPECT_EQ(prompter.questions, QStringList({"Fiş Başlıklarını Kaydetmek İstiyor musunuz?"}));
+  EXPECT_TRUE(said().isEmpty());
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"0"}));
+  // Yes writes the header for every register, the limit to the last digit.
+  prompter.answers = {true};
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({kSaved}));
+  EXPECT_EQ(rows("SELECT Sicil_No, \"Limit\"::text, '[' || LOGO_1 || ']', LOGO_8, VNo FROM POS_PROGRAM ORDER BY Sicil_No"),
+            QStringList({"SC12|12345678901234.5678|[ Kovanta Market ]|Son satır|123456789012345",
+                         "SC15|12345678901234.5678|[ Kovanta Market ]|Son satır|123456789012345"}));
+  EXPECT_EQ(rows("SELECT Mesaj_1, Mesaj_6 FROM POS_PRGEXTRA"), QStringList({"m|m"}));
+
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Fiş Başlık Bilgileri Silinemez.!"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"2"}));
+}
+
+TEST_F(ProgramFileEditor, CreditKeysAndVatDepartments) {
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  w.pgGenel->setCurrentWidget(w.tbsKredi);
+  w.edtKrediTusAciklama->setText("eski");
+  w.edtKrediTusNo->setValue(4);
+  w.edtKrediTusID->setText("9");
+  w.btnNew->click();
+  EXPECT_EQ(w.edtKrediTusAciklama->text(), "");
+  EXPECT_EQ(w.edtKrediTusNo->value(), 0);
+  EXPECT_EQ(w.edtKrediTusID->text(), "");
+  EXPECT_TRUE(w.edtKrediTusNo->hasFocus());
+  w.edtKrediTusAciklama->setText("Nakit");
+  w.edtKrediTusNo->setValue(3);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({kSaved}));
+  EXPECT_EQ(w.edtKrediTusID->text(), "1");
+  // A filled ID updates that row.
+  w.edtKrediTusAciklama->setText("Nakit TL");
+  w.btnSaveProg->click();
+  EXPECT_EQ(rows("SELECT ID, Tus_No, Info FROM POS_KREDI"), QStringList({"1|3|Nakit TL"}));
+  // A key number above 255: the server's error, the list as it was.
+  w.btnNew->click();
+  w.edtKrediTusNo->setValue(256);
+  w.btnSaveProg->click();
+  ASSERT_EQ(prompter.messages.size(), 2);
+  EXPECT_NE(prompter.messages[1].indexOf("tinyint"), -1) << prompter.messages[1].toStdString();
+  said();
+  EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 1);
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_KREDI"), QStringList({"1"}));
+  // Delete the row last copied into the fields.
+  w.grdKrediTus->setCurrentRow(0);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kDeleted}));
+  EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 0);
+  EXPECT_EQ(w.edtKrediTusID->text(), "");
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kChooseRow}));
+
+  w.pgGenel->setCurrentWidget(w.tbsDepartman);
+  w.chkDeptGida->setChecked(false);
+  w.edtDeptAd->setText("x");
+  w.btnNew->click();
+  EXPECT_EQ(w.edtDeptNo->value(), 0);
+  EXPECT_EQ(w.edtDeptAd->text(), "");
+  EXPECT_EQ(w.edtDeptOran->value(), 0);
+  EXPECT_TRUE(w.chkDeptGida->isChecked());
+  EXPECT_TRUE(w.edtDeptNo->hasFocus());
+  w.edtDeptNo->setValue(1);
+  w.edtDeptAd->setText("Gıda");
+  w.edtDeptOran->setValue(10);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({kSaved}));
+  EXPECT_EQ(rows("SELECT Dep_No, Oran::text, Ad, Gida, Gida_Disi, Grup_No FROM POS_VERGI"),
+            QStringList({"1|10.00|Gıda|true|false|5"}));
+  EXPECT_EQ(w.edtDeptID->text(), "1");
+  w.edtDeptOran->setValue(100);
+  w.btnSaveProg->click();
+  ASSERT_EQ(prompter.messages.size(), 1);
+  EXPECT_NE(prompter.messages[0].indexOf("overflow"), -1) << prompter.messages[0].toStdString();
+  said();
+  EXPECT_EQ(rows("SELECT Oran::text FROM POS_VERGI"), QStringList({"10.00"}));
+  EXPECT_EQ(w.edtDeptOran->value(), 100);  // the list was not reopened
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kDeleted}));
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_VERGI"), QStringList({"0"}));
+}
+
+TEST_F(ProgramFileEditor, LabelGroupsAndLabelledKeys) {
+  addRegisters({12, 15});
+  addProduct("S1", "Elma", "8690000000017");
+  const QString longBarcode = "123456789012345678901234567890";
+  addProduct("S2", "Uzun Barkodlu", longBarcode);
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+
+  w.pgGenel->setCurrentWidget(w.tbsGrup);
+  w.btnNew->click();
+  EXPECT_EQ(w.edtGrupSiraNo->value(), 1);
+  EXPECT_TRUE(w.edtGrupAdi->hasFocus());
+  w.edtGrupAdi->setText("Meyve");
+  w.btnSaveProg->click();
+  w.btnNew->click();
+  EXPECT_EQ(w.edtGrupSiraNo->value(), 2);
+  EXPECT_EQ(w.edtGrupAdi->text(), "");
+  w.edtGrupAdi->setText("Sebze");
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({kSaved, kSaved}));
+  // The group choice of the labelled keys follows, with nothing chosen.
+  EXPECT_EQ(w.cbxGrup->count(), 2);
+  EXPECT_EQ(w.cbxGrup->currentIndex(), -1);
+
+  w.pgGenel->setCurrentWidget(w.tbsEtiket);
+  w.btnNew->click();
+  EXPECT_EQ(w.edtTusNo->value(), 1);
+  EXPECT_TRUE(w.edtBarkod->hasFocus());
+  w.edtBarkod->setText("8690000000017");
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Lütfen Etiket Grup Tanımlayınız.!"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_ETIKET"), QStringList({"0"}));
+  w.cbxGrup->setCurrentIndex(1);
+  w.edtTusNo->setValue(7);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({kSaved}));
+  EXPECT_EQ(rows("SELECT Tus_No, Barkod, Sicil_No, GRUP_ID FROM POS_ETIKET ORDER BY Sicil_No"),
+            QStringList({"7|8690000000017|SC12|2", "7|8690000000017|SC15|2"}));
+  EXPECT_EQ(w.edtUrunAdi->text(), "Elma");
+  // New after key 7 proposes key 8 and keeps the group.
+  w.btnNew->click();
+  EXPECT_EQ(w.edtTusNo->value(), 8);
+  EXPECT_EQ(w.edtBarkod->text(), "");
+  EXPECT_EQ(w.edtUrunAdi->text(), "");
+  EXPECT_EQ(w.cbxGrup->currentText(), "Sebze");
+
+  // Enter in the barcode field looks the product up and moves on.
+  struct Case { QString barcode, name; } cases[] = {
+      {"8690000000017", "Elma"}, {"0000", "BİLİNMEYEN ÜRÜN"}, {longBarcode, "Uzun Barkodlu"},
+      {longBarcode.left(20), "BİLİNMEYEN ÜRÜN"}};
+  for (const Case& c : cases) {
+    w.edtBarkod->setText(c.barcode);
+    w.edtBarkod->setFocus();
+    QTest::keyClick(w.edtBarkod, Qt::Key_Return);
+    EXPECT_EQ(w.edtUrunAdi->text(), c.name) << c.barcode.toStdString();
+    EXPECT_FALSE(w.edtBarkod->hasFocus());
+  }
+  EXPECT_EQ(w.edtBarkod->maxLength(), 30);
+  // The group name and firm fields just move on.
+  w.edtUrunAdi->setText("önceki");
+  for (QLineEdit* e : {w.edtGrupAdi, w.edtFirma}) {
+    w.pgGenel->setCurrentWidget(e == w.edtGrupAdi ? w.tbsGrup : w.tbsYemek);
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_FALSE(e->hasFocus());
+  }
+  EXPECT_EQ(w.edtUrunAdi->text(), "önceki");
+  EXPECT_TRUE(said().isEmpty());
+
+  // Renaming a group shows in the labelled keys.
+  w.pgGenel->setCurrentWidget(w.tbsGrup);
+  w.grdGrup->setCurrentRow(1);
+  w.edtGrupAdi->setText("Yeşillik");
+  w.btnSaveProg->click();
+  EXPECT_EQ(w.grdEtiket->rows()->index(0, 3).data().toString(), "Yeşillik");
+  EXPECT_EQ(w.cbxGrup->currentText(), "Yeşillik");
+
+  w.pgGenel->setCurrentWidget(w.tbsEtiket);
+  w.btnDel->click();
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_ETIKET"), QStringList({"0"}));
+  w.pgGenel->setCurrentWidget(w.tbsGrup);
+  w.grdGrup->setCurrentRow(0);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kSaved, kDeleted, kDeleted}));
+  EXPECT_EQ(rows("SELECT Grup_Sira, Grup_Adi FROM POS_ETIKET_GRUP"), QStringList({"2|Yeşillik"}));
+  EXPECT_EQ(w.edtGrupSiraNo->value(), 2);
+}
+
+TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
+  addRegisters({12, 15});
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+
+  w.pgGenel->setCurrentWidget(w.tbsTerazi);
+  w.cbxTip->setCurrentIndex(1);
+  w.edtBayrak->setValue(7);
+  w.btnNew->click();
+  EXPECT_EQ(QList<int>({w.edtBayrak->value(), w.edtKod->value(), w.edtMiktar->value()}), QList<int>({0, 5, 5}));
+  EXPECT_EQ(w.cbxTip->currentIndex(), 1);
+  // A format with flag 0 is saved and can be deleted again.
+  w.btnSaveProg->click();
+  EXPECT_EQ(rows("SELECT Tip, Bayrak, Kod, Miktar FROM POS_TERAZI"), QStringList({"A|0|5|5"}));
+  w.edtBayrak->setValue(256);
+  w.btnSaveProg->click();
+  EXPECT_EQ(w.grdTerazi->rows()->rowCount(), 1);
+  w.grdTerazi->setCurrentRow(0);
+  w.btnDel->click();
+  ASSERT_EQ(prompter.messages.size(), 3);
+  EXPECT_EQ(prompter.messages[0], kSaved);
+  EXPECT_NE(prompter.messages[1].indexOf("tinyint"), -1) << prompter.messages[1].toStdString();
+  EXPECT_EQ(prompter.messages[2], kDeleted);
+  said();
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_TERAZI"), QStringList({"0"}));
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kChooseRow}));
+
+  w.pgGenel->setCurrentWidget(w.tbsFatura);
+  w.edtSatir->setValue(9);
+  w.btnNew->click();
+  for (QSpinBox* s : {w.edtSatir, w.edtX1, w.edtY1, w.edtX2, w.edtY2, w.edtX3, w.edtY3}) EXPECT_EQ(s->value(), 0);
+  EXPECT_TRUE(w.cbxBelgeTipi->hasFocus());
+  // The blank fifth type is type 6; a page length of 0 can be deleted again.
+  w.cbxBelgeTipi->setCurrentIndex(4);
+  w.edtX3->setValue(12);
+  w.btnSaveProg->click();
+  EXPECT_EQ(rows("SELECT Sicil_No, Tip, Satir, X3 FROM POS_KOORDINAT ORDER BY Sicil_No"),
+            QStringList({"SC12|6|0|12", "SC15|6|0|12"}));
+  w.cbxBelgeTipi->setCurrentIndex(1);
+  w.btnNew->click();
+  w.edtSatir->setValue(66);
+  w.btnSaveProg->click();
+  // The list's first row is type 3 ("İrsaliye").
+  EXPECT_EQ(w.cbxBelgeTipi->currentIndex(), 1);
+  EXPECT_EQ(w.edtSatir->value(), 66);
+  w.grdKoordinat->setCurrentRow(1);
+  EXPECT_EQ(w.cbxBelgeTipi->currentIndex(), 4);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kSaved, kSaved, kDeleted}));
+  EXPECT_EQ(rows("SELECT DISTINCT Tip FROM POS_KOORDINAT"), QStringList({"3"}));
+}
+
+TEST_F(ProgramFileEditor, MealVoucherFirms) {
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  w.pgGenel->setCurrentWidget(w.tbsYemek);
+  w.edtFirmaNo->setValue(4);
+  w.edtKrediNo->setValue(98);
+  w.edtFirma->setText("eski");
+  w.edtYemekCekiID->setText("5");
+  w.btnNew->click();
+  EXPECT_EQ(w.edtFirmaNo->value(), 5);
+  EXPECT_EQ(w.edtKrediNo->value(), 99);
+  for (QLineEdit* e : {w.edtFirma, w.edtFisNotu1, w.edtFisNotu2, w.edtYemekCekiID}) EXPECT_EQ(e->text(), "");
+  EXPECT_TRUE(w.edtFirma->hasFocus());
+  w.btnNew->click();
+  EXPECT_EQ(w.edtKrediNo->value(), 99);  // its range ends at 99
+  w.edtKrediNo->setValue(150);
+  EXPECT_EQ(w.edtKrediNo->value(), 99);
+  w.edtFirma->setText("Yemekçi");
+  w.edtFisNotu1->setText(QString(42, u'a'));
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({kSaved}));
+  EXPECT_EQ(w.edtYemekCekiID->text(), "1");
+  w.edtFisNotu2->setText("iki");
+  w.btnSaveProg->click();
+  EXPECT_EQ(rows("SELECT ID, Firma_No, Firma, length(Satir1), Satir2, KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI"),
+            QStringList({"1|6|Yemekçi|42|iki|99"}));
+  // A firm number outside the small-integer range: the server's error.
+  w.edtFirmaNo->setValue(40000);
+  w.btnSaveProg->click();
+  EXPECT_EQ(prompter.messages.size(), 2);
+  said();
+  // A failed delete: "Hata :" and the server's text, the list unchanged.
+  RefuseStatements(conn(), "POS_YEMEK_CEKI_KARTI_FIRMALARI", "DELETE");
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Hata :reddedildi"}));
+  EXPECT_EQ(w.grdYemek->rows()->rowCount(), 1);
+  AllowStatements(conn(), "POS_YEMEK_CEKI_KARTI_FIRMALARI");
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kDeleted}));
+  EXPECT_EQ(w.grdYemek->rows()->rowCount(), 0);
+}
+
+TEST_F(ProgramFileEditor, SendingQueuesForTheTickedRegistersOrForAll) {
+  addRegisters({12, 15, 17, 20});
+  TfrmProgramDosyasi& w = open();
+  w.pgGenel->setCurrentWidget(w.tbsKasa);
+  auto tick = [&](std::initializer_list<int> rowsTicked) {
+    w.sBitBtn5->click();
+    for (int r : rowsTicked) w.lstKasa->item(r)->setCheckState(Qt::Checked);
+  };
+  tick({0, 1, 2});
+  w.sBitBtn1->click();
+  EXPECT_EQ(said(), QStringList({"POS AYARLARI KASAYA GÖNDERİLDİ"}));
+  EXPECT_EQ(messagesOf(5), QStringList({"12", "15", "17"}));
+  tick({0});
+  w.sBitBtn2->click();
+  w.sBitBtn2->click();  // twice queues twice
+  EXPECT_EQ(said(), QStringList({"TÜM PROGRAM AYARLARI KASAYA GÖNDERİLDİ", "TÜM PROGRAM AYARLARI KASAYA GÖNDERİLDİ"}));
+  EXPECT_EQ(messagesOf(6), QStringList({"12", "12"}));
+  tick({});
+  w.sBitBtn1->click();
+  w.sBitBtn2->click();
+  EXPECT_EQ(said(), QStringList({"Lütfen Kasa Seçiniz.!", "Lütfen Kasa Seçiniz.!"}));
+  EXPECT_EQ(messagesOf(5).size() + messagesOf(6).size(), 5);
+  // Meal vouchers go to every register, whatever is ticked.
+  tick({3});
+  w.sBitBtn3->click();
+  EXPECT_EQ(said(), QStringList({"YEMEK ÇEKLERİ KASAYA GÖNDERİLDİ"}));
+  EXPECT_EQ(messagesOf(282), QStringList({"12", "15", "17", "20"}));
+  w.btnAllSelected->click();
+  w.sBitBtn1->click();
+  EXPECT_EQ(messagesOf(5), QStringList({"12", "15", "17", "12", "15", "17", "20"}));
+}
+
+TEST_F(ProgramFileEditor, EnterMovesThroughTheHeaderAndTheMenuOpensTheWindow) {
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  w.edtBaslik[0]->setFocus();
+  for (int i = 1; i < 8; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(w.edtBaslik[i]->hasFocus()) << i;
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(w.edtLimit->hasFocus());
+  for (QPushButton* b : {w.btnCancel, w.btnNew, w.btnDel, w.btnSaveProg, w.sBitBtn1, w.sBitBtn2, w.sBitBtn3}) {
+    EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(b->autoDefault());
+  }
+  w.btnCancel->click();
+  EXPECT_FALSE(w.isVisible());
+  delete window;
+
+  // The main window's menu item opens it modally; it is freed on close.
+  TempDir dir;
+  SetApplicationFolder(dir.path());
+  CanCloseMain = false;
+  auto* main = new TfrmMain();
+  main->tmrData->stop();
+  ASSERT_TRUE(main->ProgramAyarlar1->isEnabled());
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    seen = frmProgramDosyasi && frmProgramDosyasi->isVisible();
+    if (frmProgramDosyasi) frmProgramDosyasi->close();
+  });
+  main->ProgramAyarlar1->trigger();
+  EXPECT_TRUE(seen);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frmProgramDosyasi, nullptr);
+  CanCloseMain = true;
+  delete main;
+  CanCloseMain = false;
+  SetApplicationFolder(QString());
+}

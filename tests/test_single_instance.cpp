@@ -1,0 +1,115 @@
+// One copy per user and desktop session, wherever TMPDIR points.
+#include "platform/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Sets environment variables for the length of a test.
+class EnvScope {
+ public:
+  ~EnvScope() {
+    for (const auto& [name, value] : saved_) {
+      if (value.isNull())
+        qunsetenv(name.constData());
+      else
+        qputenv(name.constData(), value);
+    }
+  }
+  void set(const char* name, const QByteArray& value) {
+    if (!saved_.count(name)) saved_[name] = qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray();
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
+  }
+
+ private:
+  std::map<QByteArray, QByteArray> saved_;
+};
+
+const QString kCaption = QStringLiteral("Kovanta Selvo Arabirim");
+
+}  // namespace
+
+TEST(SingleInstance, SessionKeyNamesTheDisplayTheProgramShowsOn) {
+  struct Case { const char* platform; const char* x; const char* wayland; const char* key; } cases[] = {
+      {"xcb", ":1", "", "x::1"},
+      {"xcb", ":1.0", "", "x::1"},
+      {"xcb", "unix:1", "", "x::1"},
+      {"xcb", "localhost:10.0", "", "x:localhost:10"},
+      {"xcb", ":1", "wayland-0", "x::1"},          // an X client under XWayland
+      {"wayland", ":1", "wayland-0", "wayland:wayland-0"},
+      {"offscreen", "", "wayland-1", "wayland:wayland-1"},
+      {"offscreen", "", "", ""},                   // no desktop: the user alone
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(instance::sessionKey(c.platform, c.x, c.wayland), c.key) << c.platform << ' ' << c.x << ' ' << c.wayland;
+}
+
+TEST(SingleInstance, ClaimFolderIsPrivateAndNotUnderTmpdir) {
+  QTemporaryDir tmp;
+  EnvScope env;
+  env.set("TMPDIR", tmp.path().toLocal8Bit());
+  const QString folder = instance::claimFolder();
+  ASSERT_FALSE(folder.isEmpty());
+  EXPECT_FALSE(folder.startsWith(tmp.path()));
+  struct stat st {};
+  ASSERT_EQ(lstat(folder.toLocal8Bit().constData(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, getuid());
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  EXPECT_TRUE(instance::socketName(kCaption).startsWith(folder + u'/'));
+}
+
+TEST(SingleInstance, OneCopyPerDisplayWhateverTmpdirSays) {
+  QTemporaryDir tmpA, tmpB;
+  EnvScope env;
+  env.set("WAYLAND_DISPLAY", QByteArray());
+  env.set("DISPLAY", ":91");
+  env.set("TMPDIR", tmpA.path().toLocal8Bit());
+  std::unique_ptr<QLocalServer> first(instance::claim(kCaption));
+  ASSERT_TRUE(first && first->isListening());
+  EXPECT_TRUE(instance::isRunning(kCaption));
+
+  // The same display with another TMPDIR is refused.
+  env.set("TMPDIR", tmpB.path().toLocal8Bit());
+  EXPECT_TRUE(instance::isRunning(kCaption));
+  env.set("DISPLAY", ":91.0");
+  EXPECT_TRUE(instance::isRunning(kCaption));
+
+  // Another display of the same user runs, and claims its own.
+  env.set("DISPLAY", ":92");
+  EXPECT_FALSE(instance::isRunning(kCaption));
+  std::unique_ptr<QLocalServer> second(instance::claim(kCaption));
+  ASSERT_TRUE(second && second->isListening());
+  EXPECT_TRUE(instance::isRunning(kCaption));
+
+  // The claim ends with its holder.
+  env.set("DISPLAY", ":91");
+  first.reset();
+  EXPECT_FALSE(instance::isRunning(kCaption));
+}
+
+TEST(SingleInstance, ASocketLeftByADeadCopyIsTakenOver) {
+  EnvScope env;
+  env.set("DISPLAY", ":93");
+  const QString name = instance::socketName(kCaption);
+  {
+    // A plain file in the socket's place stands for a copy that died.
+    QFile stale(name);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  }
+  EXPECT_FALSE(instance::isRunning(kCaption));
+  std::unique_ptr<QLocalServer> claim(instance::claim(kCaption));
+  ASSERT_TRUE(claim && claim->isListening());
+  EXPECT_TRUE(instance::isRunning(kCaption));
+}
