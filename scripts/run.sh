@@ -39,6 +39,10 @@ fi
 SELVO_MASTER_CONNSTR="Provider=SQLOLEDB.1;Data Source=127.0.0.1,$port;Initial Catalog=master;User ID=postgres;Password=$password" \
   build/selvo_setup "$root/build" "$demo/data" "$demo/mesaj" "$demo/hareket"
 
+# A few registers and a day of sample receipts, so the transaction folder
+# fills within seconds (only when the database has no receipt of today).
+build/selvo_seed "$root/build"
+
 echo "Private PostgreSQL on 127.0.0.1:$port (data in $pgdir); demo folders in $demo"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/KovantaSelvo

@@ -10,6 +10,8 @@
 #include "platform/Prompter.h"
 #include "platform/ListGrid.h"
 #include "platform/SingleInstance.h"
+#include "transactions/HareketWorker.h"
+#include "transactions/untHareket.h"
 #include "untGeneral.h"
 
 #include <QApplication>
@@ -94,8 +96,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   auto* hareket1 = menuBar()->addMenu(QStringLiteral("Hareket"));
   HareketDosyasOluturma1 = hareket1->addAction(QStringLiteral("Hareket Dosyası Oluşturma"), this,
                                                &TfrmMain::HareketDosyasOluturma1Click);
-  // Windows not built yet.
-  HareketDosyasOluturma1->setEnabled(false);
 
   tmrData = new QTimer(this);
   tmrData->setInterval(1000);
@@ -111,6 +111,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+  // A pass that runs stops before its next file; the thread is waited for.
+  hareketWorker_.reset();
   delete instanceClaim_;
   if (frmMain == this) frmMain = nullptr;
 }
@@ -229,8 +231,28 @@ void TfrmMain::tmrDataTimer() {
 }
 
 void TfrmMain::tmrHareketTimer() {
+  // The timer is off meanwhile; a direct call must not start a second pass.
+  // The pass runs on the worker: a close does not wait for it, the window's
+  // destructor stops it before its next file.
+  if (Closing() || hareketPassRunning_) return;
+  hareketPassRunning_ = true;
+  tmrHareket->stop();
+  if (!hareketWorker_) hareketWorker_ = transactions::HareketWorker::Shared();
+  hareketWorker_->RunDayPass(QDate::currentDate(), true, transactions::DayPassSettings::FromIni(), this,
+                             [this](const transactions::DayPassResult& r) { tmrHareketPassDone(r); });
+}
+
+void TfrmMain::tmrHareketPassDone(const transactions::DayPassResult& result) {
+  hareketPassRunning_ = false;
   if (Closing()) return;
-  MainPass pass(this);  // the transaction pass runs under it
+  if (!result.folderFound) {  // the timer stays off for the rest of the run
+    ui::showMessage(transactions::kHareketYoluYok);
+    return;
+  }
+  // The period counts from the end of the pass; a database error (a server
+  // restarted at night) must not stop the sales feed.
+  tmrHareket->start();
+  if (!result.firstError.isEmpty()) ReportError(result.firstError);
 }
 
 void TfrmMain::KasaTanmlar1Click() { ShowModalWindow(frmKasaTanim, this); }
@@ -241,4 +263,4 @@ void TfrmMain::P1Click() { ShowModalWindow(frmPosKrediTanim, this); }
 
 void TfrmMain::ProgramAyarlar1Click() { ShowModalWindow(frmProgramDosyasi, this); }
 
-void TfrmMain::HareketDosyasOluturma1Click() {}
+void TfrmMain::HareketDosyasOluturma1Click() { ShowModalWindow(frmHareket, this); }

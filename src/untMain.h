@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -13,6 +14,10 @@ class QLocalServer;
 class QTimer;
 class ResultSetModel;
 class QAction;
+namespace transactions {
+class HareketWorker;
+struct DayPassResult;
+}
 
 extern bool CanCloseMain;
 
@@ -79,6 +84,11 @@ class TfrmMain : public QMainWindow {
   int passes_ = 0;
   bool closeRequested_ = false;
   QLocalServer* instanceClaim_ = nullptr;
+  // The transaction timer's pass runs on this worker; the timer is off
+  // until its result is back.
+  std::shared_ptr<transactions::HareketWorker> hareketWorker_;
+  bool hareketPassRunning_ = false;
+  void tmrHareketPassDone(const transactions::DayPassResult& result);
 };
 
 extern TfrmMain* frmMain;

@@ -1,9 +1,14 @@
 #include "platform/TextFile1254.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iconv.h>
+#include <unistd.h>
 #include <memory>
 #include <string_view>
 
@@ -96,8 +101,9 @@ QString readText(const QString& path) {
   return decode1254(raw);
 }
 
-QStringList readLines(const QString& path) {
-  const QString text = readText(path);
+QStringList readLines(const QString& path) { return splitLines(readText(path)); }
+
+QStringList splitLines(const QString& text) {
   QStringList lines;
   qsizetype start = 0;
   const qsizetype n = text.size();
@@ -124,6 +130,26 @@ void writeLines(const QString& path, const QStringList& lines) {
 
 void writeText(const QString& path, const QString& text) {
   writeAll(path, encode1254(text));
+}
+
+void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempName) {
+  const QString temp = QFileInfo(path).dir().filePath(tempName);
+  QFile f(temp);
+  // Flushed to the disk too, so a power cut cannot leave the renamed file empty.
+  bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() &&
+            f.flush() && ::fsync(f.handle()) == 0;
+  const QString error = f.errorString();
+  f.close();
+  if (!ok) {
+    QFile::remove(temp);
+    throw FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(temp, error).toStdString());
+  }
+  // rename() replaces the target in one step (QFile::rename refuses to).
+  if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    QFile::remove(temp);
+    throw FileError(QStringLiteral("Cannot replace file \"%1\". %2").arg(path, reason).toStdString());
+  }
 }
 
 }  // namespace textfile

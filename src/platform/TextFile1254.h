@@ -21,10 +21,17 @@ QString decode1254(const QByteArray& bytes);
 QString readText(const QString& path);
 // Lines split at CR LF, LF or CR; a final line end gives no extra empty line.
 QStringList readLines(const QString& path);
+QStringList splitLines(const QString& text);
 
 // Every line followed by CR LF, in 1254, replacing the file.
 void writeLines(const QString& path, const QStringList& lines);
 // Raw text in 1254 (line ends as given), replacing the file.
 void writeText(const QString& path, const QString& text);
+
+// Replaces a file the partner may read at any moment: the bytes go into
+// tempName in the same folder, are flushed, and that file is renamed over the
+// target. The target is never seen half-written; on any failure it keeps its
+// old content, the temporary file is removed and FileError is thrown.
+void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempName);
 
 }  // namespace textfile

@@ -1,0 +1,41 @@
+#include "transactions/HareketFileWriter.h"
+
+#include "platform/TextFile1254.h"
+#include "transactions/HareketFileNames.h"
+#include "untGeneral.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace transactions {
+
+QString HareketFileText(const db::ResultSet& rows) {
+  QString text;
+  for (const auto& row : rows.rows) {
+    if (!row.isEmpty()) text += row.first().toString();  // NULL reads as ""
+    text += QStringLiteral("\r\n");
+  }
+  if (TrimControl(text).isEmpty()) return {};
+  return text + QStringLiteral("\r\n");
+}
+
+WriteOutcome WriteHareketFile(const db::ResultSet& rows, const QString& folder, const QString& fileName) {
+  if (rows.isEmpty()) return WriteOutcome::NoRows;
+  const QString text = HareketFileText(rows);
+  const QString path = QDir(folder).filePath(fileName);
+  // The file as lines, each followed by CR LF: what this program wrote reads
+  // back the same.
+  QString old;
+  if (QFileInfo::exists(path))
+    for (const QString& line : textfile::readLines(path)) old += line + QStringLiteral("\r\n");
+  if (old == text) return WriteOutcome::Unchanged;
+  ReplaceTransactionFile(folder, fileName, text);
+  return WriteOutcome::Written;
+}
+
+void ReplaceTransactionFile(const QString& folder, const QString& fileName, const QString& text) {
+  textfile::replaceFile(QDir(folder).filePath(fileName), textfile::encode1254(text),
+                        TemporaryFileName(fileName));
+}
+
+}  // namespace transactions

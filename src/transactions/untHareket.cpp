@@ -1,0 +1,189 @@
+#include "transactions/untHareket.h"
+
+#include "platform/Prompter.h"
+#include "transactions/HareketWorker.h"
+#include "untGeneral.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmHareket* frmHareket = nullptr;
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+
+QDateEdit* dateEdit(QWidget* parent) {
+  auto* e = new QDateEdit(QDate::currentDate(), parent);
+  e->setDisplayFormat(kDateFormat);
+  e->setCalendarPopup(true);
+  return e;
+}
+
+QPushButton* button(const QString& caption, QWidget* parent) {
+  auto* b = new QPushButton(caption, parent);
+  b->setAutoDefault(false);  // Enter moves on instead
+  return b;
+}
+
+QLabel* boldLabel(const QString& caption, QWidget* parent) {
+  auto* l = new QLabel(caption, parent);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+}  // namespace
+
+TfrmHareket::TfrmHareket(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("TfrmHareket"));
+  setWindowTitle(QStringLiteral("Hareket Oluşturma"));
+  setFixedSize(237, 211);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  pnlGunSonu = new QFrame(this);
+  pnlGunSonu->setFrameShape(QFrame::StyledPanel);
+  outer->addWidget(pnlGunSonu);
+
+  auto* grid = new QGridLayout(pnlGunSonu);
+  grid->setContentsMargins(12, 6, 12, 4);
+  grid->setVerticalSpacing(6);
+  lblGunSonuTitle = boldLabel(QStringLiteral("HAREKET OLUŞTURMA"), pnlGunSonu);
+  QFont tf = lblGunSonuTitle->font();
+  tf.setUnderline(true);
+  lblGunSonuTitle->setFont(tf);
+  lblGunSonuTitle->setStyleSheet(QStringLiteral("color: maroon;"));
+  lblGunSonuTitle->setAlignment(Qt::AlignHCenter);
+  grid->addWidget(lblGunSonuTitle, 0, 0, 1, 2);
+
+  lblGunSonuIlkTarih = boldLabel(QStringLiteral("İlk Tarih"), pnlGunSonu);
+  edtGunSonuIlkTarih = dateEdit(pnlGunSonu);
+  lblGunSonuSonTarih = boldLabel(QStringLiteral("Son Tarih"), pnlGunSonu);
+  edtGunSonuSonTarih = dateEdit(pnlGunSonu);
+  grid->addWidget(lblGunSonuIlkTarih, 1, 0);
+  grid->addWidget(edtGunSonuIlkTarih, 1, 1);
+  grid->addWidget(lblGunSonuSonTarih, 2, 0);
+  grid->addWidget(edtGunSonuSonTarih, 2, 1);
+
+  btnGunSonuOk = button(QStringLiteral("Tamam"), pnlGunSonu);
+  btnGunSonuClose = button(QStringLiteral("Kapat"), pnlGunSonu);
+  sBitBtn1 = button(QStringLiteral("Z Raporu Oluştur"), pnlGunSonu);
+  grid->addWidget(btnGunSonuOk, 3, 0);
+  grid->addWidget(btnGunSonuClose, 3, 1);
+  grid->addWidget(sBitBtn1, 4, 0, 1, 2);
+
+  lblInfo = new QLabel(pnlGunSonu);
+  lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  grid->addWidget(lblInfo, 5, 0, 1, 2);
+  grid->setRowStretch(5, 1);
+
+  setTabOrder(edtGunSonuIlkTarih, edtGunSonuSonTarih);
+  setTabOrder(edtGunSonuSonTarih, btnGunSonuOk);
+  setTabOrder(btnGunSonuOk, btnGunSonuClose);
+  setTabOrder(btnGunSonuClose, sBitBtn1);
+  edtGunSonuIlkTarih->setFocus();
+
+  connect(btnGunSonuOk, &QPushButton::clicked, this, &TfrmHareket::btnGunSonuOkClick);
+  connect(btnGunSonuClose, &QPushButton::clicked, this, &TfrmHareket::btnGunSonuCloseClick);
+  connect(sBitBtn1, &QPushButton::clicked, this, &TfrmHareket::sBitBtn1Click);
+  new EnterAsTab(this);
+  worker_ = transactions::HareketWorker::Shared();
+}
+
+TfrmHareket::~TfrmHareket() {
+  if (frmHareket == this) frmHareket = nullptr;
+}
+
+void TfrmHareket::SetBusy(bool busy) {
+  busy_ = busy;
+  for (QPushButton* b : {btnGunSonuOk, btnGunSonuClose, sBitBtn1}) b->setEnabled(!busy);
+  if (!busy) {
+    emit WorkFinished();
+    if (closePending_) close();
+  }
+}
+
+void TfrmHareket::btnGunSonuOkClick() {
+  if (busy_) return;
+  if (!ui::askYesNo(QStringLiteral("Hareket Dosyalarını Oluşturmak İstiyor musunuz?"))) return;
+  SetBusy(true);
+  CreateHr(edtGunSonuIlkTarih->date());
+}
+
+// One day on the worker; the next follows when it is done, against the last
+// date as it reads then.
+void TfrmHareket::CreateHr(const QDate& tarih) {
+  gun_ = tarih;
+  if (gun_ > edtGunSonuSonTarih->date()) {
+    lblInfo->setText(QStringLiteral("Dosyalar Oluşturuldu."));
+    SetBusy(false);
+    return;
+  }
+  lblInfo->setText(gun_.toString(kDateFormat) + QStringLiteral(" Dosyaları Oluşturuluyor..."));
+  worker_->RunDayPass(gun_, false, transactions::DayPassSettings::FromIni(), this,
+                      [this](const transactions::DayPassResult& r) { CreateHrDone(r); });
+}
+
+void TfrmHareket::CreateHrDone(const transactions::DayPassResult& result) {
+  if (result.folderFound && result.firstError.isEmpty()) {
+    CreateHr(gun_.addDays(1));
+    return;
+  }
+  // The status line keeps the day that failed.
+  if (!result.folderFound)
+    ui::showMessage(transactions::kHareketYoluYok);
+  else
+    ui::showError(result.firstError);
+  SetBusy(false);
+}
+
+void TfrmHareket::btnGunSonuCloseClick() { close(); }
+
+void TfrmHareket::sBitBtn1Click() {
+  if (busy_) return;
+  QString folder;
+  ReadIniValue(QStringLiteral("DB"), QStringLiteral("PATHHAREKET"), folder);
+  if (!transactions::FolderExists(folder)) {
+    ui::showMessage(transactions::kHareketYoluYok);
+    return;
+  }
+  lblInfo->setText(QStringLiteral("Z Raporları Oluşturuluyor.."));
+  SetBusy(true);
+  worker_->RunZReports(edtGunSonuIlkTarih->date(), edtGunSonuSonTarih->date(), folder, this,
+                       [this](const transactions::ZReportResult& r) { ZReportsDone(r); });
+}
+
+void TfrmHareket::ZReportsDone(const transactions::ZReportResult& result) {
+  if (result.error.isEmpty())
+    lblInfo->setText(QStringLiteral("İşlem Tamamlandı."));
+  else
+    ui::showError(result.error);
+  SetBusy(false);
+}
+
+void TfrmHareket::reject() {
+  if (busy_) {
+    closePending_ = true;
+    return;
+  }
+  QDialog::reject();
+}
+
+void TfrmHareket::closeEvent(QCloseEvent* event) {
+  if (busy_) {  // closes when the work is done
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}

@@ -1,0 +1,301 @@
+// Transaction files: names, the text and its atomic writing, the day pass
+// over registers and kinds, and the Z-report files.
+#include "TransactionTestSupport.h"
+#include "platform/TextFile1254.h"
+#include "transactions/DayPass.h"
+#include "transactions/HareketFileNames.h"
+#include "transactions/HareketFileWriter.h"
+#include "transactions/ZReports.h"
+
+#include <QFile>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using namespace transactions;
+
+namespace {
+
+db::ResultSet Rows(std::initializer_list<QVariant> values) {
+  db::ResultSet rs;
+  rs.columns << "DATA";
+  for (const QVariant& v : values) rs.rows.append({v});
+  return rs;
+}
+
+const QVariant kNull = QVariant();
+
+QDateTime MTime(const QString& path) { return QFileInfo(path).lastModified(); }
+
+void SetOldTime(const QString& path) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
+}
+
+}  // namespace
+
+TEST(TransactionFileNames, DayMonthTwoDigitYearAndThreeDigitRegister) {
+  struct Case { const char* kasa; QDate day; const char* hr; } cases[] = {
+      {"1", {2024, 9, 16}, "Hr160924.001"}, {"7", {2025, 2, 1}, "Hr010225.007"},
+      {"255", {2025, 12, 31}, "Hr311225.255"}, {"1234", {2000, 1, 5}, "Hr050100.1234"},
+      {" 7 ", {2025, 2, 1}, "Hr010225.007"}, {"", {2025, 2, 1}, "Hr010225.000"}};
+  // Whatever the desktop's language and date format.
+  const QLocale before;
+  for (const QLocale& locale : {QLocale(QLocale::C), QLocale(QLocale::English, QLocale::UnitedStates),
+                                QLocale(QLocale::Turkish, QLocale::Turkey)}) {
+    QLocale::setDefault(locale);
+    for (const auto& c : cases) {
+      EXPECT_EQ(BuildHrFileName(c.kasa, c.day), c.hr);
+      EXPECT_EQ(BuildHdFileName(c.kasa, c.day), "Hd" + QString(c.hr).mid(2));
+      EXPECT_EQ(BuildHiFileName(c.kasa, c.day), "Hi" + QString(c.hr).mid(2));
+    }
+  }
+  QLocale::setDefault(before);
+  // The partner takes none of the temporary names.
+  for (const char* name : {"Hr160924.001", "Hd160924.001", "Hi160924.001", "ZRAP0012.001"})
+    for (const QString& prefix : kPartnerFilePrefixes)
+      EXPECT_FALSE(TemporaryFileName(name).startsWith(prefix, Qt::CaseInsensitive)) << name;
+}
+
+TEST(TransactionFileText, RowsEachWithCrLfThenAnEmptyLineOrNothingWhenBlank) {
+  struct Case { db::ResultSet rows; QString text; } cases[] = {
+      {Rows({"1,00001,A", "1,00002,B"}), "1,00001,A\r\n1,00002,B\r\n\r\n"},
+      {Rows({kNull, "x"}), "\r\nx\r\n\r\n"},  // a NULL row is an empty line
+      {Rows({"  ", kNull, "\t"}), ""},
+      {Rows({"a\nb"}), "a\nb\r\n\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HareketFileText(c.rows), c.text);
+}
+
+struct TransactionWriting : ::testing::Test {
+  TempDir dir;
+  QString file(const char* name = "Hr160924.001") const { return dir.file(name); }
+  WriteOutcome write(const db::ResultSet& rows, const char* name = "Hr160924.001") {
+    return WriteHareketFile(rows, dir.path(), name);
+  }
+  QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+};
+
+TEST_F(TransactionWriting, WritesCodePage1254WithCrLfAndTheFinalEmptyLine) {
+  EXPECT_EQ(write(Rows({"1,00001,ĞÜŞİÖÇğüşıöç", "1,00002,x"})), WriteOutcome::Written);
+  EXPECT_EQ(ReadBytes(file()), QByteArray("1,00001,\xD0\xDC\xDE\xDD\xD6\xC7\xF0\xFC\xFE\xFD\xF6\xE7\r\n"
+                                          "1,00002,x\r\n\r\n"));
+  EXPECT_EQ(entries(), QStringList({"Hr160924.001"}));  // no temporary file left behind
+}
+
+TEST_F(TransactionWriting, UnchangedTextIsNotRewrittenAndKeepsItsTimeStamp) {
+  ASSERT_EQ(write(Rows({"A", kNull, "B"})), WriteOutcome::Written);
+  SetOldTime(file());
+  const QDateTime stamp = MTime(file());
+  EXPECT_EQ(write(Rows({"A", kNull, "B"})), WriteOutcome::Unchanged);
+  EXPECT_EQ(MTime(file()), stamp);
+  // A change of letter case is a change.
+  EXPECT_EQ(write(Rows({"a", kNull, "B"})), WriteOutcome::Written);
+  EXPECT_EQ(ReadBytes(file()), QByteArray("a\r\n\r\nB\r\n\r\n"));
+  // A lone line feed reads back as a line break of its own: written each time.
+  EXPECT_EQ(write(Rows({"a\nb"})), WriteOutcome::Written);
+  EXPECT_EQ(write(Rows({"a\nb"})), WriteOutcome::Written);
+  EXPECT_EQ(entries(), QStringList({"Hr160924.001"}));
+}
+
+TEST_F(TransactionWriting, NoRowsLeavesTheFileAndBlankRowsEmptyIt) {
+  EXPECT_EQ(write(Rows({})), WriteOutcome::NoRows);
+  EXPECT_EQ(write(Rows({" ", kNull})), WriteOutcome::Unchanged);  // nothing there, nothing to write
+  EXPECT_TRUE(entries().isEmpty());
+
+  WriteBytes(file(), "old\r\n\r\n");
+  SetOldTime(file());
+  const QDateTime stamp = MTime(file());
+  EXPECT_EQ(write(Rows({})), WriteOutcome::NoRows);
+  EXPECT_EQ(ReadBytes(file()), "old\r\n\r\n");
+  EXPECT_EQ(MTime(file()), stamp);
+  EXPECT_EQ(write(Rows({" ", kNull})), WriteOutcome::Written);
+  EXPECT_EQ(ReadBytes(file()), QByteArray());
+}
+
+TEST_F(TransactionWriting, FailedWriteOrRenameIsAnErrorAndLeavesTheOldFileWhole) {
+  WriteBytes(file(), "old\r\n\r\n");
+  // The temporary file cannot be made: a folder holds its name.
+  ASSERT_TRUE(QDir(dir.path()).mkdir(TemporaryFileName("Hr160924.001")));
+  EXPECT_THROW(write(Rows({"new"})), textfile::FileError);
+  EXPECT_EQ(ReadBytes(file()), "old\r\n\r\n");
+  ASSERT_TRUE(QDir(dir.path()).rmdir(TemporaryFileName("Hr160924.001")));
+
+  // The rename fails: the target is a folder that is not empty.
+  const QString target = dir.file("Hd160924.001");
+  ASSERT_TRUE(QDir().mkpath(target + "/inner"));
+  try {
+    textfile::replaceFile(target, "new", TemporaryFileName("Hd160924.001"));
+    ADD_FAILURE() << "no error";
+  } catch (const textfile::FileError& e) {
+    EXPECT_TRUE(QString(e.what()).contains("Hd160924.001")) << e.what();
+  }
+  EXPECT_TRUE(QFileInfo(target + "/inner").isDir());
+  EXPECT_EQ(entries(), QStringList({"Hd160924.001", "Hr160924.001"}));  // no temporary file left
+  EXPECT_EQ(ReadBytes(file()), "old\r\n\r\n");
+}
+
+TEST(ZReportFiles, NamesAndTextWithCrLf) {
+  EXPECT_EQ(ZRaporFileName("0012", "001"), "ZRAP0012.001");
+  struct Case { QString info; QString text; } cases[] = {
+      {"", ""}, {QString(), ""}, {"A\nB", "A\r\nB\r\n"}, {"A\r\nB\r\n", "A\r\nB\r\n"},
+      {"A\rB\r\n\r\nC", "A\r\nB\r\n\r\nC\r\n"}};
+  for (const auto& c : cases) EXPECT_EQ(ZRaporFileText(c.info), c.text);
+}
+
+struct DayPassTest : ::testing::Test, TransactionFixture {
+  const QDate day{2024, 9, 16};
+  DayPassResult run(bool timerMode) {
+    return CreateHareketFiles(conn(), day, timerMode, DayPassSettings::FromIni());
+  }
+};
+
+TEST_F(DayPassTest, WritesEveryKindOfEveryRegisterWithDocumentsAndOnlyChangedFiles) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 2, 50, day, true);  // register 3 has no documents
+  InsertDemoReceipts(conn(), 1, 3, day.addDays(1), false);
+  DayPassResult r = run(false);
+  EXPECT_TRUE(r.folderFound);
+  EXPECT_EQ(r.firstError, "");
+  EXPECT_EQ(r.filesWritten, 6);
+  EXPECT_EQ(files(), QStringList({"Hd160924.001", "Hd160924.002", "Hi160924.001", "Hi160924.002",
+                                  "Hr160924.001", "Hr160924.002"}));
+  for (int kasa : {1, 2})
+    for (const char* tip : {"HR", "HD", "HI"}) {
+      const QString name = QString(tip).left(1) + QString(tip).mid(1).toLower() + "160924.00" + QString::number(kasa);
+      EXPECT_EQ(bytes(name), expected(tip, kasa, day)) << name.toStdString();
+    }
+  EXPECT_TRUE(QFileInfo(appDir.file("Temp")).isDir());
+
+  // Nothing changed: nothing written.
+  EXPECT_EQ(run(false).filesWritten, 0);
+  // One more line on register 2's sales: only that file.
+  conn().exec("UPDATE HAREKET SET Tutar = Tutar + 1 WHERE Belge_ID = 'DEMO-20240916-2-1' AND Satir = 1");
+  r = run(false);
+  EXPECT_EQ(r.filesWritten, 1);
+  EXPECT_EQ(bytes("Hr160924.002"), expected("HR", 2, day));
+}
+
+TEST_F(DayPassTest, TimerModeWithIadeHrWritesReturnsInsideTheSalesFileAndLeavesHd) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 1, 40, day, true);
+  WriteBytes(path("Hd160924.001"), "earlier\r\n");
+  for (const char* value : {"1", "257"}) {  // the lowest eight bits count
+    WriteIniValue("DB", "IADEHR", value);
+    const DayPassResult r = run(true);
+    EXPECT_EQ(r.firstError, "");
+    EXPECT_EQ(files(), QStringList({"Hd160924.001", "Hi160924.001", "Hr160924.001"}));
+    EXPECT_EQ(bytes("Hd160924.001"), "earlier\r\n");
+    EXPECT_EQ(bytes("Hr160924.001"), expected("HR", 1, day, true));
+    EXPECT_TRUE(bytes("Hr160924.001").contains(",24,GPS,"));
+  }
+  // "256" is off; the window writes all three whatever the setting holds.
+  WriteIniValue("DB", "IADEHR", "256");
+  run(true);
+  EXPECT_EQ(bytes("Hd160924.001"), expected("HD", 1, day));
+  EXPECT_FALSE(bytes("Hr160924.001").contains(",24,GPS,"));
+  WriteIniValue("DB", "IADEHR", "1");
+  QFile::remove(path("Hd160924.001"));
+  run(false);
+  EXPECT_EQ(bytes("Hd160924.001"), expected("HD", 1, day));
+  EXPECT_FALSE(bytes("Hr160924.001").contains(",24,GPS,"));
+}
+
+TEST_F(DayPassTest, IadeHrIsPassedOnlyWhenTheProcedureDeclaresIt) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 1, 40, day, true);
+  conn().exec("ALTER FUNCTION SP_HAREKET_LIST(varchar, int, date, tinyint, boolean) RENAME TO sp_hareket_list_full");
+  conn().exec("CREATE FUNCTION SP_HAREKET_LIST(\"@TIP\" varchar(2) DEFAULT NULL, \"@KASANO\" int DEFAULT NULL, "
+              "\"@TARIH\" date DEFAULT NULL, \"@YMKODEMETIPI\" tinyint DEFAULT NULL) RETURNS TABLE (DATA text) "
+              "LANGUAGE sql AS $f$ SELECT * FROM sp_hareket_list_full(\"@TIP\", \"@KASANO\", \"@TARIH\", "
+              "\"@YMKODEMETIPI\", false) $f$");
+  WriteIniValue("DB", "IADEHR", "1");
+  const DayPassResult r = run(true);
+  EXPECT_EQ(r.firstError, "");
+  EXPECT_EQ(files(), QStringList({"Hi160924.001", "Hr160924.001"}));
+  EXPECT_FALSE(bytes("Hr160924.001").contains(",24,GPS,"));
+}
+
+TEST_F(DayPassTest, MissingFolderDoesNothingButTheTempFolder) {
+  for (const QString& folder : {QString(), hareketDir.file("yok")}) {
+    WriteIniValue("DB", "PATHHAREKET", folder);
+    db::Connection unopened;  // no call is made
+    const DayPassResult r = CreateHareketFiles(unopened, day, true, DayPassSettings::FromIni());
+    EXPECT_FALSE(r.folderFound);
+    EXPECT_TRUE(QFileInfo(appDir.file("Temp")).isDir());
+  }
+  EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(DayPassTest, AFailingRegisterOrKindDoesNotStopTheOthersAndTheFirstErrorIsReported) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 3, 25, day, true);
+  WriteBytes(path("Hr160924.001"), "old\r\n");
+  // Register 1's sales hold an amount past what the file can hold.
+  conn().exec("UPDATE HAREKET SET Tutar = 100000000 WHERE Belge_ID = 'DEMO-20240916-1-2' AND Satir = 1");
+  // Register 2's returns and register 3's sales cannot be written.
+  ASSERT_TRUE(QDir(hareketDir.path()).mkdir(TemporaryFileName("Hd160924.002")));
+  ASSERT_TRUE(QDir(hareketDir.path()).mkdir(TemporaryFileName("Hr160924.003")));
+  const DayPassResult r = run(false);
+  EXPECT_TRUE(r.folderFound);
+  EXPECT_TRUE(r.firstError.contains("overflow", Qt::CaseInsensitive)) << r.firstError.toStdString();
+  EXPECT_EQ(bytes("Hr160924.001"), "old\r\n");  // the old file is whole
+  for (const char* name : {"Hd160924.001", "Hi160924.001", "Hr160924.002", "Hi160924.002", "Hd160924.003",
+                           "Hi160924.003"})
+    EXPECT_TRUE(QFileInfo::exists(path(name))) << name;
+  EXPECT_FALSE(QFileInfo::exists(path("Hd160924.002")));
+  EXPECT_FALSE(QFileInfo::exists(path("Hr160924.003")));
+}
+
+TEST_F(DayPassTest, ALostConnectionIsOpenedAgainByTheNextPass) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 1, 5, day, false);
+  db::Connection own;
+  own.open(database->connStr());
+  run(false);
+  const QVariant pid = own.query("SELECT pg_backend_pid()").rows[0][0];
+  conn().query("SELECT pg_terminate_backend(?)", {pid});
+  QFile::remove(path("Hr160924.001"));
+  DayPassResult r = CreateHareketFiles(own, day, true, DayPassSettings::FromIni());
+  EXPECT_NE(r.firstError, "");
+  r = CreateHareketFiles(own, day, true, DayPassSettings::FromIni());
+  EXPECT_EQ(r.firstError, "");
+  EXPECT_EQ(bytes("Hr160924.001"), expected("HR", 1, day));
+}
+
+TEST_F(DayPassTest, AStopRequestEndsThePassBetweenTwoFiles) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 3, 5, day, false);
+  std::atomic<bool> stop{true};
+  const DayPassResult r = CreateHareketFiles(conn(), day, false, DayPassSettings::FromIni(), &stop);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_TRUE(files().isEmpty());
+}
+
+struct ZReportTest : ::testing::Test, TransactionFixture {
+  void report(const char* sicil, int zNo, const QDateTime& at, const QVariant& info) {
+    conn().query("INSERT INTO POS_ZRAPORU (Sicil_No, Z_No, Info, Tarih) VALUES (?, ?, ?, ?)",
+                 {sicil, zNo, info, at});
+  }
+};
+
+TEST_F(ZReportTest, OneFilePerReportOfTheRangeReplacedWhole) {
+  REQUIRE_TEST_SERVER();
+  const QDate d(2024, 9, 16);
+  report("KASA000001", 12, QDateTime(d, QTime(23, 59)), "Z RAPORU\nSATIŞ 10,00\n");
+  report("KASA000002", 12, QDateTime(d, QTime(22, 0)), QVariant(QMetaType(QMetaType::QString)));
+  report("KASA000003", 12345, QDateTime(d.addDays(1), QTime(8, 0)), "");
+  report("KASA000001", 13, QDateTime(d.addDays(2), QTime(8, 0)), "later");
+  WriteBytes(path("ZRAP0012.001"), "old text\r\n");
+  ZReportResult r = CreateZReportFiles(conn(), d, d.addDays(1), hareketDir.path());
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.filesWritten, 3);
+  EXPECT_EQ(files(), QStringList({"ZRAP0012.001", "ZRAP0012.002", "ZRAP1234.003"}));
+  EXPECT_EQ(bytes("ZRAP0012.001"), "Z RAPORU\r\nSATI\xDE 10,00\r\n");
+  EXPECT_EQ(bytes("ZRAP0012.002"), QByteArray());
+  EXPECT_EQ(bytes("ZRAP1234.003"), QByteArray());
+  // No folder to write into: an error, not silence.
+  r = CreateZReportFiles(conn(), d, d, hareketDir.file("yok"));
+  EXPECT_NE(r.error, "");
+}

@@ -1,0 +1,144 @@
+// The transaction timer: today's files on the worker, re-armed after a pass
+// and after a database error, stopped after the missing-folder message, and a
+// close during a pass that stops it between two files, leaving no half-written file.
+#include "Startup.h"
+#include "TransactionTestSupport.h"
+#include "dmMain.h"
+#include "transactions/HareketFileNames.h"
+#include "untMain.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+struct TransactionTimer : ::testing::Test, TransactionFixture {
+  ScriptedPrompter prompter;
+  TdmdPrj dataModule;
+  QPointer<TfrmMain> window;
+  const QDate today = QDate::currentDate();
+
+  TransactionTimer() { dmdPrj = &dataModule; }
+  ~TransactionTimer() override {
+    CanCloseMain = true;
+    delete window;
+    CanCloseMain = false;
+    dmdPrj = nullptr;
+  }
+  TfrmMain& open() {
+    dataModule.ConnDB.open(database->connStr());
+    window = new TfrmMain();
+    window->tmrData->stop();
+    return *window;
+  }
+  // Runs one pass as the timer does and waits for its end.
+  void pass(TfrmMain& w) {
+    const auto shown = prompter.messages.size();
+    w.tmrHareketTimer();
+    EXPECT_FALSE(w.tmrHareket->isActive());
+    // Both come from the one result: the timer runs again, then a box.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.tmrHareket->isActive() || prompter.messages.size() > shown; },
+                                20000));
+  }
+  QString hr(int kasa) const { return transactions::BuildHrFileName(QString::number(kasa), today); }
+};
+
+}  // namespace
+
+TEST_F(TransactionTimer, APassWritesTodaysFilesAndTheTimerRunsAgain) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 2, 30, today, true);
+  InsertDemoReceipts(conn(), 2, 3, today.addDays(-1), false);  // earlier days are the window's
+  WriteIniValue("DB", "HRTIME", "7");
+  TfrmMain& w = open();
+  pass(w);
+  EXPECT_TRUE(w.tmrHareket->isActive());
+  EXPECT_EQ(w.tmrHareket->interval(), 7000);
+  EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+  EXPECT_EQ(files().size(), 6);
+  EXPECT_EQ(bytes(hr(2)), expected("HR", 2, today));
+  EXPECT_EQ(w.StatusText(), "");  // the timer shows no progress
+}
+
+TEST_F(TransactionTimer, IadeHrOnWritesSalesWithReturnsAndCancelledOnly) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 1, 30, today, true);
+  WriteIniValue("DB", "IADEHR", "1");
+  TfrmMain& w = open();
+  pass(w);
+  EXPECT_EQ(files(), QStringList({transactions::BuildHiFileName("1", today), hr(1)}));
+  EXPECT_EQ(bytes(hr(1)), expected("HR", 1, today, true));
+}
+
+TEST_F(TransactionTimer, ADatabaseErrorIsShownOnceAndTheTimerRunsAgain) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 1, 3, today, false);
+  conn().exec("ALTER FUNCTION SP_HAREKET_LIST(varchar, int, date, tinyint, boolean) RENAME TO sp_gone");
+  TfrmMain& w = open();
+  pass(w);
+  EXPECT_TRUE(w.tmrHareket->isActive());
+  EXPECT_EQ(prompter.messages, QStringList({"Could not find stored procedure 'SP_HAREKET_LIST'."}));
+  // The database is back (a restart at night): the next pass writes.
+  conn().exec("ALTER FUNCTION sp_gone(varchar, int, date, tinyint, boolean) RENAME TO SP_HAREKET_LIST");
+  pass(w);
+  EXPECT_EQ(bytes(hr(1)), expected("HR", 1, today));
+}
+
+TEST_F(TransactionTimer, AMissingFolderIsShownOnceAndStopsTheTimer) {
+  REQUIRE_TEST_SERVER();
+  WriteIniValue("DB", "PATHHAREKET", hareketDir.file("yok"));
+  conn();
+  TfrmMain& w = open();
+  pass(w);
+  EXPECT_EQ(prompter.messages, QStringList({"HAREKET YOLU BULUNAMADI"}));
+  EXPECT_FALSE(w.tmrHareket->isActive());
+  EXPECT_TRUE(QFileInfo(appDir.file("Temp")).isDir());
+}
+
+TEST_F(TransactionTimer, CtrlKDuringAPassStopsItBetweenFilesAndLeavesOnlyWholeFiles) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 3, 20, today, true);
+  slowDown(0.15);
+  TfrmMain& w = open();
+  w.tmrHareketTimer();
+  QTest::qWait(400);  // some files are written, others not yet
+  // The close does not wait for the pass; freeing the window (as the program
+  // does after its message loop) stops the pass before its next file.
+  EXPECT_TRUE(w.FormKeyDown(Qt::Key_K, Qt::ControlModifier));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 1000));
+  QElapsedTimer clock;
+  clock.start();
+  delete window;
+  EXPECT_LT(clock.elapsed(), 1500);
+  for (const QString& name : files()) {
+    EXPECT_FALSE(name.startsWith('~')) << name.toStdString();
+    const QString tip = name.left(2).toUpper();
+    EXPECT_EQ(bytes(name), expected(tip, name.right(1).toInt(), today)) << name.toStdString();
+  }
+  EXPECT_LT(files().size(), 9);
+  EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST_F(TransactionTimer, ProgramEndsWithExitCodeZeroWhenClosedDuringAPass) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 3, 20, today, false);
+  slowDown(0.15);
+  WriteIniValue("DB", "CONNSTR", database->connStr());
+  StartupHooks hooks;
+  hooks.runLoop = [] {
+    frmMain->tmrData->stop();
+    frmMain->tmrHareketTimer();
+    QTest::qWait(300);
+    frmMain->FormKeyDown(Qt::Key_K, Qt::ControlModifier);
+    return 0;
+  };
+  EXPECT_EQ(RunProgramBlock(hooks), 0);
+  EXPECT_EQ(frmMain, nullptr);
+  for (const QString& name : files()) EXPECT_FALSE(name.startsWith('~')) << name.toStdString();
+  CanCloseMain = false;
+}

@@ -1,0 +1,218 @@
+// The transaction window: the range loop on the worker, the Z-report files,
+// the failure texts, buttons off while it works, Enter as Tab and the menu.
+#include "TransactionTestSupport.h"
+#include "dmMain.h"
+#include "transactions/untHareket.h"
+#include "untMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+struct TransactionWindow : ::testing::Test, TransactionFixture {
+  ScriptedPrompter prompter;
+  TdmdPrj dataModule;
+  QPointer<TfrmHareket> window;
+  const QDate first{2024, 9, 1};
+
+  TransactionWindow() { dmdPrj = &dataModule; }
+  ~TransactionWindow() override {
+    if (window) {
+      QSignalSpy done(window.data(), &TfrmHareket::WorkFinished);
+      if (window->Busy()) done.wait(20000);
+      delete window;
+    }
+    dmdPrj = nullptr;
+  }
+  TfrmHareket& open(const QDate& from, const QDate& to) {
+    if (database) dataModule.ConnDB.open(database->connStr());
+    window = new TfrmHareket();
+    window->show();
+    window->edtGunSonuIlkTarih->setDate(from);
+    window->edtGunSonuSonTarih->setDate(to);
+    return *window;
+  }
+  // Clicks and waits for the end of the work; returns the status texts seen.
+  QStringList click(QPushButton* button) {
+    QSignalSpy done(window.data(), &TfrmHareket::WorkFinished);
+    QStringList seen;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (window && (seen.isEmpty() || seen.last() != window->lblInfo->text())) seen << window->lblInfo->text();
+    });
+    probe.start(2);
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (window && window->Busy()) done.wait(20000);
+    if (window && (seen.isEmpty() || seen.last() != window->lblInfo->text())) seen << window->lblInfo->text();
+    return seen;
+  }
+};
+
+}  // namespace
+
+TEST_F(TransactionWindow, LooksAsTheUserKnowsItAndEnterMovesOn) {
+  TfrmHareket& w = open(QDate::currentDate(), QDate::currentDate());
+  w.edtGunSonuIlkTarih->setDate(QDate::currentDate());
+  EXPECT_EQ(w.windowTitle(), "Hareket Oluşturma");
+  EXPECT_EQ(w.size(), QSize(237, 211));
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(w.lblGunSonuTitle->text(), "HAREKET OLUŞTURMA");
+  EXPECT_EQ(w.btnGunSonuOk->text(), "Tamam");
+  EXPECT_EQ(w.btnGunSonuClose->text(), "Kapat");
+  EXPECT_EQ(w.sBitBtn1->text(), "Z Raporu Oluştur");
+  EXPECT_EQ(w.edtGunSonuIlkTarih->text(), QDate::currentDate().toString("dd.MM.yyyy"));
+  EXPECT_EQ(w.lblInfo->text(), "");
+  QApplication::setActiveWindow(&w);
+  w.edtGunSonuIlkTarih->setFocus();
+  QTest::keyClick(w.edtGunSonuIlkTarih, Qt::Key_Return);
+  EXPECT_TRUE(w.edtGunSonuSonTarih->hasFocus());
+  QTest::keyClick(w.edtGunSonuSonTarih, Qt::Key_Return);
+  EXPECT_TRUE(w.btnGunSonuOk->hasFocus());
+  QTest::keyClick(w.btnGunSonuOk, Qt::Key_Return);  // moves on, does not press
+  EXPECT_TRUE(w.btnGunSonuClose->hasFocus());
+  EXPECT_TRUE(prompter.questions.isEmpty());
+}
+
+TEST_F(TransactionWindow, TamamWritesEveryDayOfTheRangeAnnouncingEach) {
+  REQUIRE_TEST_SERVER();
+  for (int d = 0; d < 3; ++d) InsertDemoReceipts(conn(), 2, 25, first.addDays(d), true);
+  WriteIniValue("DB", "IADEHR", "1");  // the window writes the returns files all the same
+  slowDown(0.02);
+  TfrmHareket& w = open(first, first.addDays(2));
+  prompter.answers = {true, true};
+  QTimer::singleShot(30, [&] {
+    // Busy: the buttons are off and a second click starts nothing.
+    EXPECT_FALSE(w.btnGunSonuOk->isEnabled());
+    EXPECT_FALSE(w.btnGunSonuClose->isEnabled());
+    EXPECT_FALSE(w.sBitBtn1->isEnabled());
+    w.btnGunSonuOkClick();
+  });
+  EXPECT_EQ(click(w.btnGunSonuOk),
+            QStringList({"01.09.2024 Dosyaları Oluşturuluyor...", "02.09.2024 Dosyaları Oluşturuluyor...",
+                         "03.09.2024 Dosyaları Oluşturuluyor...", "Dosyalar Oluşturuldu."}));
+  EXPECT_EQ(prompter.questions, QStringList({"Hareket Dosyalarını Oluşturmak İstiyor musunuz?"}));
+  EXPECT_EQ(files().size(), 18);
+  for (int d = 0; d < 3; ++d) {
+    const QString day = first.addDays(d).toString("ddMMyy");
+    EXPECT_EQ(bytes("Hd" + day + ".002"), expected("HD", 2, first.addDays(d)));
+    EXPECT_EQ(bytes("Hr" + day + ".001"), expected("HR", 1, first.addDays(d)));
+  }
+  EXPECT_TRUE(w.btnGunSonuOk->isEnabled());
+  EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST_F(TransactionWindow, FailureTexts) {
+  REQUIRE_TEST_SERVER();
+  for (int d = 0; d < 2; ++d) InsertDemoReceipts(conn(), 2, 5, first.addDays(d), false);
+  struct Case {
+    const char* name;
+    bool answer;
+    QDate to;
+    std::function<void()> arrange;
+    QStringList messages;
+    QString status;
+    int files;
+  } cases[] = {
+      {"not confirmed", false, first, [] {}, {}, "", 0},
+      {"last day before the first", true, first.addDays(-1), [] {}, {}, "Dosyalar Oluşturuldu.", 0},
+      {"no folder", true, first.addDays(1), [&] { WriteIniValue("DB", "PATHHAREKET", hareketDir.file("yok")); },
+       {"HAREKET YOLU BULUNAMADI"}, "01.09.2024 Dosyaları Oluşturuluyor...", 0},
+      {"database error", true, first.addDays(1),
+       [&] {
+         WriteIniValue("DB", "PATHHAREKET", hareketDir.path());
+         conn().exec("UPDATE HAREKET SET Tutar = 100000000 WHERE Belge_ID = 'DEMO-20240901-1-1' AND Satir = 1");
+       },
+       {"numeric field overflow"}, "01.09.2024 Dosyaları Oluşturuluyor...", 1},
+  };
+  for (auto& c : cases) {
+    c.arrange();
+    prompter.messages.clear();
+    prompter.answers = {c.answer};
+    TfrmHareket& w = open(first, c.to);
+    click(w.btnGunSonuOk);
+    EXPECT_EQ(w.lblInfo->text(), c.status) << c.name;
+    EXPECT_EQ(files().size(), c.files) << c.name;  // a failing day ends the loop
+    ASSERT_EQ(prompter.messages.size(), c.messages.size()) << c.name;
+    for (int i = 0; i < c.messages.size(); ++i)
+      EXPECT_TRUE(prompter.messages[i].contains(c.messages[i])) << c.name << prompter.messages[i].toStdString();
+    EXPECT_TRUE(w.btnGunSonuOk->isEnabled()) << c.name;
+    delete window;
+  }
+}
+
+TEST_F(TransactionWindow, ZReportButtonWritesOneFilePerReport) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 2, 3, first, true);  // one Z report per register, Z number 1
+  conn().exec("UPDATE POS_ZRAPORU SET Info = 'A' || chr(10) || 'B' WHERE Sicil_No = 'KASA000002'");
+  WriteBytes(path("ZRAP0001.001"), "old\r\n");
+  TfrmHareket& w = open(first, first);
+  EXPECT_EQ(click(w.sBitBtn1), QStringList({"Z Raporları Oluşturuluyor..", "İşlem Tamamlandı."}));
+  EXPECT_EQ(files(), QStringList({"ZRAP0001.001", "ZRAP0001.002"}));
+  EXPECT_EQ(bytes("ZRAP0001.001"), "Z RAPORU\r\nKASA 1\r\nTARIH 01.09.2024\r\n");
+  EXPECT_EQ(bytes("ZRAP0001.002"), "A\r\nB\r\n");
+  EXPECT_TRUE(prompter.questions.isEmpty());  // no question first
+
+  // A range without reports writes nothing; a missing folder leaves the status.
+  QFile::remove(path("ZRAP0001.001"));
+  w.edtGunSonuIlkTarih->setDate(first.addDays(1));
+  w.edtGunSonuSonTarih->setDate(first.addDays(5));
+  EXPECT_EQ(click(w.sBitBtn1).last(), "İşlem Tamamlandı.");
+  EXPECT_EQ(files(), QStringList({"ZRAP0001.002"}));
+  WriteIniValue("DB", "PATHHAREKET", "");
+  w.lblInfo->setText("önceki");
+  click(w.sBitBtn1);
+  EXPECT_EQ(w.lblInfo->text(), "önceki");
+  EXPECT_EQ(prompter.messages, QStringList({"HAREKET YOLU BULUNAMADI"}));
+}
+
+TEST_F(TransactionWindow, ACloseWhileItWorksWaitsForTheEnd) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 3, 5, first, false);
+  slowDown(0.1);
+  TfrmHareket& w = open(first, first);
+  w.setAttribute(Qt::WA_DeleteOnClose);
+  prompter.answers = {true};
+  QTimer::singleShot(50, [&] {
+    w.close();
+    w.reject();  // Escape
+    EXPECT_TRUE(w.isVisible());
+  });
+  click(w.btnGunSonuOk);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+  EXPECT_EQ(files().size(), 3);
+}
+
+TEST_F(TransactionWindow, TheMenuOpensTheWindowModally) {
+  REQUIRE_TEST_SERVER();
+  conn();
+  dataModule.ConnDB.open(database->connStr());
+  WriteIniValue("DB", "HRTIME", "0");
+  auto* main = new TfrmMain();
+  main->tmrData->stop();
+  EXPECT_TRUE(main->HareketDosyasOluturma1->isEnabled());
+  QString title;
+  bool modal = false;
+  QTimer::singleShot(0, [&] {
+    title = frmHareket->windowTitle();
+    modal = frmHareket->isModal();
+    frmHareket->btnGunSonuCloseClick();
+  });
+  main->HareketDosyasOluturma1->trigger();
+  EXPECT_EQ(title, "Hareket Oluşturma");
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(frmHareket, nullptr);
+  CanCloseMain = true;
+  delete main;
+  CanCloseMain = false;
+}
