@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QWidget>
 #include <cstdlib>
 
@@ -122,4 +123,12 @@ bool IsAlreadyRunning(const QString& caption) {
                   ui::Icon::Information);
   QCoreApplication::exit(0);
   return true;
+}
+
+QPushButton* EditorButton(const QString& caption, QWidget* parent, bool tabStop) {
+  auto* b = new QPushButton(caption, parent);
+  b->setAutoDefault(false);
+  b->setDefault(false);
+  b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
+  return b;
 }

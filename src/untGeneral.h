@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 
+class QPushButton;
 class QWidget;
 
 // Folder of the executable with its trailing separator. Tests may point it
@@ -39,6 +40,10 @@ class EnterAsTab : public QObject {
  private:
   QWidget* window_;
 };
+
+// A button of an editor window that Enter never presses (Enter moves on, see
+// EnterAsTab); `tabStop` says whether Tab reaches it.
+QPushButton* EditorButton(const QString& caption, QWidget* parent, bool tabStop = false);
 
 // An identifier carried by a list item.
 class TID {

@@ -38,14 +38,11 @@ DefinitionDialog::DefinitionDialog(Texts texts, QWidget* parent) : QDialog(paren
   sPanel1 = new QWidget(this);
   sPanel1->setFixedHeight(41);
   auto* buttons = new QHBoxLayout(sPanel1);
-  btnNew = new QPushButton(QStringLiteral("&Yeni"), sPanel1);
-  btnDel = new QPushButton(QStringLiteral("&Sil"), sPanel1);
-  btnSaveProg = new QPushButton(QStringLiteral("Kaydet"), sPanel1);
-  btnCancel = new QPushButton(QStringLiteral("Kapat"), sPanel1);
+  btnNew = EditorButton(QStringLiteral("&Yeni"), sPanel1);
+  btnDel = EditorButton(QStringLiteral("&Sil"), sPanel1);
+  btnSaveProg = EditorButton(QStringLiteral("Kaydet"), sPanel1);
+  btnCancel = EditorButton(QStringLiteral("Kapat"), sPanel1);
   for (QPushButton* b : {btnNew, btnDel, btnSaveProg, btnCancel}) {
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
-    b->setDefault(false);
     b->setMinimumWidth(90);
     buttons->addWidget(b);
   }

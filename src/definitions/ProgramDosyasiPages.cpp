@@ -456,7 +456,7 @@ QWidget* TfrmProgramDosyasi::BuildYemekPage() {
                        {QStringLiteral("KREDINO"), QStringLiteral("Kredi No"), 70}},
                       page, &TfrmProgramDosyasi::spYemekListAfterScroll);
   edtYemekCekiID = HiddenID(page);
-  sBitBtn3 = Button(QStringLiteral("YEMEK ÇEKİNİ KASAYA GÖNDER"), page, false);
+  sBitBtn3 = EditorButton(QStringLiteral("YEMEK ÇEKİNİ KASAYA GÖNDER"), page, false);
   Wire(sBitBtn3, this, &TfrmProgramDosyasi::sBitBtn3Click);
   auto* top = new QHBoxLayout;
   top->addLayout(form, 1);

@@ -40,15 +40,6 @@ inline QSpinBox* NumberRow(QFormLayout* form, QWidget* parent, const QString& la
   return s;
 }
 
-// Enter never presses a button; `tabStop` says whether Tab reaches it.
-inline QPushButton* Button(const QString& caption, QWidget* parent, bool tabStop) {
-  auto* b = new QPushButton(caption, parent);
-  b->setAutoDefault(false);
-  b->setDefault(false);
-  b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
-  return b;
-}
-
 // A click runs the handler; a server error it throws goes to the error box.
 template <class W>
 void Wire(QPushButton* button, W* window, void (W::*handler)()) {

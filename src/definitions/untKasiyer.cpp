@@ -43,7 +43,7 @@ QFont Bold(QFont f) {
 }
 
 QPushButton* MakeButton(const QString& caption, QWidget* parent) {
-  QPushButton* b = programdosyasi::Button(caption, parent, false);  // skipped by Tab
+  QPushButton* b = EditorButton(caption, parent);  // skipped by Tab
   b->setFont(Bold(b->font()));
   return b;
 }

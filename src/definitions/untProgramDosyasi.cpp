@@ -64,10 +64,10 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent) : QDialog(parent) {
   auto* sPanel1 = new QWidget(this);
   auto* buttons = new QHBoxLayout(sPanel1);
   buttons->setContentsMargins(6, 4, 6, 6);
-  btnCancel = Button(QStringLiteral("Kapat"), sPanel1, false);
-  btnNew = Button(QStringLiteral("&Yeni"), sPanel1, false);
-  btnDel = Button(QStringLiteral("&Sil"), sPanel1, false);
-  btnSaveProg = Button(QStringLiteral("Kaydet"), sPanel1, false);
+  btnCancel = EditorButton(QStringLiteral("Kapat"), sPanel1, false);
+  btnNew = EditorButton(QStringLiteral("&Yeni"), sPanel1, false);
+  btnDel = EditorButton(QStringLiteral("&Sil"), sPanel1, false);
+  btnSaveProg = EditorButton(QStringLiteral("Kaydet"), sPanel1, false);
   buttons->addWidget(btnCancel);
   buttons->addStretch();
   for (QPushButton* b : {btnNew, btnDel, btnSaveProg}) buttons->addWidget(b);
@@ -257,16 +257,16 @@ QWidget* TfrmProgramDosyasi::BuildKasaPage() {
   lstKasa = new QListWidget(page);
   left->addWidget(lstKasa, 1);
   auto* ticks = new QHBoxLayout;
-  btnAllSelected = Button(QStringLiteral("Tümünü Seç"), page, true);
-  sBitBtn5 = Button(QStringLiteral("Seçimi Kaldır"), page, true);
+  btnAllSelected = EditorButton(QStringLiteral("Tümünü Seç"), page, true);
+  sBitBtn5 = EditorButton(QStringLiteral("Seçimi Kaldır"), page, true);
   ticks->addWidget(btnAllSelected);
   ticks->addWidget(sBitBtn5);
   left->addLayout(ticks);
   columns->addLayout(left, 1);
-  sBitBtn1 = Button(QStringLiteral("POS AYARLARINI KASAYA GÖNDER\n\nETİKETLİ TUŞLAR\nTERAZİ BAYRAKLARI\n"
+  sBitBtn1 = EditorButton(QStringLiteral("POS AYARLARINI KASAYA GÖNDER\n\nETİKETLİ TUŞLAR\nTERAZİ BAYRAKLARI\n"
                                    "FATURA KOORDİNATLARI\nKASA KARŞILAMA MESAJLARI"),
                     page, false);
-  sBitBtn2 = Button(QStringLiteral("TÜM PROGRAM AYARLARINI KASAYA GÖNDER\n(Z RAPORU ALINMALIDIR)\n\n"
+  sBitBtn2 = EditorButton(QStringLiteral("TÜM PROGRAM AYARLARINI KASAYA GÖNDER\n(Z RAPORU ALINMALIDIR)\n\n"
                                    "FİŞ BAŞLIKLARI\nKREDİLİ TUŞLAR\nKDV DEPARTMANLARI\nETİKETLİ TUŞLAR\n"
                                    "TERAZİ BAYRAKLARI\nFATURA KOORDİNATLARI\nKASA KARŞILAMA MESAJLARI"),
                     page, false);

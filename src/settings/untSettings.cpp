@@ -118,9 +118,8 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
   form->addRow(boldLabel(QStringLiteral("Yemek Çeki Kredi No"), sPanel1), edtYMKKrediNo);
   edtOturumKodu = numberField(sPanel1);
   form->addRow(boldLabel(QStringLiteral("Kasiyer Oturum Kodu"), sPanel1), edtOturumKodu);
-  btnUpdate = new QPushButton(QStringLiteral("Veri Tabanını Oluştur"), sPanel1);
+  btnUpdate = EditorButton(QStringLiteral("Veri Tabanını Oluştur"), sPanel1);
   btnUpdate->setFont(bold);
-  btnUpdate->setFocusPolicy(Qt::NoFocus);
   btnUpdate->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* popScript = new QMenu(this);
   popScript->addAction(QStringLiteral("Scripti Kaydet"), this, &TfrmSettings::ScriptiKaydet1Click);
@@ -133,13 +132,8 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
   sPanel3->setFixedHeight(36);
   auto* buttons = new QHBoxLayout(sPanel3);
   buttons->addStretch();
-  btnSave = new QPushButton(QStringLiteral("Kayıt"), sPanel3);
-  btnCancel = new QPushButton(QStringLiteral("Kapat"), sPanel3);
-  for (QPushButton* b : {btnSave, btnCancel, btnUpdate}) {
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-  }
+  btnSave = EditorButton(QStringLiteral("Kayıt"), sPanel3);
+  btnCancel = EditorButton(QStringLiteral("Kapat"), sPanel3);
   buttons->addWidget(btnSave);
   buttons->addWidget(btnCancel);
   root->addWidget(sPanel3);

@@ -26,9 +26,7 @@ QDateEdit* dateEdit(QWidget* parent) {
 }
 
 QPushButton* button(const QString& caption, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setAutoDefault(false);  // Enter moves on instead
-  return b;
+  return EditorButton(caption, parent, true);
 }
 
 QLabel* boldLabel(const QString& caption, QWidget* parent) {
