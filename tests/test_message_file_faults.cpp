@@ -101,10 +101,10 @@ TEST(MessageFileFaults, AFailedWriteLeavesTheOldFileWholeAndNamesFileAndCause) {
 }
 
 TEST(MessageFileFaults, SystemErrorsReadInTurkish) {
-  EXPECT_EQ(SystemErrorText(ENOSPC), "Diskte boş yer kalmadı");
-  EXPECT_EQ(SystemErrorText(EACCES), "Erişim izni yok");
-  EXPECT_EQ(SystemErrorText(EROFS), "Disk yalnızca okunabilir");
-  EXPECT_TRUE(SystemErrorText(EXDEV).startsWith("Sistem hatası "));
+  EXPECT_EQ(textfile::SystemErrorText(ENOSPC), "Diskte boş yer kalmadı");
+  EXPECT_EQ(textfile::SystemErrorText(EACCES), "Erişim izni yok");
+  EXPECT_EQ(textfile::SystemErrorText(EROFS), "Disk yalnızca okunabilir");
+  EXPECT_TRUE(textfile::SystemErrorText(EXDEV).startsWith("Sistem hatası "));
   EXPECT_EQ(MessageFileReadError("/m/MESAJ.1", ENOENT),
             "Mesaj Dosyası Okunamadı. Dosya : /m/MESAJ.1 Hata : Dosya ya da klasör bulunamadı");
 }

@@ -129,7 +129,7 @@ TEST_F(TransactionWriting, FailedWriteOrRenameIsAnErrorAndLeavesTheOldFileWhole)
     textfile::replaceFile(target, "new", TemporaryFileName("Hd160924.001"));
     ADD_FAILURE() << "no error";
   } catch (const textfile::FileError& e) {
-    EXPECT_TRUE(QString(e.what()).contains("Hd160924.001")) << e.what();
+    EXPECT_TRUE(QString(e.what()).startsWith("Dosya Yazılamadı. Dosya : " + target + " Hata : ")) << e.what();
   }
   EXPECT_TRUE(QFileInfo(target + "/inner").isDir());
   EXPECT_EQ(entries(), QStringList({"Hd160924.001", "Hr160924.001"}));  // no temporary file left

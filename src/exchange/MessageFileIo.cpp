@@ -15,38 +15,12 @@
 
 namespace exchange {
 
-QString SystemErrorText(int e) {
-  switch (e) {
-    case ENOSPC: return QStringLiteral("Diskte boş yer kalmadı");
-    case EDQUOT: return QStringLiteral("Disk kotası doldu");
-    case EFBIG: return QStringLiteral("Dosya boyu sınırı aşıldı");
-    case EACCES:
-    case EPERM: return QStringLiteral("Erişim izni yok");
-    case ENOENT: return QStringLiteral("Dosya ya da klasör bulunamadı");
-    case EROFS: return QStringLiteral("Disk yalnızca okunabilir");
-    case EIO: return QStringLiteral("Disk okuma/yazma hatası");
-    case EISDIR: return QStringLiteral("Dosya değil, klasör");
-    case ELOOP: return QStringLiteral("Dosya değil, sembolik bağlantı");
-    case ENAMETOOLONG: return QStringLiteral("Dosya adı çok uzun");
-    case EEXIST: return QStringLiteral("Geçici dosya başkası tarafından oluşturuldu");
-    case EBUSY:
-    case ETXTBSY: return QStringLiteral("Dosya kullanımda");
-    case EMFILE:
-    case ENFILE: return QStringLiteral("Açık dosya sınırı doldu");
-    case ENOMEM: return QStringLiteral("Bellek yetersiz");
-    case EINVAL: return QStringLiteral("Düz bir dosya değil");
-    case EAGAIN: return QStringLiteral("Dosya sürekli değişiyor");
-    default:
-      return QStringLiteral("Sistem hatası %1 (%2)").arg(e).arg(QString::fromLocal8Bit(std::strerror(e)));
-  }
-}
-
 QString MessageFileReadError(const QString& path, int e) {
-  return QStringLiteral("Mesaj Dosyası Okunamadı. Dosya : ") + path + QStringLiteral(" Hata : ") + SystemErrorText(e);
+  return QStringLiteral("Mesaj Dosyası Okunamadı. Dosya : ") + path + QStringLiteral(" Hata : ") + textfile::SystemErrorText(e);
 }
 
 QString MessageFileWriteError(const QString& path, int e) {
-  return QStringLiteral("Mesaj Dosyası Yazılamadı. Dosya : ") + path + QStringLiteral(" Hata : ") + SystemErrorText(e);
+  return QStringLiteral("Mesaj Dosyası Yazılamadı. Dosya : ") + path + QStringLiteral(" Hata : ") + textfile::SystemErrorText(e);
 }
 
 namespace {
@@ -187,24 +161,7 @@ QByteArray EncodeAddedLines(const QString& lines, TextEncoding enc) {
 }
 
 void ReplaceFileContent(const QString& path, const QByteArray& content) {
-  const QString temp = tempPathFor(path);
-  const auto fail = [&](int e) {
-    ::unlink(local(temp).constData());
-    throw textfile::FileError((QStringLiteral("Dosya Yazılamadı. Dosya : ") + path + QStringLiteral(" Hata : ") +
-                               SystemErrorText(e)).toStdString());
-  };
-  struct stat st0{};
-  const bool existed = ::lstat(local(path).constData(), &st0) == 0;
-  if (::unlink(local(temp).constData()) != 0 && errno != ENOENT) fail(errno);
-  const int tfd = ::open(local(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (tfd < 0) fail(errno);
-  Fd dst(tfd);
-  if (existed && ::fchmod(tfd, st0.st_mode & 07777) != 0) fail(errno);
-  if (!writeAll(tfd, content.constData(), content.size()) || ::fsync(tfd) != 0) fail(errno);
-  dst.fd = -1;
-  if (::close(tfd) != 0) fail(errno);
-  if (::rename(local(temp).constData(), local(path).constData()) != 0) fail(errno);
-  syncFolder(path);
+  textfile::replaceFile(path, content, QFileInfo(tempPathFor(path)).fileName());
 }
 
 MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, const ReplaceHooks& hooks) {

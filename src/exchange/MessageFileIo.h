@@ -53,8 +53,6 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
 // ...").
 void ReplaceFileContent(const QString& path, const QByteArray& content);
 
-// Turkish text of a system error number.
-QString SystemErrorText(int errorNumber);
 // "Mesaj Dosyası Okunamadı. Dosya : <path> Hata : <cause>" and the like.
 QString MessageFileReadError(const QString& path, int errorNumber);
 QString MessageFileWriteError(const QString& path, int errorNumber);

@@ -29,9 +29,13 @@ void writeLines(const QString& path, const QStringList& lines);
 void writeText(const QString& path, const QString& text);
 
 // Replaces a file the partner may read at any moment: the bytes go into
-// tempName in the same folder, are flushed, and that file is renamed over the
-// target. The target is never seen half-written; on any failure it keeps its
-// old content, the temporary file is removed and FileError is thrown.
+// tempName in the same folder (never through a link), are flushed to the
+// disk, and that file, with the old one's mode, is renamed over the target.
+// The target is never seen half-written; on any failure it keeps its old
+// content, the temporary file is removed and FileError is thrown ("Dosya
+// Yazılamadı. Dosya : <path> Hata : <cause>").
 void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempName);
+// Turkish text of a system error number.
+QString SystemErrorText(int errorNumber);
 
 }  // namespace textfile
