@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QWidget>
@@ -131,4 +132,12 @@ QPushButton* EditorButton(const QString& caption, QWidget* parent, bool tabStop)
   b->setDefault(false);
   b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
   return b;
+}
+
+QLabel* BoldLabel(const QString& caption, QWidget* parent) {
+  auto* l = new QLabel(caption, parent);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -44,6 +45,8 @@ class EnterAsTab : public QObject {
 // A button of an editor window that Enter never presses (Enter moves on, see
 // EnterAsTab); `tabStop` says whether Tab reaches it.
 QPushButton* EditorButton(const QString& caption, QWidget* parent, bool tabStop = false);
+// A field caption in bold, as the editor windows show them.
+QLabel* BoldLabel(const QString& caption, QWidget* parent);
 
 // An identifier carried by a list item.
 class TID {

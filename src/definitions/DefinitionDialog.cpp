@@ -62,10 +62,7 @@ void DefinitionDialog::setList(QWidget* list) {
 }
 
 QLabel* DefinitionDialog::addFieldRow(int row, const QString& label, QWidget* edit) {
-  auto* l = new QLabel(label, sTabSheet2);
-  QFont bold = l->font();
-  bold.setBold(true);
-  l->setFont(bold);
+  QLabel* l = BoldLabel(label, sTabSheet2);
   l->setBuddy(edit);
   fields_->addWidget(l, row, 0);
   fields_->addWidget(edit, row, 1);

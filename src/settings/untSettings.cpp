@@ -27,14 +27,6 @@ namespace {
 
 constexpr int kFieldWidth = 272;
 
-QLabel* boldLabel(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  return l;
-}
-
 // A text field with a button on its right, as the folder and connection edits.
 QWidget* withButton(QLineEdit* edit, QToolButton* button, QWidget* parent) {
   auto* box = new QWidget(parent);
@@ -80,7 +72,7 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
   edtConnStr = new QLineEdit(sPanel1);
   edtConnStr->setReadOnly(true);  // shows the password masked; edited through "..."
   btnConnStr = new QToolButton(sPanel1);
-  form->addRow(boldLabel(QStringLiteral("Vesk Veri Tabanı"), sPanel1), withButton(edtConnStr, btnConnStr, sPanel1));
+  form->addRow(BoldLabel(QStringLiteral("Vesk Veri Tabanı"), sPanel1), withButton(edtConnStr, btnConnStr, sPanel1));
   auto folderRow = [&](const QString& label, QLineEdit*& edit) {
     edit = new QLineEdit(sPanel1);
     edit->setMaxLength(255);
@@ -92,14 +84,14 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
                                : edit->text());
       if (!dir.isEmpty()) edit->setText(dir);
     });
-    form->addRow(boldLabel(label, sPanel1), withButton(edit, b, sPanel1));
+    form->addRow(BoldLabel(label, sPanel1), withButton(edit, b, sPanel1));
   };
   folderRow(QStringLiteral("Data Klasörü"), edtPathData);
   folderRow(QStringLiteral("Mesaj Klasörü"), edtPathMesaj);
   folderRow(QStringLiteral("Hareket Klasörü"), edtPathHareket);
   edtHrTime = numberField(sPanel1, 121);
   edtHrTime->setValue(5);
-  form->addRow(boldLabel(QStringLiteral("HR Zamanı (Sn)"), sPanel1), edtHrTime);
+  form->addRow(BoldLabel(QStringLiteral("HR Zamanı (Sn)"), sPanel1), edtHrTime);
   chkIade = new QCheckBox(QStringLiteral("İadeler Hareket Dosyası İçinde Oluşsun(GPS)"), sPanel1);
   QFont bold = chkIade->font();
   bold.setBold(true);
@@ -109,15 +101,15 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
   line->setFrameShape(QFrame::HLine);
   form->addRow(line);
   edtFirmaAdi = textField(sPanel1);
-  form->addRow(boldLabel(QStringLiteral("Firma Adı"), sPanel1), edtFirmaAdi);
+  form->addRow(BoldLabel(QStringLiteral("Firma Adı"), sPanel1), edtFirmaAdi);
   edtVergiDairesi = textField(sPanel1);
-  form->addRow(boldLabel(QStringLiteral("Vergi Dairesi"), sPanel1), edtVergiDairesi);
+  form->addRow(BoldLabel(QStringLiteral("Vergi Dairesi"), sPanel1), edtVergiDairesi);
   edtVergiNo = textField(sPanel1);
-  form->addRow(boldLabel(QStringLiteral("Vergi No"), sPanel1), edtVergiNo);
+  form->addRow(BoldLabel(QStringLiteral("Vergi No"), sPanel1), edtVergiNo);
   edtYMKKrediNo = numberField(sPanel1);
-  form->addRow(boldLabel(QStringLiteral("Yemek Çeki Kredi No"), sPanel1), edtYMKKrediNo);
+  form->addRow(BoldLabel(QStringLiteral("Yemek Çeki Kredi No"), sPanel1), edtYMKKrediNo);
   edtOturumKodu = numberField(sPanel1);
-  form->addRow(boldLabel(QStringLiteral("Kasiyer Oturum Kodu"), sPanel1), edtOturumKodu);
+  form->addRow(BoldLabel(QStringLiteral("Kasiyer Oturum Kodu"), sPanel1), edtOturumKodu);
   btnUpdate = EditorButton(QStringLiteral("Veri Tabanını Oluştur"), sPanel1);
   btnUpdate->setFont(bold);
   btnUpdate->setContextMenuPolicy(Qt::CustomContextMenu);

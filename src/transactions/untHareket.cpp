@@ -25,18 +25,6 @@ QDateEdit* dateEdit(QWidget* parent) {
   return e;
 }
 
-QPushButton* button(const QString& caption, QWidget* parent) {
-  return EditorButton(caption, parent, true);
-}
-
-QLabel* boldLabel(const QString& caption, QWidget* parent) {
-  auto* l = new QLabel(caption, parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  return l;
-}
-
 }  // namespace
 
 TfrmHareket::TfrmHareket(QWidget* parent)
@@ -55,7 +43,7 @@ TfrmHareket::TfrmHareket(QWidget* parent)
   auto* grid = new QGridLayout(pnlGunSonu);
   grid->setContentsMargins(12, 6, 12, 4);
   grid->setVerticalSpacing(6);
-  lblGunSonuTitle = boldLabel(QStringLiteral("HAREKET OLUŞTURMA"), pnlGunSonu);
+  lblGunSonuTitle = BoldLabel(QStringLiteral("HAREKET OLUŞTURMA"), pnlGunSonu);
   QFont tf = lblGunSonuTitle->font();
   tf.setUnderline(true);
   lblGunSonuTitle->setFont(tf);
@@ -63,18 +51,18 @@ TfrmHareket::TfrmHareket(QWidget* parent)
   lblGunSonuTitle->setAlignment(Qt::AlignHCenter);
   grid->addWidget(lblGunSonuTitle, 0, 0, 1, 2);
 
-  lblGunSonuIlkTarih = boldLabel(QStringLiteral("İlk Tarih"), pnlGunSonu);
+  lblGunSonuIlkTarih = BoldLabel(QStringLiteral("İlk Tarih"), pnlGunSonu);
   edtGunSonuIlkTarih = dateEdit(pnlGunSonu);
-  lblGunSonuSonTarih = boldLabel(QStringLiteral("Son Tarih"), pnlGunSonu);
+  lblGunSonuSonTarih = BoldLabel(QStringLiteral("Son Tarih"), pnlGunSonu);
   edtGunSonuSonTarih = dateEdit(pnlGunSonu);
   grid->addWidget(lblGunSonuIlkTarih, 1, 0);
   grid->addWidget(edtGunSonuIlkTarih, 1, 1);
   grid->addWidget(lblGunSonuSonTarih, 2, 0);
   grid->addWidget(edtGunSonuSonTarih, 2, 1);
 
-  btnGunSonuOk = button(QStringLiteral("Tamam"), pnlGunSonu);
-  btnGunSonuClose = button(QStringLiteral("Kapat"), pnlGunSonu);
-  sBitBtn1 = button(QStringLiteral("Z Raporu Oluştur"), pnlGunSonu);
+  btnGunSonuOk = EditorButton(QStringLiteral("Tamam"), pnlGunSonu, true);
+  btnGunSonuClose = EditorButton(QStringLiteral("Kapat"), pnlGunSonu, true);
+  sBitBtn1 = EditorButton(QStringLiteral("Z Raporu Oluştur"), pnlGunSonu, true);
   grid->addWidget(btnGunSonuOk, 3, 0);
   grid->addWidget(btnGunSonuClose, 3, 1);
   grid->addWidget(sBitBtn1, 4, 0, 1, 2);
