@@ -69,7 +69,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   lblInfo = new QLabel(stage);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
   lblInfo->move(40, 32);
-  lblInfo->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+  // Only the label itself: its tooltip keeps the tooltip's own colours.
+  lblInfo->setStyleSheet(QStringLiteral("QLabel#lblInfo { color: white; font-weight: bold; }"));
   lblInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
   chkMesajGuncel = new QCheckBox(QStringLiteral("Mesajlar Güncellensin"), stage);
   chkMesajGuncel->setChecked(true);

@@ -156,6 +156,15 @@ TEST_F(MainWindowFixture, ALongStatusTextShowsWholeInItsTooltipAndCanBeCopied) {
   QHelpEvent help(QEvent::ToolTip, at, w.lblInfo->mapToGlobal(at));
   QApplication::sendEvent(w.lblInfo, &help);
   EXPECT_EQ(QToolTip::text(), text);
+  // Dark text on the tooltip's light ground (not the status line's white).
+  int dark = 0;
+  for (QWidget* tip : QApplication::topLevelWidgets()) {
+    if (QString(tip->metaObject()->className()) != "QTipLabel") continue;
+    const QImage image = tip->grab().toImage();
+    for (int y = 3; y < image.height() - 3; ++y)
+      for (int x = 3; x < image.width() - 3; ++x) dark += qGray(image.pixel(x, y)) < 100;
+  }
+  EXPECT_GT(dark, 500);
   QToolTip::hideText();
   // Selected with the mouse, it copies whole.
   EXPECT_TRUE(w.lblInfo->textInteractionFlags() & Qt::TextSelectableByMouse);
