@@ -309,8 +309,9 @@ void TfrmMain::tmrDataPassDone(const DataPassReport& report) {
 }
 
 void TfrmMain::KasiyerMessageAsk() {
-  // Once the program is closing nothing more is asked: the answer is No.
-  if (!Closing() && ui::askYesNo(exchange::kKasiyerQuestion)) {
+  // Once the program is closing nothing more is asked: the answer is No; so
+  // it is under an editor opened from the menu just before the message came.
+  if (!Closing() && !frmKasiyer && ui::askYesNo(exchange::kKasiyerQuestion)) {
     PostDataStep(
         [folders = kasiyerFolders_](exchange::DataPass& pass, DataPassReport& report) {
           report.kasiyerResult = pass.ImportKasiyer(folders);
@@ -325,7 +326,15 @@ void TfrmMain::KasiyerMessageImported(const DataPassReport& report) {
   // A failed cashier import is reported like every other failed import.
   const QString result = report.error.isEmpty() ? report.kasiyerResult : report.error;
   KasiyerTanmlar1->setEnabled(true);
+  if (frmKasiyer) {  // opened from the menu: the outcome waits until it closes
+    connect(frmKasiyer, &QObject::destroyed, this, [this, result] { KasiyerMessageOutcome(result); });
+    return;
+  }
   KasiyerTanmlar1Click();  // modal: returns once the editor has closed
+  KasiyerMessageOutcome(result);
+}
+
+void TfrmMain::KasiyerMessageOutcome(const QString& result) {
   PostDataStep(
       [folders = kasiyerFolders_, result](exchange::DataPass& pass, DataPassReport& report) {
         report.pass.kind = exchange::kKasiyer;

@@ -125,6 +125,7 @@ class TfrmMain : public QMainWindow {
   // outcome on the worker, while passes of other kinds go on.
   void KasiyerMessageAsk();
   void KasiyerMessageImported(const DataPassReport& report);
+  void KasiyerMessageOutcome(const QString& result);
   void KasiyerMessageDone(const DataPassReport& report);
   bool kasiyerMessage_ = false;
   exchange::DataFolders kasiyerFolders_;

@@ -445,3 +445,24 @@ TEST_F(DataWindowFixture, OtherImportsGoOnUnderTheCashierQuestionAndEditor) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 5000));
   EXPECT_EQ(w.StatusText(), "İşlem Tamamlandı.");
 }
+
+TEST_F(DataWindowFixture, ACashierMessageMetByAnEditorOpenedJustBeforeWaitsForItWithoutAsking) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  WriteBytes(mesaj.file("MESAJ.0"), "109\r\n");
+  TfrmMain& w = open(t);
+  w.tmrDataTimer();  // the pass has looked at the open windows already
+  auto* editor = new TfrmKasiyer(&w);
+  editor->setAttribute(Qt::WA_DeleteOnClose);
+  editor->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return message("MESAJ.0") == "109\r\n200000000000000\r\n"; }, 5000));
+  QTest::qWait(200);
+  EXPECT_TRUE(prompter.questions.isEmpty());
+  EXPECT_TRUE(w.DataPassBusy());
+  EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n");
+  editor->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 5000));
+  EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n300000000000000\r\n");
+  EXPECT_EQ(frmKasiyer, nullptr);
+  EXPECT_TRUE(prompter.questions.isEmpty());
+}
