@@ -81,7 +81,7 @@ TEST(Worker, AnErrorGoesIntoTheResultAndAGoneContextGetsNothing) {
       gone.get(), [&](db::Connection&) { ran = true; return Result{}; }, &Result::error,
       [&](const Result&) { called = true; });
   gone.reset();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran.load(); }, 10000));
   QTest::qWait(50);
   EXPECT_FALSE(called);
 
