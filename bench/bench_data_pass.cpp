@@ -1,11 +1,67 @@
-// CPU time of an idle data-timer pass: the two clean-up statements, the scan
-// of a message folder without message files and the list refresh; the
-// one-second wait is left out.
+// The data timer pass: CPU of an idle pass (alone, and with the real main
+// window, whose list and status line must not be redrawn when nothing
+// changed), and a 200,000-product import run the previous way (the whole
+// pass on the GUI thread) against the worker: its time, and the GUI
+// thread's longest stall meanwhile.
 #include "Bench.h"
 #include "TestSupport.h"
+#include "dmMain.h"
 #include "exchange/DataPass.h"
+#include "untGeneral.h"
+#include "untMain.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
+
+namespace {
+
+// Runs the window's event loop until its data pass has ended.
+void RunPass(TfrmMain& w) {
+  QEventLoop loop;
+  QObject::connect(&w, &TfrmMain::DataPassEnded, &loop, [&] {
+    if (!w.DataPassBusy()) loop.quit();
+  });
+  w.tmrDataTimer();
+  if (w.DataPassBusy()) loop.exec();
+  w.tmrData->stop();
+}
+
+// The main window over a database, with its folders in the settings file.
+struct Window {
+  testsupport::TempDir appDir;
+  TdmdPrj dataModule;
+  TfrmMain* window = nullptr;
+  Window(const QString& connStr, const QString& mesaj, const QString& data) {
+    SetApplicationFolder(appDir.path());
+    WriteIniValue("DB", "PATHMESAJ", mesaj);
+    WriteIniValue("DB", "PATHDATA", data);
+    WriteIniValue("DB", "HRTIME", "0");
+    dmdPrj = &dataModule;
+    dataModule.ConnDB.open(connStr);
+    window = new TfrmMain();
+    window->show();
+    window->tmrData->stop();
+  }
+  ~Window() {
+    CanCloseMain = true;
+    delete window;
+    CanCloseMain = false;
+    dmdPrj = nullptr;
+    SetApplicationFolder(QString());
+  }
+};
+
+QByteArray ProductLine(int plu) {
+  return "0" + QByteArray::number(plu).rightJustified(6, '0') +
+         QByteArray::number(8690000000000LL + plu).leftJustified(20) +
+         ("URUN " + QByteArray::number(plu)).leftJustified(20) + "000002550" + "01" + "AD  " + "H";
+}
+
+}  // namespace
 
 BENCH("data pass: idle") {
   if (!testsupport::ServerAvailable()) {
@@ -17,7 +73,6 @@ BENCH("data pass: idle") {
   t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01'), (2, 'AB02');"
                 "SELECT SP_SET_KASA_MESSAGE(7::smallint)");
   exchange::DataPass pass(t.conn());
-  pass.waitOneSecond = [] {};
   pass.refreshMessageList = [&] { t.conn().callProc(QStringLiteral("SP_MESAJ_DURUM_LIST")); };
   QString aktifMesajNo;
   const exchange::DataFolders folders{mesaj.path(), data.path()};
@@ -30,5 +85,67 @@ BENCH("data pass: idle") {
   });
   const double cpu = bench::cpuSeconds() - cpu0;
   bench::report("data pass: idle, CPU per pass (target < 5)", cpu / kPasses * 1000, "ms");
-  bench::report("data pass: idle, wall time per pass without the wait", wall / kPasses * 1000, "ms");
+  bench::report("data pass: idle, wall time per pass", wall / kPasses * 1000, "ms");
+
+  // The running program: the pass on its worker, the list and the status
+  // line of a real (offscreen) window.
+  Window w(t.connStr(), mesaj.path(), data.path());
+  RunPass(*w.window);
+  RunPass(*w.window);
+  const double wcpu0 = bench::cpuSeconds();
+  for (int i = 0; i < kPasses; ++i) RunPass(*w.window);
+  const double wcpu = bench::cpuSeconds() - wcpu0;
+  bench::report("data pass: idle with the main window, CPU per pass (target < 1)", wcpu / kPasses * 1000, "ms");
+}
+
+BENCH("data pass: 200,000 products") {
+  if (!testsupport::ServerAvailable()) {
+    std::printf("   skipped: no test server\n");
+    return;
+  }
+  testsupport::TestDatabase t;
+  testsupport::TempDir mesaj, data;
+  t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01'), (2, 'AB02')");
+  {
+    QByteArray urun;
+    urun.reserve(200000 * 64);
+    for (int i = 1; i <= 200000; ++i) urun += ProductLine(i) + "\r\n";
+    testsupport::WriteBytes(data.file(QStringLiteral("URUN.DAT")), urun);
+  }
+  const QString mesajFile = mesaj.file(QStringLiteral("MESAJ.1"));
+  const exchange::DataFolders folders{mesaj.path(), data.path()};
+
+  // The previous design: the whole pass on the GUI thread, which does not
+  // answer until it has ended.
+  testsupport::WriteBytes(mesajFile, "107\r\n");
+  QString aktifMesajNo;
+  exchange::DataPass pass(t.conn());
+  QString result;
+  const double before = bench::secondsOf([&] { result = pass.Run(folders, aktifMesajNo).resultText; });
+  if (!result.isEmpty()) std::printf("   import failed: %s\n", result.toUtf8().constData());
+
+  // Now: the pass on the worker while a 5 ms timer ticks on the GUI thread.
+  testsupport::WriteBytes(mesajFile, "107\r\n");
+  Window w(t.connStr(), mesaj.path(), data.path());
+  RunPass(*w.window);  // warm-up with no message: the worker connects
+  testsupport::WriteBytes(mesajFile, "107\r\n");
+  QElapsedTimer gap;
+  qint64 longest = 0;
+  QTimer tick;
+  tick.setInterval(5);
+  QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+  gap.start();
+  tick.start();
+  const double after = bench::secondsOf([&] { RunPass(*w.window); });
+  tick.stop();
+  longest = std::max(longest, gap.elapsed());
+  if (w.window->StatusText() != exchange::kDoneText)
+    std::printf("   import failed: %s\n", w.window->StatusText().toUtf8().constData());
+
+  bench::report("data pass: 200,000 products, GUI thread's longest stall before", before * 1000, "ms");
+  bench::report("data pass: 200,000 products, GUI thread's longest stall now (target < 50)", double(longest),
+                "ms");
+  bench::report("data pass: 200,000 products, import time before", before, "s");
+  bench::report("data pass: 200,000 products, import time now", after, "s");
+  bench::report("data pass: 200,000 products, now / before (target <= 1.05)", after / before, "x");
 }

@@ -47,7 +47,6 @@ BENCH("data pass: 200 MB message file not pending beside a pending one") {
   testsupport::WriteBytes(data.file(QStringLiteral("DOVIZKUR.DAT")), "USD      000350000\r\n");
   exchange::MessageFileProblems problems;
   exchange::DataPass pass(t.conn());
-  pass.waitOneSecond = [] {};
   pass.messageProblems = &problems;
   QString aktifMesajNo;
   const exchange::DataFolders folders{mesaj.path(), data.path()};

@@ -7,9 +7,10 @@
 #include "dmMain.h"
 #include "exchange/DataPass.h"
 #include "exchange/EfaturaLookup.h"
-#include "platform/Prompter.h"
 #include "platform/ListGrid.h"
+#include "platform/Prompter.h"
 #include "platform/SingleInstance.h"
+#include "platform/Worker.h"
 #include "transactions/HareketWorker.h"
 #include "transactions/untHareket.h"
 #include "untGeneral.h"
@@ -31,6 +32,17 @@
 
 bool CanCloseMain = false;
 TfrmMain* frmMain = nullptr;
+
+// What a step of the data exchange hands back from the worker.
+struct DataPassReport {
+  bool ran = false;  // the step ran (the worker's connection was there)
+  exchange::DataPassResult pass;
+  QString aktifMesajNo;
+  exchange::DataFolders folders;
+  QString kasiyerResult;                     // the cashier import's result text
+  std::optional<db::ResultSet> messageList;  // when the list is to be shown
+  QString error;                             // an error that ended the step
+};
 
 // The picture lives in the core library's resources.
 static void initResources() { Q_INIT_RESOURCE(resources); }
@@ -57,7 +69,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   lblInfo = new QLabel(stage);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
   lblInfo->move(40, 32);
-  lblInfo->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+  // Only the label itself: its tooltip keeps the tooltip's own colours.
+  lblInfo->setStyleSheet(QStringLiteral("QLabel#lblInfo { color: white; font-weight: bold; }"));
+  lblInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
   chkMesajGuncel = new QCheckBox(QStringLiteral("Mesajlar Güncellensin"), stage);
   chkMesajGuncel->setChecked(true);
   // White caption on the picture; the box keeps its light ground and dark
@@ -112,6 +126,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 
 TfrmMain::~TfrmMain() {
   // A pass that runs stops before its next file; the thread is waited for.
+  dataWorker_.reset();
+  dataPassHold_.reset();
+  kasiyerHold_.reset();
   hareketWorker_.reset();
   delete instanceClaim_;
   if (frmMain == this) frmMain = nullptr;
@@ -127,16 +144,22 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::ShowStatus(const QString& text) {
+  if (text == lblInfo->text()) return;  // nothing to redraw
   lblInfo->setText(text);
+  lblInfo->setToolTip(text);
   lblInfo->adjustSize();
-  lblInfo->repaint();
-  QCoreApplication::processEvents();
 }
 
 QString TfrmMain::StatusText() const { return lblInfo->text(); }
 
+void TfrmMain::ShowMessageList(const db::ResultSet& rows) {
+  const db::ResultSet& shown = spMesajList->result();
+  if (rows.columns == shown.columns && rows.rows == shown.rows) return;
+  grdMesaj->setResult(rows);
+}
+
 void TfrmMain::RefreshMessageList() {
-  grdMesaj->setResult(dmdPrj->ConnDB.callProc(QStringLiteral("SP_MESAJ_DURUM_LIST")));
+  ShowMessageList(dmdPrj->ConnDB.callProc(QStringLiteral("SP_MESAJ_DURUM_LIST")));
 }
 
 void TfrmMain::ReportError(const QString& text) {
@@ -200,34 +223,134 @@ void TfrmMain::EndPass() {
   QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
+void TfrmMain::PostDataStep(DataStep step, void (TfrmMain::*done)(const DataPassReport&)) {
+  if (!dataWorker_)
+    dataWorker_ = std::make_unique<platform::Worker>(QStringLiteral("DataWorker"),
+                                                     dmdPrj ? dmdPrj->ConnDB.connectionString() : QString());
+  const bool readList = chkMesajGuncel->isChecked();
+  const QPointer<TfrmMain> self(this);
+  dataWorker_->Run<DataPassReport>(
+      this,
+      [self, step = std::move(step), readList](db::Connection& conn) {
+        DataPassReport report;
+        report.ran = true;
+        exchange::DataPass pass(conn);
+        // Each text reaches the status line in the order shown, before the
+        // step's result.
+        pass.showStatus = [self](const QString& text) {
+          platform::HandBack(self, [self, text] { self->ShowStatus(text); });
+        };
+        pass.refreshMessageList = [&] {
+          if (readList) report.messageList = conn.callProc(QStringLiteral("SP_MESAJ_DURUM_LIST"));
+        };
+        pass.importEfatura = exchange::EfaturaKullaniciSorgula;
+        pass.handOverKasiyer = true;
+        try {
+          step(pass, report);
+        } catch (const db::DbError& e) {
+          report.error = e.text();
+        } catch (const std::exception& e) {
+          report.error = QString::fromUtf8(e.what());
+        }
+        return report;
+      },
+      &DataPassReport::error, [this, done](const DataPassReport& report) { (this->*done)(report); });
+}
+
 void TfrmMain::tmrDataTimer() {
-  static bool running = false;  // the timer is off meanwhile; a direct call must not nest
-  if (running || Closing()) return;
-  MainPass pass(this);
-  running = true;
+  // The timer is off while a pass runs; a direct call must not start a second.
+  if (dataPassRunning_ || Closing()) return;
   tmrData->stop();
-  std::optional<QString> error;
-  try {
-    exchange::DataPass pass(dmdPrj->ConnDB);
-    pass.showStatus = [this](const QString& text) { ShowStatus(text); };
-    pass.waitOneSecond = [] { exchange::WaitHandlingEvents(1000); };
-    pass.refreshMessageList = [this] {
-      if (chkMesajGuncel->isChecked()) RefreshMessageList();
-    };
-    pass.openCashierEditor = [this] { KasiyerTanmlar1Click(); };
-    pass.cashierEditorOpen = [] { return frmKasiyer != nullptr; };
-    pass.importEfatura = exchange::EfaturaKullaniciSorgula;
-    pass.Run(exchange::FoldersFromSettings(), AktifMesajNo);
-  } catch (const db::DbError& e) {
-    error = e.text();
-  } catch (const std::exception& e) {
-    error = QString::fromUtf8(e.what());
+  dataPassRunning_ = true;
+  dataPassHold_ = std::make_unique<MainPass>(this);
+  const bool kasiyerOpen = kasiyerMessage_ || frmKasiyer != nullptr;
+  const exchange::DataFolders folders = exchange::FoldersFromSettings();
+  PostDataStep(
+      [folders, kasiyerOpen, aktif = AktifMesajNo](exchange::DataPass& pass, DataPassReport& report) {
+        report.folders = folders;
+        report.aktifMesajNo = aktif;
+        pass.cashierEditorOpen = [kasiyerOpen] { return kasiyerOpen; };
+        report.pass = pass.Run(folders, report.aktifMesajNo);
+      },
+      &TfrmMain::tmrDataPassDone);
+}
+
+void TfrmMain::tmrDataPassDone(const DataPassReport& report) {
+  dataPassRunning_ = false;
+  if (report.ran) AktifMesajNo = report.aktifMesajNo;
+  if (report.messageList) ShowMessageList(*report.messageList);
+  // A message file that cannot be read or marked stays reported while it
+  // waits (an import's outcome shows until the next pass); once it is
+  // readable or gone, so is its report.
+  if (report.ran && report.error.isEmpty()) {
+    const QString& standing = report.pass.standingProblem;
+    if (!standing.isEmpty() && !report.pass.outcomeWritten && !report.pass.kasiyerPending)
+      ShowStatus(standing);
+    else if (standing.isEmpty() && !shownProblem_.isEmpty() && StatusText() == shownProblem_)
+      ShowStatus(QString());
+    shownProblem_ = standing;
   }
-  running = false;
+  // The pause until the next pass is the timer's period, counted from here.
   if (!Closing()) tmrData->start();
-  // After the timer runs again: while the box is open later passes go on and
-  // put their errors into the status line.
-  if (error) ReportError(*error);
+  if (report.pass.kasiyerPending) {
+    kasiyerMessage_ = true;
+    kasiyerHold_ = std::make_unique<MainPass>(this);
+    dataPassHold_.reset();
+    KasiyerTanmlar1->setEnabled(false);  // the message's editor opens after the import
+    kasiyerFolders_ = report.folders;
+    KasiyerMessageAsk();
+  } else {
+    dataPassHold_.reset();  // a close asked for meanwhile happens now
+  }
+  // While the box is open later passes go on and put their errors into the
+  // status line.
+  if (!report.error.isEmpty()) ReportError(report.error);
+  emit DataPassEnded();
+}
+
+void TfrmMain::KasiyerMessageAsk() {
+  // Once the program is closing nothing more is asked: the answer is No; so
+  // it is under an editor opened from the menu just before the message came.
+  if (!Closing() && !frmKasiyer && ui::askYesNo(exchange::kKasiyerQuestion)) {
+    PostDataStep(
+        [folders = kasiyerFolders_](exchange::DataPass& pass, DataPassReport& report) {
+          report.kasiyerResult = pass.ImportKasiyer(folders);
+        },
+        &TfrmMain::KasiyerMessageImported);
+  } else {
+    KasiyerMessageImported({});
+  }
+}
+
+void TfrmMain::KasiyerMessageImported(const DataPassReport& report) {
+  // A failed cashier import is reported like every other failed import.
+  const QString result = report.error.isEmpty() ? report.kasiyerResult : report.error;
+  KasiyerTanmlar1->setEnabled(true);
+  if (frmKasiyer) {  // opened from the menu: the outcome waits until it closes
+    connect(frmKasiyer, &QObject::destroyed, this, [this, result] { KasiyerMessageOutcome(result); });
+    return;
+  }
+  KasiyerTanmlar1Click();  // modal: returns once the editor has closed
+  KasiyerMessageOutcome(result);
+}
+
+void TfrmMain::KasiyerMessageOutcome(const QString& result) {
+  PostDataStep(
+      [folders = kasiyerFolders_, result](exchange::DataPass& pass, DataPassReport& report) {
+        report.pass.kind = exchange::kKasiyer;
+        report.pass.resultText = pass.WriteOutcome(folders, exchange::kKasiyer, result);
+        report.pass.outcomeWritten = true;
+        pass.refreshMessageList();
+      },
+      &TfrmMain::KasiyerMessageDone);
+}
+
+void TfrmMain::KasiyerMessageDone(const DataPassReport& report) {
+  kasiyerMessage_ = false;
+  if (report.messageList) ShowMessageList(*report.messageList);
+  kasiyerHold_.reset();
+  if (!report.error.isEmpty()) ReportError(report.error);
+  emit DataPassEnded();
 }
 
 void TfrmMain::tmrHareketTimer() {

@@ -1,11 +1,13 @@
 #pragma once
 // The main window: menus, the status line, the register message list and the
 // two timers on which the background passes run. Only Ctrl+K closes it.
+#include "exchange/DataPass.h"
 #include "platform/ListGrid.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -14,6 +16,14 @@ class QLocalServer;
 class QTimer;
 class ResultSetModel;
 class QAction;
+struct DataPassReport;
+class MainPass;
+namespace db {
+struct ResultSet;
+}
+namespace platform {
+class Worker;
+}
 namespace transactions {
 class HareketWorker;
 struct DayPassResult;
@@ -29,11 +39,15 @@ class TfrmMain : public QMainWindow {
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  // The status line: shown and repainted at once; pending window messages
-  // run meanwhile, as the passes expect.
+  // The status line: set only when the text changed; the whole text is also
+  // its tooltip (a long one is cut at the window's edge) and can be selected
+  // and copied.
   void ShowStatus(const QString& text);
   QString StatusText() const;
-  // Reopens the message list from SP_MESAJ_DURUM_LIST.
+  // Shows the register message list; the grid is redrawn only when its rows
+  // changed, so an idle pass leaves it (and its scrolling) alone.
+  void ShowMessageList(const db::ResultSet& rows);
+  // Reads the message list on the shared connection and shows it.
   void RefreshMessageList();
   // An error of a background pass: an error box when none is open, else the
   // status line, so a failing timer never piles boxes up.
@@ -47,6 +61,9 @@ class TfrmMain : public QMainWindow {
   // last pass has ended. Once the close is recorded no new pass begins.
   bool PassRunning() const { return passes_ > 0; }
   bool Closing() const { return closeRequested_; }
+  // A data pass is on the worker, or a cashier message (question, import,
+  // editor, outcome) is under way.
+  bool DataPassBusy() const { return dataPassRunning_ || kasiyerMessage_; }
 
   QTimer* tmrData = nullptr;
   QTimer* tmrHareket = nullptr;
@@ -60,6 +77,10 @@ class TfrmMain : public QMainWindow {
   QAction* ProgramAyarlar1 = nullptr;
   QAction* HareketDosyasOluturma1 = nullptr;
   QString AktifMesajNo;
+
+ signals:
+  // A data pass's (or a cashier message's) result has been handled.
+  void DataPassEnded();
 
  public slots:
   void tmrDataTimer();
@@ -89,19 +110,39 @@ class TfrmMain : public QMainWindow {
   std::shared_ptr<transactions::HareketWorker> hareketWorker_;
   bool hareketPassRunning_ = false;
   void tmrHareketPassDone(const transactions::DayPassResult& result);
+
+  // The data exchange runs on this worker, one step at a time; each step
+  // holds a MainPass until its result is handled, so Ctrl+K waits for an
+  // outcome line but never for the pause between passes.
+  std::unique_ptr<platform::Worker> dataWorker_;
+  using DataStep = std::function<void(exchange::DataPass&, DataPassReport&)>;
+  void PostDataStep(DataStep step, void (TfrmMain::*done)(const DataPassReport&));
+  void tmrDataPassDone(const DataPassReport& report);
+  bool dataPassRunning_ = false;
+  QString shownProblem_;  // a message file's problem kept in the status line
+  std::unique_ptr<MainPass> dataPassHold_;
+  // A cashier message: the question and the editor here, the import and the
+  // outcome on the worker, while passes of other kinds go on.
+  void KasiyerMessageAsk();
+  void KasiyerMessageImported(const DataPassReport& report);
+  void KasiyerMessageOutcome(const QString& result);
+  void KasiyerMessageDone(const DataPassReport& report);
+  bool kasiyerMessage_ = false;
+  exchange::DataFolders kasiyerFolders_;
+  std::unique_ptr<MainPass> kasiyerHold_;
 };
 
 extern TfrmMain* frmMain;
 
-// One pass of the main window: a timer's pass, a modal window or box that
-// one of its handlers opens, a worker thread a pass started. Anything that
-// runs a nested event loop (a wait, a status repaint, a box, a modal window)
-// or leaves work running for later holds one from start to end, so that
+// One pass of the main window: a modal window or box that one of its
+// handlers opens, a step a pass started on a worker. Anything that runs a
+// nested event loop (a box, a modal window) or leaves work running for
+// later holds one from start to end, so that
 // Ctrl+K never frees the window under it: the close waits until the last
 // pass has ended and the application then leaves its message loop; the
 // window itself is freed after that loop. Make and destroy it on the GUI
-// thread; a worker's owner keeps one (e.g. in a std::optional member) from
-// the worker's start until its finished signal has been handled.
+// thread; a worker's owner keeps one (e.g. in a std::unique_ptr member) from
+// the step's start until its result has been handled.
 class MainPass {
  public:
   explicit MainPass(TfrmMain* window = frmMain);

@@ -2,6 +2,7 @@
 // loading in Turkish order, showing and editing a cashier, new, delete, the
 // permission commands, the save in one transaction with its failures; and
 // the data timer's cashier step around the editor.
+#include "DataPassTestSupport.h"
 #include "TestSupport.h"
 #include "definitions/untKasiyer.h"
 #include "dmMain.h"
@@ -512,7 +513,7 @@ TEST_F(CashierTimerFixture, MenuOpensTheEditorAndACashierMessageWaitsUntilItClos
     ++shown;
     // The data timer fires under the editor: the currency file goes on, the
     // cashier file waits, no question and no second editor.
-    m.tmrDataTimer();
+    EXPECT_TRUE(RunDataPass(m));
     m.tmrData->stop();
     EXPECT_TRUE(prompter.questions.isEmpty());
     EXPECT_EQ(ReadBytes(mesaj.file("MESAJ.1")), "109\r\n");
@@ -533,14 +534,14 @@ TEST_F(CashierTimerFixture, MenuOpensTheEditorAndACashierMessageWaitsUntilItClos
   WhenEditorShown([&](TfrmKasiyer& editor) {
     ++shown;
     EXPECT_EQ(OpenEditors(), 1);
-    m.tmrDataTimer();  // a tick while the pass is still open does nothing
+    m.tmrDataTimer();  // a pass meanwhile leaves the cashier file to this message
     EXPECT_EQ(ReadBytes(mesaj.file("MESAJ.1")), "109\r\n200000000000000\r\n");
     EXPECT_EQ(Entries(editor), QStringList({"[5] Yeni Biri"}));
     QTest::keyClicks(editor.edtKasiyerAdi, "si");
     editor.sBitBtn2->click();
     editor.close();
   });
-  m.tmrDataTimer();
+  EXPECT_TRUE(RunDataPass(m));
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(prompter.questions, QStringList({"Kasiyer Bilgilerini KASIYER.DAT Dosyasından Aktarmak İstiyor musunuz?",
                                              "Tüm Kasiyerleri Kaydetmek ve Kasaya Göndermek İstiyor musunuz?"}));

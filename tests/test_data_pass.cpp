@@ -37,7 +37,7 @@ struct DataPassFixture : ::testing::Test {
   TempDir mesaj, data;
   ScriptedPrompter prompter;
   QStringList statuses, imports;
-  int waits = 0, refreshes = 0, editors = 0;
+  int refreshes = 0, editors = 0;
   DataFolders folders{mesaj.path(), data.path()};
   QString aktifMesajNo;
   exchange::MessageFileProblems problems;
@@ -50,7 +50,6 @@ struct DataPassFixture : ::testing::Test {
   DataPass pass(db::Connection& conn) {
     DataPass p(conn);
     p.showStatus = [this](const QString& s) { statuses << s; };
-    p.waitOneSecond = [this] { ++waits; };
     p.refreshMessageList = [this] { ++refreshes; };
     p.openCashierEditor = [this] { ++editors; };
     p.prompter = &prompter;
@@ -67,7 +66,7 @@ struct DataPassFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(DataPassFixture, IdlePassCleansStaleMessagesWaitsAndRefreshesOnly) {
+TEST_F(DataPassFixture, IdlePassCleansStaleMessagesAndRefreshesOnly) {
   REQUIRE_TEST_SERVER();
   db::Connection& c = t.conn();
   c.exec("INSERT INTO SERVER_MESSAGE (SERVERCASHREGISTERID, CODE, STATUS, DATECREATED, INFO) VALUES "
@@ -82,7 +81,6 @@ TEST_F(DataPassFixture, IdlePassCleansStaleMessagesWaitsAndRefreshesOnly) {
   EXPECT_EQ(c.query("SELECT string_agg(INFO, ',' ORDER BY INFO) FROM SERVER_MESSAGE").rows[0][0].toString(),
             "alindi,yeni");
   EXPECT_EQ(Count(c, "SELECT count(*) FROM SERVER_RESPONSE"), 1);
-  EXPECT_EQ(waits, 1);
   EXPECT_EQ(refreshes, 1);
   EXPECT_TRUE(statuses.isEmpty());
   EXPECT_EQ(aktifMesajNo, "önceki");
@@ -268,82 +266,53 @@ TEST_F(DataPassFixture, AfterAnOutageTheNextPassWorksAgain) {
   t.conn().query("SELECT pg_terminate_backend(?)", {pid});
   EXPECT_THROW(pass(shared).Run(folders, aktifMesajNo), db::DbError);
   EXPECT_EQ(message("MESAJ.1"), "110\r\n");  // nothing read, nothing marked
-  EXPECT_EQ(waits, 0);
   const auto r = pass(shared).Run(folders, aktifMesajNo);
   EXPECT_EQ(r.resultText, "");
   EXPECT_EQ(message("MESAJ.1"), "110\r\n200000000000000\r\n300000000000000\r\n");
 }
 
-namespace {
 
-struct DataTimerFixture : ::testing::Test {
-  TempDir dir, mesaj, data;
-  ScriptedPrompter prompter;
-  TdmdPrj dataModule;
-  QPointer<TfrmMain> window;
-
-  DataTimerFixture() {
-    SetApplicationFolder(dir.path());
-    WriteIniValue("DB", "PATHMESAJ", mesaj.path());
-    WriteIniValue("DB", "PATHDATA", data.path());
-    dmdPrj = &dataModule;
-    CanCloseMain = false;
-  }
-  ~DataTimerFixture() override {
-    CanCloseMain = true;
-    delete window;
-    CanCloseMain = false;
-    dmdPrj = nullptr;
-    SetApplicationFolder(QString());
-  }
-};
-
-}  // namespace
-
-TEST_F(DataTimerFixture, TimerSlotReportsOutagesRecoversAndHonoursTheRefreshBox) {
+TEST_F(DataPassFixture, AHandedOverCashierMessageStopsAfterItsStartMark) {
   REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01')");
-  dataModule.ConnDB.open(t.connStr());
-  window = new TfrmMain();
-  window->show();
-  window->tmrData->stop();
-  WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
-  WriteBytes(mesaj.file("MESAJ.1"), "110\r\n");
-
-  // The server drops the link: the pass's error goes to the error box, the
-  // timer runs again.
-  const int pid = dataModule.ConnDB.query("SELECT pg_backend_pid()").rows[0][0].toInt();
-  t.conn().query("SELECT pg_terminate_backend(?)", {pid});
-  window->tmrDataTimer();
-  EXPECT_EQ(prompter.messages.size(), 1);
-  EXPECT_TRUE(window->tmrData->isActive());
-  window->tmrData->stop();
-
-  // The next pass imports; with the box unticked the list stays as it was.
-  window->chkMesajGuncel->setChecked(false);
-  window->tmrDataTimer();
-  EXPECT_EQ(prompter.messages.size(), 1);
-  EXPECT_EQ(window->StatusText(), "İşlem Tamamlandı.");
-  EXPECT_EQ(ReadBytes(mesaj.file("MESAJ.1")), "110\r\n200000000000000\r\n300000000000000\r\n");
-  EXPECT_EQ(window->grdMesaj->model()->rowCount(), 0);
-  EXPECT_TRUE(window->tmrData->isActive());
-  window->tmrData->stop();
-
-  // Ticked: the list shows the queued message.
-  QFile::remove(mesaj.file("MESAJ.1"));
-  window->chkMesajGuncel->setChecked(true);
-  window->tmrDataTimer();
-  EXPECT_EQ(window->grdMesaj->model()->rowCount(), 1);
-  EXPECT_EQ(window->StatusText(), "İşlem Tamamlandı.");
+  WriteBytes(data.file("KASIYER.DAT"), "\xEF\xBB\xBFXY\r\n");
+  WriteBytes(mesaj.file("MESAJ.K"), "109\r\n");
+  DataPass p = pass(t.conn());
+  p.handOverKasiyer = true;
+  auto r = p.Run(folders, aktifMesajNo);
+  EXPECT_EQ(r.kind, exchange::kKasiyer);
+  EXPECT_TRUE(r.kasiyerPending);
+  EXPECT_FALSE(r.outcomeWritten);
+  EXPECT_TRUE(prompter.questions.isEmpty());
+  EXPECT_EQ(editors, 0);
+  EXPECT_TRUE(statuses.isEmpty());
+  EXPECT_EQ(message("MESAJ.K"), "109\r\n200000000000000\r\n");
+  // The window's steps: the import after "Evet", the outcome after the editor.
+  const QString result = p.ImportKasiyer(folders);
+  EXPECT_EQ(imports, QStringList({"KASIYER.DAT:109"}));
+  EXPECT_TRUE(result.startsWith(data.file("KASIYER.DAT") + kBulkText)) << result.toStdString();
+  EXPECT_EQ(message("MESAJ.K"), "109\r\n200000000000000\r\n");
+  EXPECT_EQ(p.WriteOutcome(folders, exchange::kKasiyer, result + "\r\nx"), exchange::OneLineText(result + "\r\nx"));
+  EXPECT_EQ(statuses, QStringList({exchange::OneLineText(result + "\r\nx")}));
+  EXPECT_EQ(message("MESAJ.K"), "109\r\n200000000000000\r\n400000000000000" +
+                                    textfile::encode1254(exchange::OneLineText(result + "\r\nx")) + "\r\n");
 }
 
-TEST(DataPassWait, WindowMessagesRunDuringTheWait) {
-  bool fired = false;
-  QTimer::singleShot(0, [&] { fired = true; });
-  QElapsedTimer clock;
-  clock.start();
-  exchange::WaitHandlingEvents(100);
-  EXPECT_TRUE(fired);
-  EXPECT_GE(clock.elapsed(), 95);
+TEST(MessageFileProblemsRecord, AProblemStandsUntilTheFileIsReadMarkedOrGone) {
+  exchange::MessageFileProblems p;
+  EXPECT_EQ(p.Standing(), "");
+  EXPECT_TRUE(p.Record("/m/MESAJ.2", "okunamadı 2", true));
+  EXPECT_TRUE(p.Record("/m/MESAJ.1", "yazılamadı 1"));
+  EXPECT_FALSE(p.Record("/m/MESAJ.1", "yazılamadı 1"));  // reported once
+  EXPECT_EQ(p.Standing(), "yazılamadı 1");
+  p.ClearReading("/m/MESAJ.1");  // read fine, but marking is what failed
+  EXPECT_EQ(p.Standing(), "yazılamadı 1");
+  p.Clear("/m/MESAJ.1");  // marked
+  EXPECT_EQ(p.Standing(), "okunamadı 2");
+  p.Retain({"/m/MESAJ.2"});
+  EXPECT_EQ(p.Standing(), "okunamadı 2");
+  p.ClearReading("/m/MESAJ.2");  // readable again
+  EXPECT_EQ(p.Standing(), "");
+  p.Record("/m/MESAJ.3", "okunamadı 3", true);
+  p.Retain({});  // gone
+  EXPECT_EQ(p.Standing(), "");
 }

@@ -1,8 +1,10 @@
 // Ctrl+K in the middle of a pass: the pass runs to its outcome line, the
 // window stays alive under it and closes right after; a real start ends with
 // exit code 0.
+#include "DataPassTestSupport.h"
 #include "Startup.h"
 #include "TestSupport.h"
+#include "definitions/untKasiyer.h"
 #include "dmMain.h"
 #include "untGeneral.h"
 #include "untMain.h"
@@ -24,20 +26,6 @@ namespace {
 const QByteArray kDone = "200000000000000\r\n300000000000000\r\n";
 
 void pressCtrlK(QWidget* w) { QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier); }
-
-// Runs an action whenever the status line is painted with a given text.
-struct OnStatusPaint : QObject {
-  QLabel* label;
-  QString text;
-  std::function<void()> action;
-  OnStatusPaint(QLabel* l, QString t, std::function<void()> a) : label(l), text(std::move(t)), action(std::move(a)) {
-    label->installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint && label->text() == text && action) std::exchange(action, nullptr)();
-    return false;
-  }
-};
 
 struct CtrlKPrompter : ScriptedPrompter {
   std::function<void()> duringQuestion;
@@ -89,65 +77,99 @@ struct ProbeWindow : QDialog {
 
 }  // namespace
 
-TEST_F(MainCloseFixture, CtrlKDuringAPassClosesOnlyAfterItsOutcomeLine) {
+TEST_F(MainCloseFixture, CtrlKDuringAnImportClosesOnlyAfterItsOutcomeLineTwentyTimes) {
   REQUIRE_TEST_SERVER();
   TestDatabase t;
   dataModule.ConnDB.open(t.connStr());
   WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
-  enum When { DuringWait, DuringStatusRepaint, DuringCashierQuestion };
-  struct Case { When when; const char* code; } cases[] = {
-      {DuringWait, "110"}, {DuringStatusRepaint, "110"}, {DuringCashierQuestion, "109"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.when));
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
     CanCloseMain = false;
     window = new TfrmMain();
     window->show();
     window->tmrData->stop();
     TfrmMain& w = *window;
-    WriteBytes(mesaj.file("MESAJ.1"), QByteArray(c.code) + "\r\n");
-    QByteArray atCtrlK;
-    auto ctrlK = [&] {
-      atCtrlK = message();
-      pressCtrlK(w.grdMesaj);
-      EXPECT_TRUE(w.isVisible());
-      // Further ticks meanwhile start no pass of their own.
-      w.tmrDataTimer();
-      w.tmrHareketTimer();
-      EXPECT_FALSE(w.tmrData->isActive());
-    };
-    std::unique_ptr<OnStatusPaint> onPaint;
-    switch (c.when) {
-      case DuringWait:
-        QTimer::singleShot(300, &w, [&] {
-          w.tmrDataTimer();  // a second tick before Ctrl+K does not nest either
-          w.tmrHareketTimer();
-          ctrlK();
-        });
-        break;
-      case DuringStatusRepaint:
-        onPaint = std::make_unique<OnStatusPaint>(w.lblInfo, "Döviz Bilgileri Aktarılıyor...", [&] {
-          atCtrlK = message();
-          QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier));
-        });
-        break;
-      case DuringCashierQuestion:
-        prompter.duringQuestion = ctrlK;
-        break;
-    }
+    WriteBytes(mesaj.file("MESAJ.1"), "110\r\n");
+    // The import waits for the table until the test lets go.
+    db::Connection lock;
+    lock.open(t.connStr());
+    lock.exec("BEGIN; LOCK TABLE POS_DOVIZ IN ACCESS EXCLUSIVE MODE");
     w.tmrDataTimer();
-    ASSERT_TRUE(window) << "freed under the pass";
-    EXPECT_EQ(atCtrlK, c.when == DuringWait ? QByteArray(c.code) + "\r\n" : QByteArray(c.code) + "\r\n200000000000000\r\n");
-    EXPECT_EQ(message(), QByteArray(c.code) + "\r\n" + kDone);
-    EXPECT_TRUE(CanCloseMain);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.StatusText() == "Döviz Bilgileri Aktarılıyor..."; }, 5000));
+    pressCtrlK(w.grdMesaj);
+    EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Closing());
+    // Further ticks meanwhile start no pass of their own.
+    w.tmrDataTimer();
+    w.tmrHareketTimer();
+    EXPECT_FALSE(w.tmrData->isActive());
+    EXPECT_EQ(message(), "110\r\n200000000000000\r\n");
+    lock.exec("COMMIT");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 10000));
+    EXPECT_EQ(message(), "110\r\n" + kDone);
+    EXPECT_TRUE(CanCloseMain);
     EXPECT_FALSE(w.tmrData->isActive());
     EXPECT_FALSE(w.tmrHareket->isActive());
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(window);  // the program block frees it after the message loop
-    EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.PassRunning());
+    ASSERT_TRUE(window);  // the program block frees it after the message loop
     delete window;
   }
+}
+
+TEST_F(MainCloseFixture, CtrlKBetweenPassesClosesAtOnceTwentyTimes) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  dataModule.ConnDB.open(t.connStr());
+  WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
+  WriteBytes(mesaj.file("MESAJ.1"), "110\r\n");
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    CanCloseMain = false;
+    window = new TfrmMain();
+    window->show();
+    window->tmrData->stop();
+    TfrmMain& w = *window;
+    ASSERT_TRUE(RunDataPass(w));  // the timer now counts the pause to the next pass
+    EXPECT_TRUE(w.tmrData->isActive());
+    const QByteArray before = message();
+    pressCtrlK(w.lblInfo);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.tmrData->isActive());
+    QTest::qWait(5);
+    EXPECT_EQ(message(), before);
+    delete window;
+  }
+  // Every pass wrote both of its lines.
+  QByteArray expected = "110\r\n";
+  for (int i = 0; i < 20; ++i) expected += kDone;
+  EXPECT_EQ(message(), expected);
+}
+
+TEST_F(MainCloseFixture, CtrlKDuringTheCashierQuestionClosesAfterItsOutcomeLine) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  dataModule.ConnDB.open(t.connStr());
+  window = new TfrmMain();
+  window->show();
+  window->tmrData->stop();
+  TfrmMain& w = *window;
+  WriteBytes(mesaj.file("MESAJ.1"), "109\r\n");
+  QByteArray atCtrlK;
+  prompter.duringQuestion = [&] {
+    atCtrlK = message();
+    pressCtrlK(w.grdMesaj);
+    EXPECT_TRUE(w.isVisible());
+    w.tmrDataTimer();
+    EXPECT_FALSE(w.tmrData->isActive());
+  };
+  w.tmrDataTimer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 10000));
+  EXPECT_EQ(prompter.questions.size(), 1);
+  EXPECT_EQ(atCtrlK, "109\r\n200000000000000\r\n");
+  EXPECT_EQ(message(), "109\r\n" + kDone);
+  EXPECT_TRUE(w.Closing());
+  EXPECT_FALSE(w.PassRunning());
+  EXPECT_EQ(frmKasiyer, nullptr);  // no editor opens once closing
 }
 
 TEST_F(MainCloseFixture, CtrlKWhileAMenuWindowIsOpenClosesAfterIt) {
@@ -188,14 +210,18 @@ TEST_F(MainCloseFixture, CtrlKDuringTheFirstImportEndsTheProgramWithExitCodeZero
   WriteIniValue("DB", "CONNSTR", t.connStr());
   WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
   WriteBytes(mesaj.file("MESAJ.1"), "110\r\n");
+  // The import waits for the table until Ctrl+K has been pressed.
+  t.conn().exec("BEGIN; LOCK TABLE POS_DOVIZ IN ACCESS EXCLUSIVE MODE");
   bool pressed = false;
   QTimer poll;
   poll.setInterval(20);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    // A pass is on the stack and has not marked the file yet: it waits.
-    if (pressed || !frmMain || !frmMain->PassRunning() || message() != "110\r\n") return;
+    if (pressed || !frmMain || !frmMain->PassRunning() ||
+        frmMain->StatusText() != "Döviz Bilgileri Aktarılıyor...")
+      return;
     pressed = true;
     pressCtrlK(frmMain);
+    t.conn().exec("COMMIT");
   });
   QTimer watchdog;  // never hang
   watchdog.setSingleShot(true);

@@ -5,13 +5,17 @@
 #include "untGeneral.h"
 #include "untMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -139,4 +143,62 @@ TEST_F(MainWindowFixture, MessageRefreshTickIsPlainlyVisibleTickedAndUnticked) {
   EXPECT_GE(strong, indicator.width() * indicator.height() / 10) << "of " << indicator.width() * indicator.height();
   // The caption stays white on the picture.
   EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+TEST_F(MainWindowFixture, ALongStatusTextShowsWholeInItsTooltipAndCanBeCopied) {
+  TfrmMain& w = open();
+  const QString text = "Mesaj Dosyası Yazılamadı. Dosya : /srv/paylasim/mesaj/" + QString(200, u'x') +
+                       "/MESAJ.1 Hata : Dosya boyu sınırı aşıldı";
+  w.ShowStatus(text);
+  EXPECT_EQ(w.StatusText(), text);
+  EXPECT_EQ(w.lblInfo->toolTip(), text);
+  const QPoint at(5, 5);
+  QHelpEvent help(QEvent::ToolTip, at, w.lblInfo->mapToGlobal(at));
+  QApplication::sendEvent(w.lblInfo, &help);
+  EXPECT_EQ(QToolTip::text(), text);
+  // Dark text on the tooltip's light ground (not the status line's white).
+  int dark = 0;
+  for (QWidget* tip : QApplication::topLevelWidgets()) {
+    if (QString(tip->metaObject()->className()) != "QTipLabel") continue;
+    const QImage image = tip->grab().toImage();
+    for (int y = 3; y < image.height() - 3; ++y)
+      for (int x = 3; x < image.width() - 3; ++x) dark += qGray(image.pixel(x, y)) < 100;
+  }
+  EXPECT_GT(dark, 500);
+  QToolTip::hideText();
+  // Selected with the mouse, it copies whole.
+  EXPECT_TRUE(w.lblInfo->textInteractionFlags() & Qt::TextSelectableByMouse);
+  w.lblInfo->setSelection(0, static_cast<int>(text.size()));
+  EXPECT_EQ(w.lblInfo->selectedText(), text);
+}
+
+TEST_F(MainWindowFixture, TheSameStatusTextOrListAgainRedrawsNothing) {
+  TfrmMain& w = open();
+  w.ShowStatus("İşlem Tamamlandı.");
+  db::ResultSet rows;
+  rows.columns = QStringList({"KASANO", "MESAJTIPI"});
+  rows.rows = {{1, "ÜRÜN BİLGİLERİ"}, {2, "ÜRÜN BİLGİLERİ"}};
+  w.ShowMessageList(rows);
+  w.grdMesaj->setCurrentRow(1);
+  QTest::qWait(30);
+  struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      count += e->type() == QEvent::Paint;
+      return false;
+    }
+  } status, list;
+  w.lblInfo->installEventFilter(&status);
+  w.grdMesaj->viewport()->installEventFilter(&list);
+  w.ShowStatus("İşlem Tamamlandı.");
+  w.ShowMessageList(rows);
+  QTest::qWait(30);
+  EXPECT_EQ(status.count, 0);
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(w.grdMesaj->currentRow(), 1);  // the user's place is kept
+  rows.rows[1][1] = "CARİ BİLGİLERİ";
+  w.ShowMessageList(rows);
+  QTest::qWait(30);
+  EXPECT_GT(list.count, 0);
+  EXPECT_EQ(w.grdMesaj->model()->index(1, 1).data().toString(), "CARİ BİLGİLERİ");
 }

@@ -225,7 +225,6 @@ struct PassFixture : ::testing::Test {
   DataPassResult run() {
     DataPass p(t.conn());
     p.showStatus = [this](const QString& s) { statuses << s; };
-    p.waitOneSecond = [] {};
     p.prompter = &prompter;
     p.messageProblems = &problems;
     p.importEfatura = [this](db::Connection&, const QString&, const StatusFn&) { return efaturaResult; };

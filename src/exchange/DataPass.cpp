@@ -5,8 +5,6 @@
 #include "platform/Prompter.h"
 #include "untGeneral.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <exception>
 
 namespace exchange {
@@ -31,12 +29,6 @@ DataFolders FoldersFromSettings() {
   return {WithTrailingSeparator(mesaj), WithTrailingSeparator(data)};
 }
 
-void WaitHandlingEvents(int milliseconds) {
-  QEventLoop loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
 DataPass::DataPass(db::Connection& conn) : import(ServerImport(conn)), conn_(conn) {}
 
 DataPassResult DataPass::Run(const DataFolders& folders, QString& aktifMesajNo) {
@@ -57,29 +49,55 @@ DataPassResult DataPass::Run(const DataFolders& folders, QString& aktifMesajNo) 
     std::rethrow_exception(failure);
   }
   if (refreshMessageList) refreshMessageList();
+  result.standingProblem = problems().Standing();
   return result;
 }
 
+MessageFileProblems& DataPass::problems() const {
+  return messageProblems ? *messageProblems : ProgramMessageFileProblems();
+}
+
+MessageFileSink DataPass::sink() const {
+  return {&problems(), [this](const QString& problem) { status(problem); }};
+}
+
+static DataFolders withSeparators(const DataFolders& given) {
+  return {WithTrailingSeparator(given.message), WithTrailingSeparator(given.data)};
+}
+
+QString DataPass::ImportKasiyer(const DataFolders& folders) {
+  return ImportTriggers(import, withSeparators(folders).data).ImportKasiyerFile();
+}
+
+QString DataPass::WriteOutcome(const DataFolders& folders, unsigned char kind, const QString& resultText) {
+  const QString text = OneLineText(resultText);
+  status(text.isEmpty() ? kDoneText : text);
+  MarkMessageFiles(withSeparators(folders).message, kind, text, sink());
+  return text;
+}
+
 DataPassResult DataPass::runSteps(const DataFolders& given, QString& aktifMesajNo) {
-  const DataFolders folders{WithTrailingSeparator(given.message), WithTrailingSeparator(given.data)};
+  const DataFolders folders = withSeparators(given);
   conn_.exec(kDeleteStaleResponses);
   conn_.exec(kDeleteStaleMessages);
 
-  const MessageFileSink messages{messageProblems ? messageProblems : &ProgramMessageFileProblems(),
-                                 [this](const QString& problem) { status(problem); }};
+  const MessageFileSink messages = sink();
   DataPassResult r;
   const bool editorOpen = cashierEditorOpen && cashierEditorOpen();
   r.kind = FindMessageKind(folders.message, aktifMesajNo, messages, editorOpen ? kKasiyer : kNoMessage);
-  if (waitOneSecond) waitOneSecond();
   if (r.kind == kNoMessage) return r;
 
   // No file can tell the partner that its import started: import nothing.
   if (MarkMessageFiles(folders.message, r.kind, kStartedText, messages) == 0) return r;
   ImportTriggers triggers(import, folders.data);
   if (r.kind == kKasiyer) {
+    if (handOverKasiyer) {
+      r.kasiyerPending = true;
+      return r;
+    }
     ui::Prompter& p = prompter ? *prompter : ui::prompter();
     // A failed cashier import is reported like every other failed import.
-    if (p.ask(kKasiyerQuestion, QString(), ui::Icon::Question)) r.resultText = triggers.ImportKasiyerFile();
+    if (p.ask(kKasiyerQuestion, QString(), ui::Icon::Question)) r.resultText = ImportKasiyer(folders);
     if (openCashierEditor) openCashierEditor();
   } else {
     status(ProgressText(r.kind));
@@ -96,9 +114,8 @@ DataPassResult DataPass::runSteps(const DataFolders& given, QString& aktifMesajN
       default: break;
     }
   }
-  r.resultText = OneLineText(r.resultText);
-  status(r.resultText.isEmpty() ? kDoneText : r.resultText);
-  MarkMessageFiles(folders.message, r.kind, r.resultText, messages);
+  r.resultText = WriteOutcome(folders, r.kind, r.resultText);
+  r.outcomeWritten = true;
   return r;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // One pass of the data timer: delete the register messages no register took
-// within a day, find a pending message file, wait a second, mark the message
-// files "200...", have the announced data file imported, show the outcome in
-// the status line, mark the message files with it and refresh the message
-// list. The window supplies the status line, the wait, the list refresh and
-// the cashier editor as callbacks, so the pass runs without a window too.
+// within a day, find a pending message file, mark the message files
+// "200...", have the announced data file imported, show the outcome in the
+// status line, mark the message files with it and refresh the message list.
+// The pass runs on the data worker's thread; the window supplies the status
+// line and the list refresh as callbacks and asks the cashier question
+// itself, so the pass runs without a window too. The pause between two
+// passes is the data timer's own period.
 #include "exchange/ImportTriggers.h"
 #include "exchange/MessageFiles.h"
 
@@ -53,25 +55,33 @@ using EfaturaImportFn =
 // Result text of an e-invoice message while no lookup is connected.
 inline const QString kEfaturaUnavailable = QStringLiteral("EFatura Sorgusu Tanımlı Değil.");
 
-// Waits the given time while the window keeps handling its messages.
-void WaitHandlingEvents(int milliseconds);
-
 struct DataPassResult {
   unsigned char kind = 0;  // the message kind handled, 0 when none was pending
   QString resultText;      // empty on success
+  // A cashier message handed over (handOverKasiyer): its start mark is
+  // written; the question, ImportKasiyer and WriteOutcome are the caller's.
+  bool kasiyerPending = false;
+  bool outcomeWritten = false;  // an import's outcome was shown and written
+  // A message file that still cannot be read or marked: its report, to keep
+  // in the status line while the file waits. Empty when none.
+  QString standingProblem;
 };
 
 class DataPass {
  public:
   explicit DataPass(db::Connection& conn);
 
-  StatusFn showStatus;                      // the status line, repainted at once
-  std::function<void()> waitOneSecond;      // between the scan and the import
+  StatusFn showStatus;                      // the status line
   std::function<void()> refreshMessageList; // at the end, however the pass ends
+  // A cashier message: when set, the pass ends after its start mark and
+  // hands it over (kasiyerPending), for a window that asks the question and
+  // opens the editor while further passes go on. Unset, the question and
+  // the editor (openCashierEditor) are part of the pass.
+  bool handOverKasiyer = false;
   std::function<void()> openCashierEditor;  // after a cashier message
-  // True while a cashier editor is open: cashier messages then wait for a
-  // pass after it closes, so no second editor opens and no import lands
-  // under an editor whose save would overwrite it.
+  // True while a cashier question or editor is open: cashier messages then
+  // wait for a pass after it closes, so no second editor opens and no import
+  // lands under an editor whose save would overwrite it.
   std::function<bool()> cashierEditorOpen;
   ui::Prompter* prompter = nullptr;         // nullptr: the program's prompter
   EfaturaImportFn importEfatura;            // e-invoice messages
@@ -88,11 +98,21 @@ class DataPass {
   // pass and is thrown after the list refresh.
   DataPassResult Run(const DataFolders& folders, QString& aktifMesajNo);
 
+  // The steps of a handed-over cashier message. The import after "Evet"
+  // (its result text) ...
+  QString ImportKasiyer(const DataFolders& folders);
+  // ... and, once the editor has closed, the outcome of any kind: made one
+  // line, shown ("İşlem Tamamlandı." when empty) and written into the
+  // message files of the kind. Returns the text written.
+  QString WriteOutcome(const DataFolders& folders, unsigned char kind, const QString& resultText);
+
  private:
   DataPassResult runSteps(const DataFolders& given, QString& aktifMesajNo);
   void status(const QString& text) const {
     if (showStatus) showStatus(text);
   }
+  MessageFileProblems& problems() const;
+  MessageFileSink sink() const;
 
   db::Connection& conn_;
 };

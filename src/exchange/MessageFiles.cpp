@@ -66,11 +66,19 @@ QStringList MessageFilePaths(const QString& folder) {
   return paths;
 }
 
-bool MessageFileProblems::Record(const QString& path, const QString& text) {
+bool MessageFileProblems::Record(const QString& path, const QString& text, bool reading) {
   const auto it = problems_.constFind(path);
-  if (it != problems_.constEnd() && *it == text) return false;
-  problems_.insert(path, text);
+  if (it != problems_.constEnd() && it->text == text) return false;
+  problems_.insert(path, {text, reading});
   return true;
+}
+
+void MessageFileProblems::ClearReading(const QString& path) {
+  if (const auto it = problems_.constFind(path); it != problems_.constEnd() && it->reading) problems_.remove(path);
+}
+
+QString MessageFileProblems::Standing() const {
+  return problems_.isEmpty() ? QString() : problems_.first().text;
 }
 
 void MessageFileProblems::Retain(const QStringList& paths) {
@@ -83,9 +91,9 @@ MessageFileProblems& ProgramMessageFileProblems() {
   return problems;
 }
 
-void MessageFileSink::operator()(const QString& path, const QString& text) const {
+void MessageFileSink::operator()(const QString& path, const QString& text, bool reading) const {
   if (!problems) throw textfile::FileError(text.toStdString());
-  if (problems->Record(path, text) && report) report(text);
+  if (problems->Record(path, text, reading) && report) report(text);
 }
 
 namespace {
@@ -93,9 +101,11 @@ namespace {
 // The file's head, or nothing when it cannot be read (the sink has it).
 std::optional<MessageHead> headOf(const QString& path, const MessageFileSink& sink) {
   try {
-    return ReadMessageHead(path);
+    MessageHead head = ReadMessageHead(path);
+    if (sink.problems) sink.problems->ClearReading(path);
+    return head;
   } catch (const textfile::FileError& e) {
-    sink(path, QString::fromStdString(e.what()));
+    sink(path, QString::fromStdString(e.what()), true);
     return std::nullopt;
   }
 }

@@ -58,18 +58,28 @@ QStringList MessageFilePaths(const QString& folder);
 
 // Message files that could not be read or marked. Each problem is reported
 // once; a file with a problem waits until no other file is pending, so it
-// does not hold back the files behind it.
+// does not hold back the files behind it. The record lasts until the file
+// is read (a read problem), marked, or gone.
 class MessageFileProblems {
  public:
   // Records the file's problem; true when it differs from the one recorded.
-  bool Record(const QString& path, const QString& text);
+  bool Record(const QString& path, const QString& text, bool reading = false);
   void Clear(const QString& path) { problems_.remove(path); }
+  // The file was read: a read problem recorded for it is over.
+  void ClearReading(const QString& path);
   bool Contains(const QString& path) const { return problems_.contains(path); }
   // Forgets the files no longer there.
   void Retain(const QStringList& paths);
+  // The report of the first file (in name order) that still has a problem;
+  // empty when none has.
+  QString Standing() const;
 
  private:
-  QMap<QString, QString> problems_;
+  struct Problem {
+    QString text;
+    bool reading = false;
+  };
+  QMap<QString, Problem> problems_;
 };
 // The program's own record, kept from pass to pass.
 MessageFileProblems& ProgramMessageFileProblems();
@@ -80,7 +90,7 @@ MessageFileProblems& ProgramMessageFileProblems();
 struct MessageFileSink {
   MessageFileProblems* problems = nullptr;
   std::function<void(const QString&)> report;
-  void operator()(const QString& path, const QString& text) const;
+  void operator()(const QString& path, const QString& text, bool reading = false) const;
 };
 
 // Kind of the first pending message file in the folder (0 when none); files

@@ -4,20 +4,15 @@
 // Jobs run one after the other, never side by side: the timer's pass and the
 // window's never write the same file at once. Results come back on the GUI
 // thread, to a callback that runs only while its context object lives.
+#include "platform/Worker.h"
 #include "transactions/DayPass.h"
 #include "transactions/ZReports.h"
 
-#include <QPointer>
 #include <QString>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class QObject;
-class QThread;
 
 namespace transactions {
 
@@ -40,22 +35,7 @@ class HareketWorker {
                    std::function<void(const ZReportResult&)> done);
 
  private:
-  using Job = std::function<void(db::Connection&)>;
-  void post(Job job);
-  void loop();
-  // Runs work on the thread (an error goes into the result's error text) and
-  // hands the result to done on the GUI thread.
-  template <class R>
-  void run(QObject* context, std::function<R(db::Connection&)> work, QString R::*error,
-           std::function<void(const R&)> done);
-
-  const QString connStr_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Job> jobs_;
-  bool quit_ = false;
-  std::atomic<bool> stop_{false};
-  std::unique_ptr<QThread> thread_;
+  platform::Worker worker_;
 };
 
 }  // namespace transactions

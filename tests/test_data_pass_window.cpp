@@ -1,0 +1,468 @@
+// The main window's data exchange on its worker: outages and the refresh
+// box, imports that go on under every modal window, the question and the
+// editor of a cashier message and the transaction timer's error box; the
+// window answers during a long import and while the server is stopped; an
+// editor saves during an import; an idle pass redraws nothing; a message
+// file that cannot be marked stays reported.
+#include "DataPassTestSupport.h"
+#include "TestSupport.h"
+#include "definitions/untKasaTanim.h"
+#include "definitions/untKasiyer.h"
+#include "definitions/untPosKrediTanim.h"
+#include "definitions/untProgramDosyasi.h"
+#include "dmMain.h"
+#include "settings/untSettings.h"
+#include "transactions/untHareket.h"
+#include "untGeneral.h"
+#include "untMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <utility>
+
+using namespace testsupport;
+
+namespace {
+
+const QByteArray kDone = "110\r\n200000000000000\r\n300000000000000\r\n";
+const QString kDovizProgress = QStringLiteral("Döviz Bilgileri Aktarılıyor...");
+
+struct DataWindowFixture : ::testing::Test {
+  TempDir dir, mesaj, data;
+  ScriptedPrompter prompter;
+  TdmdPrj dataModule;
+  QPointer<TfrmMain> window;
+
+  DataWindowFixture() {
+    SetApplicationFolder(dir.path());
+    WriteIniValue("DB", "PATHMESAJ", mesaj.path());
+    WriteIniValue("DB", "PATHDATA", data.path());
+    WriteIniValue("DB", "HRTIME", "0");  // no transaction pass unless a test wants one
+    dmdPrj = &dataModule;
+    CanCloseMain = false;
+  }
+  ~DataWindowFixture() override {
+    CanCloseMain = true;
+    delete window;
+    CanCloseMain = false;
+    dmdPrj = nullptr;
+    SetApplicationFolder(QString());
+  }
+  // The main window on the database; its data timer runs when asked.
+  TfrmMain& open(TestDatabase& t, bool timerRunning = false) {
+    dataModule.ConnDB.open(t.connStr());
+    window = new TfrmMain();
+    window->show();
+    if (!timerRunning) window->tmrData->stop();
+    return *window;
+  }
+  QByteArray message(const QString& name = QStringLiteral("MESAJ.1")) { return ReadBytes(mesaj.file(name)); }
+  void announceDoviz(const QString& name = QStringLiteral("MESAJ.1")) {
+    WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
+    WriteBytes(mesaj.file(name), "110\r\n");
+  }
+};
+
+// A connection that holds a table locked, so an import waiting for it lasts
+// until the test lets go.
+struct TableLock {
+  db::Connection conn;
+  bool held = true;
+  TableLock(const QString& connStr, const QString& table) {
+    conn.open(connStr);
+    conn.exec("BEGIN; LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE");
+  }
+  void release() {
+    if (std::exchange(held, false)) conn.exec("COMMIT");
+  }
+  ~TableLock() { release(); }
+};
+
+// The backend process of the data worker while its import waits for a lock.
+int ImportBackend(db::Connection& c) {
+  int pid = 0;
+  (void)QTest::qWaitFor(
+      [&] {
+        const auto rs = c.query(
+            "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+            "AND wait_event_type = 'Lock'");
+        if (!rs.isEmpty()) pid = rs.rows[0][0].toInt();
+        return pid != 0;
+      },
+      5000);
+  return pid;
+}
+
+struct Paints : QObject {
+  int count = 0;
+  explicit Paints(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+struct FileSizeLimit {
+  rlimit old{};
+  void (*oldHandler)(int);
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old);
+    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r = old;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+  }
+};
+
+}  // namespace
+
+TEST_F(DataWindowFixture, OutagesAreReportedTheNextPassRecoversAndTheRefreshBoxIsHonoured) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01')");
+  TfrmMain& w = open(t);
+  ASSERT_TRUE(RunDataPass(w));  // the worker connects
+  w.tmrData->stop();
+  announceDoviz();
+
+  // The server drops the worker's link: the pass's error goes to the error
+  // box, the timer runs again.
+  const int gui = dataModule.ConnDB.query("SELECT pg_backend_pid()").rows[0][0].toInt();
+  t.conn().query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                 "AND pid NOT IN (pg_backend_pid(), ?)",
+                 {gui});
+  ASSERT_TRUE(RunDataPass(w));
+  EXPECT_EQ(prompter.messages.size(), 1);
+  EXPECT_EQ(message(), "110\r\n");
+  EXPECT_TRUE(w.tmrData->isActive());
+  w.tmrData->stop();
+
+  // The next pass imports; with the box unticked the list stays as it was.
+  w.chkMesajGuncel->setChecked(false);
+  ASSERT_TRUE(RunDataPass(w));
+  EXPECT_EQ(prompter.messages.size(), 1);
+  EXPECT_EQ(w.StatusText(), "İşlem Tamamlandı.");
+  EXPECT_EQ(message(), kDone);
+  EXPECT_EQ(w.grdMesaj->model()->rowCount(), 0);
+  EXPECT_TRUE(w.tmrData->isActive());
+  w.tmrData->stop();
+
+  // Ticked: the list shows the queued message.
+  QFile::remove(mesaj.file("MESAJ.1"));
+  w.chkMesajGuncel->setChecked(true);
+  ASSERT_TRUE(RunDataPass(w));
+  EXPECT_EQ(w.grdMesaj->model()->rowCount(), 1);
+  EXPECT_EQ(w.StatusText(), "İşlem Tamamlandı.");
+}
+
+TEST_F(DataWindowFixture, APendingFileIsImportedWhileAnyModalWindowIsOpen) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  AddRegisters(t.conn(), 2);
+  TfrmMain& w = open(t, true);
+  const std::pair<const char*, std::function<void()>> windows[] = {
+      {"Kasa Tanımları", [&] { w.KasaTanmlar1->trigger(); }},
+      {"Kasiyer Tanımları", [&] { w.KasiyerTanmlar1->trigger(); }},
+      {"Pos Kredi Tip Tanımları", [&] { w.P1->trigger(); }},
+      {"Cihaz Program Ayarları", [&] { w.ProgramAyarlar1->trigger(); }},
+      {"Hareket Dosyası Oluşturma", [&] { w.HareketDosyasOluturma1->trigger(); }},
+      {"Ayarlar", [&] { ShowModalWindow(frmSettings, &w); }},
+  };
+  for (const auto& [name, openWindow] : windows) {
+    SCOPED_TRACE(name);
+    QElapsedTimer clock;
+    qint64 imported = -1;
+    bool modalSeen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      if (!modalSeen) {
+        modalSeen = true;
+        announceDoviz();  // announced once the window is open
+        clock.start();
+      }
+      if (message() == kDone) imported = clock.elapsed();
+      if (imported >= 0 || clock.elapsed() > 5000) modal->close();
+    });
+    poll.start(20);
+    openWindow();  // returns once the window has closed
+    poll.stop();
+    EXPECT_TRUE(modalSeen);
+    EXPECT_GE(imported, 0);
+    EXPECT_LT(imported, 3000);
+    QFile::remove(mesaj.file("MESAJ.1"));
+  }
+  EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+}
+
+TEST_F(DataWindowFixture, ATransactionErrorBoxLetsImportsGoOn) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir hareket;
+  WriteIniValue("DB", "PATHHAREKET", hareket.path());
+  WriteIniValue("DB", "HRTIME", "1");
+  t.conn().exec("ALTER FUNCTION SP_KASA_LIST RENAME TO sp_kasa_gone");
+  struct BoxPrompter : ScriptedPrompter {
+    std::function<void()> whileOpen;
+    void message(const QString& text, const QString& caption, ui::Icon icon) override {
+      ScriptedPrompter::message(text, caption, icon);
+      if (whileOpen) std::exchange(whileOpen, nullptr)();
+    }
+  } box;
+  qint64 imported = -1;
+  box.whileOpen = [&] {
+    // The box of the transaction timer is open: a currency file announced now.
+    announceDoviz();
+    QElapsedTimer clock;
+    clock.start();
+    if (QTest::qWaitFor([&] { return message() == kDone; }, 3000)) imported = clock.elapsed();
+  };
+  TfrmMain& w = open(t, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !box.messages.isEmpty() && !box.whileOpen; }, 10000));
+  EXPECT_TRUE(box.messages[0].contains("SP_KASA_LIST")) << box.messages[0].toStdString();
+  EXPECT_GE(imported, 0);
+  EXPECT_EQ(w.StatusText(), "İşlem Tamamlandı.");
+}
+
+TEST_F(DataWindowFixture, TheWindowAnswersThroughoutATenSecondImport) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TfrmMain& w = open(t);
+  announceDoviz();
+  TableLock lock(t.connStr(), "POS_DOVIZ");
+  GuiGapMeter meter;
+  w.tmrDataTimer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.StatusText() == kDovizProgress; }, 5000));
+  QElapsedTimer held;
+  held.start();
+  while (held.elapsed() < 10000) {
+    QTest::qWait(500);
+    EXPECT_TRUE(w.DataPassBusy());
+    // The list scrolls and the status line shows the import meanwhile.
+    w.grdMesaj->scrollToBottom();
+    EXPECT_EQ(w.StatusText(), kDovizProgress);
+  }
+  lock.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 10000));
+  EXPECT_LT(meter.longestMs(), 100);
+  EXPECT_EQ(w.StatusText(), "İşlem Tamamlandı.");
+  EXPECT_EQ(message(), kDone);
+}
+
+TEST_F(DataWindowFixture, TheWindowAnswersWhileTheServerIsStoppedDuringAPass) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TfrmMain& w = open(t);
+  announceDoviz();
+  TableLock lock(t.connStr(), "POS_DOVIZ");
+  w.tmrDataTimer();
+  const int pid = ImportBackend(t.conn());
+  ASSERT_NE(pid, 0);
+  if (::kill(pid, SIGSTOP) != 0) GTEST_SKIP() << "the server's processes cannot be signalled";
+  struct Resume {
+    int pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{pid};
+  lock.release();
+  GuiGapMeter meter;
+  QTest::qWait(3000);
+  EXPECT_LT(meter.longestMs(), 100);
+  EXPECT_TRUE(w.DataPassBusy());
+  EXPECT_EQ(w.StatusText(), kDovizProgress);
+  ::kill(pid, SIGCONT);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 10000));
+  EXPECT_EQ(message(), kDone);
+}
+
+// One URUN.DAT record: bonus flag, PLU, barcode, name, price in kuruş,
+// department, unit, weighed flag.
+static QByteArray ProductLine(int plu) {
+  return "0" + QByteArray::number(plu).rightJustified(6, '0') +
+         QByteArray::number(8690000000000LL + plu).leftJustified(20) + QByteArray("URUN").leftJustified(20) +
+         "000002550" + "01" + "AD  " + "H";
+}
+
+TEST_F(DataWindowFixture, ARegisterSaveDuringAProductImportFinishesBoth) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  AddRegisters(t.conn(), 2);
+  // The import holds its locks a while after queueing its register messages.
+  t.conn().exec(
+      "CREATE FUNCTION test_slow_queue() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "IF current_setting('application_name') <> 'kasa' THEN PERFORM pg_sleep(2); END IF; RETURN NULL; END $$;"
+      "CREATE TRIGGER test_slow_queue AFTER INSERT ON SERVER_MESSAGE FOR EACH STATEMENT "
+      "EXECUTE FUNCTION test_slow_queue()");
+  QByteArray urun;
+  for (int i = 1; i <= 50; ++i) urun += ProductLine(i) + "\r\n";
+  WriteBytes(data.file("URUN.DAT"), urun);
+  WriteBytes(mesaj.file("MESAJ.1"), "107\r\n");
+  TfrmMain& w = open(t);
+  dataModule.ConnDB.exec("SET application_name = 'kasa'");
+  w.tmrDataTimer();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return t.conn()
+                   .query("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                          "AND wait_event = 'PgSleep'")
+                   .rows[0][0]
+                   .toInt() > 0;
+      },
+      10000));
+  // The register editor saves on the window's own connection meanwhile.
+  auto* editor = new TfrmKasaTanim(&w);
+  editor->setAttribute(Qt::WA_DeleteOnClose);
+  editor->show();
+  editor->btnNew->click();
+  editor->edtKasaNo->setValue(3);
+  editor->edtSeriNo->setText("CD 77");
+  QElapsedTimer clock;
+  clock.start();
+  editor->btnSaveProg->click();
+  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_EQ(prompter.messages, QStringList({"Kayıt Yapıldı."}));
+  editor->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 20000));
+  EXPECT_EQ(w.StatusText(), "İşlem Tamamlandı.");
+  EXPECT_EQ(message(), "107\r\n200000000000000\r\n300000000000000\r\n");
+  EXPECT_EQ(Rows(t.conn(), "SELECT count(*) FROM POS_URUN"), QStringList({"50"}));
+  EXPECT_EQ(Rows(t.conn(), "SELECT CASHREGISTERNO, REGISTERCODE FROM SERVER_CASHREGISTER ORDER BY SERVERCASHREGISTERID"),
+            QStringList({"1|<NULL>", "2|<NULL>", "3|CD77"}));
+}
+
+TEST_F(DataWindowFixture, AnIdlePassRedrawsNothingAChangedListIsRedrawn) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB1'), (2, 'AB2');"
+                "SELECT SP_SET_KASA_MESSAGE(7::smallint)");
+  TfrmMain& w = open(t);
+  announceDoviz();
+  ASSERT_TRUE(RunDataPass(w));
+  QFile::remove(mesaj.file("MESAJ.1"));
+  ASSERT_EQ(w.grdMesaj->model()->rowCount(), 4);
+  w.grdMesaj->setCurrentRow(2);  // where the user left it
+  QTest::qWait(50);
+  Paints status(w.lblInfo), list(w.grdMesaj->viewport());
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(RunDataPass(w));
+    QTest::qWait(30);
+  }
+  EXPECT_EQ(status.count, 0);
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(w.grdMesaj->currentRow(), 2);
+  EXPECT_EQ(w.StatusText(), "İşlem Tamamlandı.");
+  // New rows are shown.
+  t.conn().exec("SELECT SP_SET_KASA_MESSAGE(10::smallint)");
+  ASSERT_TRUE(RunDataPass(w));
+  QTest::qWait(30);
+  EXPECT_EQ(w.grdMesaj->model()->rowCount(), 6);
+  EXPECT_GT(list.count, 0);
+}
+
+TEST_F(DataWindowFixture, AFileThatCannotBeMarkedStaysReportedWhileItWaits) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TfrmMain& w = open(t);
+  QByteArray big = "108\r\n";
+  while (big.size() < 100000) big += "partner line " + QByteArray::number(big.size()) + "\r\n";
+  WriteBytes(mesaj.file("MESAJ.1"), big);
+  announceDoviz("MESAJ.2");
+  const QString problem =
+      "Mesaj Dosyası Yazılamadı. Dosya : " + mesaj.file("MESAJ.1") + " Hata : Dosya boyu sınırı aşıldı";
+  {
+    FileSizeLimit limit(50000);
+    ASSERT_TRUE(RunDataPass(w));
+    EXPECT_EQ(w.StatusText(), problem);
+    ASSERT_TRUE(RunDataPass(w));  // the currency file behind it
+    EXPECT_EQ(w.StatusText(), "İşlem Tamamlandı.");
+    EXPECT_EQ(message("MESAJ.2"), kDone);
+    QFile::remove(mesaj.file("MESAJ.2"));
+    for (int i = 0; i < 2; ++i) {  // back on every pass while it waits
+      ASSERT_TRUE(RunDataPass(w));
+      EXPECT_EQ(w.StatusText(), problem);
+      EXPECT_EQ(w.lblInfo->toolTip(), problem);
+    }
+  }
+  QFile::remove(mesaj.file("MESAJ.1"));
+  ASSERT_TRUE(RunDataPass(w));  // gone: the report goes with it
+  EXPECT_EQ(w.StatusText(), "");
+}
+
+TEST_F(DataWindowFixture, OtherImportsGoOnUnderTheCashierQuestionAndEditor) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  WriteBytes(mesaj.file("MESAJ.0"), "109\r\n");
+  struct AskPrompter : ScriptedPrompter {
+    std::function<void()> whileOpen;
+    bool ask(const QString& text, const QString& caption, ui::Icon icon) override {
+      if (whileOpen) std::exchange(whileOpen, nullptr)();
+      return ScriptedPrompter::ask(text, caption, icon);
+    }
+  } asker;
+  bool underQuestion = false, underEditor = false;
+  asker.whileOpen = [&] {
+    announceDoviz("MESAJ.1");
+    underQuestion = QTest::qWaitFor([&] { return message("MESAJ.1") == kDone; }, 3000);
+    QFile::remove(mesaj.file("MESAJ.1"));
+  };
+  QTimer poll;  // the editor the message opens
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!frmKasiyer || !frmKasiyer->isVisible()) return;
+    poll.stop();
+    EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n");
+    announceDoviz("MESAJ.2");
+    underEditor = QTest::qWaitFor([&] { return message("MESAJ.2") == kDone; }, 3000);
+    EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n");  // cashier messages wait
+    frmKasiyer->close();
+  });
+  poll.start(20);
+  TfrmMain& w = open(t, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return message("MESAJ.0").endsWith("300000000000000\r\n"); }, 15000));
+  EXPECT_TRUE(underQuestion);
+  EXPECT_TRUE(underEditor);
+  EXPECT_EQ(asker.questions.size(), 1);
+  EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n300000000000000\r\n");
+  QFile::remove(mesaj.file("MESAJ.0"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 5000));
+  EXPECT_EQ(w.StatusText(), "İşlem Tamamlandı.");
+}
+
+TEST_F(DataWindowFixture, ACashierMessageMetByAnEditorOpenedJustBeforeWaitsForItWithoutAsking) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  WriteBytes(mesaj.file("MESAJ.0"), "109\r\n");
+  TfrmMain& w = open(t);
+  w.tmrDataTimer();  // the pass has looked at the open windows already
+  auto* editor = new TfrmKasiyer(&w);
+  editor->setAttribute(Qt::WA_DeleteOnClose);
+  editor->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return message("MESAJ.0") == "109\r\n200000000000000\r\n"; }, 5000));
+  QTest::qWait(200);
+  EXPECT_TRUE(prompter.questions.isEmpty());
+  EXPECT_TRUE(w.DataPassBusy());
+  EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n");
+  editor->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 5000));
+  EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n300000000000000\r\n");
+  EXPECT_EQ(frmKasiyer, nullptr);
+  EXPECT_TRUE(prompter.questions.isEmpty());
+}
