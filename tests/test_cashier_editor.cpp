@@ -62,6 +62,11 @@ struct CheckingPrompter : ScriptedPrompter {
   }
 };
 
+// Waits (handling events) until the editor's save has shown its result.
+bool WaitForSave(TfrmKasiyer* w) {
+  return QTest::qWaitFor([w] { return !w->Saving(); }, 60000);
+}
+
 struct CashierEditorFixture : ::testing::Test {
   TempDir dir;
   CheckingPrompter prompter;
@@ -89,9 +94,11 @@ struct CashierEditorFixture : ::testing::Test {
     window->show();
     return *window;
   }
+  // Presses "Kaydet ve Kasaya Gönder" and waits for the save's result.
   void save(bool yes = true) {
     prompter.answers.push_back(yes);
     window->sBitBtn2->click();
+    EXPECT_TRUE(WaitForSave(window));
   }
   QStringList cashierRows() {
     return Rows(c(), "SELECT Kasiyer_No, Ad, Sifre, Anahtar, AnahtarGirisZorunlu, MaksIndOran, OturumKodu, Yetkili "
@@ -317,7 +324,7 @@ TEST_F(CashierEditorFixture, SaveRewritesEveryCashierInOneTransactionAndSendsMes
 
   w.btnNew->click();  // 3
   QTest::keyClicks(w.edtKasiyerAdi, " Ö");
-  // No message is handled while the transaction is open.
+  // The window answers during the save, which leaves the shared connection alone.
   bool seenInTransaction = false;
   int ticks = 0;
   QTimer probe;
@@ -538,6 +545,7 @@ TEST_F(CashierTimerFixture, MenuOpensTheEditorAndACashierMessageWaitsUntilItClos
     EXPECT_EQ(Entries(editor), QStringList({"[5] Yeni Biri"}));
     QTest::keyClicks(editor.edtKasiyerAdi, "si");
     editor.sBitBtn2->click();
+    EXPECT_TRUE(WaitForSave(&editor));
     editor.close();
   });
   m.tmrDataTimer();
