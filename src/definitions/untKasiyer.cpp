@@ -102,7 +102,9 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
   lblInfo = new QLabel(this);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
   prgKayit = new QProgressBar(this);
+  prgKayit->setFixedWidth(70);
   prgKayit->hide();
+  lblInfo->setMinimumHeight(prgKayit->sizeHint().height());  // the row keeps its height
   progressDelay_ = new QTimer(this);
   progressDelay_->setSingleShot(true);
   progressDelay_->setInterval(1000);
@@ -114,6 +116,7 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
 
   auto* form = new QFormLayout;
   form->setContentsMargins(0, 0, 0, 0);
+  form->setVerticalSpacing(2);  // the controls and the list fit the client area
   const auto addRow = [&](const QString& caption, QWidget* field) {
     auto* label = new QLabel(caption, this);
     label->setFont(bold);
@@ -127,12 +130,15 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
   addRow(QStringLiteral("İndirim Oranı"), edtIndirimOrani);
 
   auto* left = new QVBoxLayout;
+  left->setSpacing(2);
   left->addLayout(form);
   left->addWidget(chkAnahtar);
   left->addWidget(chkYetkili);
   left->addWidget(rgpYetki);
-  left->addWidget(lblInfo);
-  left->addWidget(prgKayit);
+  auto* status = new QHBoxLayout;
+  status->addWidget(lblInfo, 1);
+  status->addWidget(prgKayit);
+  left->addLayout(status);
   left->addStretch(1);
   left->addWidget(lstKasiyer);
 
