@@ -59,6 +59,8 @@ class TfrmKasiyer : public QDialog {
   const std::vector<TKasiyer*>& Entries() const { return entries_; }
   // A save is running (started, its result not yet shown).
   bool Saving() const { return saving_; }
+  // Closing (Escape, "Kapat", the close box) does nothing while a save runs.
+  void done(int result) override;
 
  public slots:
   void lstKasiyerClick();
@@ -76,8 +78,6 @@ class TfrmKasiyer : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // Closing (Escape, "Kapat", the close box) waits while a save runs.
-  void done(int result) override;
 
  private:
   void FormCreate();
