@@ -76,15 +76,31 @@ RETURNS varchar(4000) LANGUAGE sql STABLE AS $$
                              "@Password", "@Yetkiler")::text, 'UTF8'), 'sha256'), 'hex')::varchar(4000)
 $$
 GO
+/****** Object:  StoredProcedure SP_KASIYER_YETKI_NUMARALA: numbers the rights rows ******/
+-- Every rights row, of every cashier, takes its position counted from 1 in the
+-- order of cashier number, then right code (rows equal in both in the order
+-- they were written). Rows that already hold their number are not rewritten.
+CREATE OR REPLACE FUNCTION SP_KASIYER_YETKI_NUMARALA()
+RETURNS void LANGUAGE sql AS $$
+  UPDATE POS_KASIYERYETKI Y SET Yetki_ID = N.RN
+  FROM (SELECT ID, ROW_NUMBER() OVER (ORDER BY Kasiyer_No, Yetki_Kodu, ID) AS RN FROM POS_KASIYERYETKI) N
+  WHERE Y.ID = N.ID AND Y.Yetki_ID IS DISTINCT FROM N.RN;
+$$
+GO
 /****** Object:  StoredProcedure SP_KASIYER_INSERT: writes one cashier ******/
 -- Called by the cashier editor's save inside its own transaction, after it has
 -- emptied the three tables. Texts longer than their parameter are cut as the
--- parameter types always cut them.
+-- parameter types always cut them. The rights table is numbered anew after
+-- every call unless "@YETKI_NUMARALA" is false: a caller writing many cashiers
+-- passes false and calls SP_KASIYER_YETKI_NUMARALA once after the last one.
+DROP FUNCTION IF EXISTS SP_KASIYER_INSERT(smallint, varchar, varchar, tinyint, tinyint, boolean, varchar, boolean,
+                                          text)
+GO
 CREATE OR REPLACE FUNCTION SP_KASIYER_INSERT("@KASIYERNO" smallint, "@KASIYERADI" varchar(40),
                                              "@KASIYERSIFRESI" varchar(10), "@INDIRIMORANI" tinyint,
                                              "@ANAHTAR" tinyint, "@ANAHTARZORUNLU" boolean,
                                              "@OTURUMKODU" varchar(250), "@YETKILI" boolean,
-                                             "@YETKIKODS" text)
+                                             "@YETKIKODS" text, "@YETKI_NUMARALA" boolean DEFAULT true)
 RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
   kayit_ts timestamp(3) := GETDATE();
@@ -105,9 +121,9 @@ BEGIN
   SELECT NULL, "@KASIYERNO", P.CODE, kayit_ts, 1
   FROM GETPARAMS("@YETKIKODS") P;
 
-  UPDATE POS_KASIYERYETKI Y SET Yetki_ID = N.RN
-  FROM (SELECT ID, ROW_NUMBER() OVER (ORDER BY Kasiyer_No, Yetki_Kodu, ID) AS RN FROM POS_KASIYERYETKI) N
-  WHERE Y.ID = N.ID;
+  IF "@YETKI_NUMARALA" IS DISTINCT FROM false THEN
+    PERFORM SP_KASIYER_YETKI_NUMARALA();
+  END IF;
 
   UPDATE POS_KASIYER
   SET HCheck = FN_HCHECK("@KASIYERNO"::text, v_adi, CASE "@YETKILI" WHEN true THEN '1' WHEN false THEN '0' END,

@@ -2,6 +2,7 @@
 // loading in Turkish order, showing and editing a cashier, new, delete, the
 // permission commands, the save in one transaction with its failures; and
 // the data timer's cashier step around the editor.
+#include "CashierTestSupport.h"
 #include "DataPassTestSupport.h"
 #include "TestSupport.h"
 #include "definitions/untKasiyer.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -63,6 +65,11 @@ struct CheckingPrompter : ScriptedPrompter {
   }
 };
 
+// Waits (handling events) until the editor's save has shown its result.
+bool WaitForSave(TfrmKasiyer* w) {
+  return QTest::qWaitFor([w] { return !w->Saving(); }, 60000);
+}
+
 struct CashierEditorFixture : ::testing::Test {
   TempDir dir;
   CheckingPrompter prompter;
@@ -90,9 +97,11 @@ struct CashierEditorFixture : ::testing::Test {
     window->show();
     return *window;
   }
+  // Presses "Kaydet ve Kasaya Gönder" and waits for the save's result.
   void save(bool yes = true) {
     prompter.answers.push_back(yes);
     window->sBitBtn2->click();
+    EXPECT_TRUE(WaitForSave(window));
   }
   QStringList cashierRows() {
     return Rows(c(), "SELECT Kasiyer_No, Ad, Sifre, Anahtar, AnahtarGirisZorunlu, MaksIndOran, OturumKodu, Yetkili "
@@ -318,7 +327,7 @@ TEST_F(CashierEditorFixture, SaveRewritesEveryCashierInOneTransactionAndSendsMes
 
   w.btnNew->click();  // 3
   QTest::keyClicks(w.edtKasiyerAdi, " Ö");
-  // No message is handled while the transaction is open.
+  // The window answers during the save, which leaves the shared connection alone.
   bool seenInTransaction = false;
   int ticks = 0;
   QTimer probe;
@@ -411,8 +420,10 @@ TEST_F(CashierEditorFixture, AFailingSaveRollsBackBeforeItsBoxAndCanBeRepeated) 
     RefuseStatements(c(), k.table, k.event);
     prompter.messages.clear();
     inTransactionAtBox = lockedAtBox = true;
+    WarningCapture log;
     save();
     AllowStatements(c(), k.table);
+    EXPECT_EQ(log.warnings().filter("Unable to free statement"), QStringList());
     EXPECT_EQ(prompter.messages, QStringList({k.text}));
     EXPECT_FALSE(inTransactionAtBox);
     EXPECT_FALSE(lockedAtBox);
@@ -452,6 +463,81 @@ TEST_F(CashierEditorFixture, AListThatCannotBeReadIsReportedWhenTheWindowOpens) 
   EXPECT_TRUE(prompter.messages[0].contains("pos_kasiyeryetki")) << prompter.messages[0].toStdString();
   EXPECT_EQ(w.lstKasiyer->count(), 0);
   EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(CashierEditorFixture, AListNotReadWholeIsReportedAndNeverSavedOverTheTables) {
+  REQUIRE_TEST_SERVER();
+  Insert(c(), 1, "Ali", "1,2");
+  Insert(c(), 2, "Berk", "3");
+  const QStringList before = cashierRows(), rightsBefore = rightsRows();
+  dataModule.ConnDB.exec("SET lock_timeout = '200ms'");
+  // Another session holds a lock past the time-out: on the cashiers the list
+  // is not read, on the rights no cashier is made.
+  for (const char* table : {"POS_KASIYER", "POS_KASIYERYETKI"}) {
+    SCOPED_TRACE(table);
+    db::Connection locker;
+    locker.open(t->connStr());
+    locker.exec(QStringLiteral("BEGIN; LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
+    prompter.messages.clear();
+    prompter.questions.clear();
+    TfrmKasiyer& w = open();
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].startsWith("Kasiyerler okunamadı, liste eksik olabilir : "));
+    EXPECT_TRUE(prompter.messages[0].contains("lock timeout")) << prompter.messages[0].toStdString();
+    EXPECT_EQ(w.lstKasiyer->count(), 0);
+    // The list is not saved: no question, a clear refusal.
+    w.sBitBtn2->click();
+    EXPECT_FALSE(w.Saving());
+    EXPECT_TRUE(prompter.questions.isEmpty());
+    EXPECT_EQ(prompter.messages.last(), kEksikListeKaydedilmez);
+    // Nor once the lock has gone and a cashier was added: the list has not
+    // been read again.
+    locker.exec("ROLLBACK");
+    w.btnNew->click();
+    EXPECT_EQ(w.lstKasiyer->count(), 1);
+    w.sBitBtn2->click();
+    EXPECT_EQ(prompter.messages.size(), 3);
+    EXPECT_EQ(prompter.messages.last(), kEksikListeKaydedilmez);
+    EXPECT_TRUE(prompter.questions.isEmpty());
+    EXPECT_EQ(cashierRows(), before);
+    EXPECT_EQ(rightsRows(), rightsBefore);
+    EXPECT_EQ(MessageCount(c(), 9), 0);
+  }
+  // Opened again, the window reads the list whole and saves it.
+  TfrmKasiyer& w = open();
+  EXPECT_EQ(Entries(w), QStringList({"[1] Ali", "[2] Berk"}));
+  save();
+  EXPECT_EQ(rightsRows(), rightsBefore);
+  EXPECT_EQ(MessageCount(c(), 9), 2);
+}
+
+TEST_F(CashierEditorFixture, AStartingPasswordLongerThanItsColumnIsRefusedNotCut) {
+  REQUIRE_TEST_SERVER();
+  const QString tooLong = "KASIYERSIFRE ayarı en çok 10 karakter olabilir (11 karakter). Yeni kasiyer eklenemez.";
+  WriteIniValue("DB", "KASIYERSIFRE", "1234567890Ş");
+  TfrmKasiyer& w = open();
+  EXPECT_EQ(prompter.messages, QStringList({tooLong}));
+  w.btnNew->click();
+  EXPECT_EQ(prompter.messages, QStringList({tooLong, tooLong}));
+  EXPECT_EQ(w.lstKasiyer->count(), 0);
+  WriteIniValue("DB", "KASIYERSIFRE", "123456789Ş");  // at the column's length: taken whole
+  w.btnNew->click();
+  ASSERT_NE(w.SelectedKasiyer(), nullptr);
+  EXPECT_EQ(w.SelectedKasiyer()->Password(), "123456789Ş");
+  EXPECT_EQ(w.edtPassword->text(), "123456789Ş");
+  save();
+  EXPECT_EQ(Rows(c(), "SELECT Sifre FROM POS_KASIYER"), QStringList({"123456789Ş"}));
+  EXPECT_EQ(prompter.messages.size(), 2);
+}
+
+TEST_F(CashierEditorFixture, KeepsItsClientSize) {
+  REQUIRE_TEST_SERVER();
+  Insert(c(), 1, QString(40, u'Ş'), "1");
+  TfrmKasiyer& w = open();
+  EXPECT_EQ(w.size(), QSize(566, 572));
+  w.prgKayit->show();
+  QApplication::processEvents();
+  EXPECT_EQ(w.size(), QSize(566, 572));
 }
 
 // The data timer's cashier step with the real main window and editor.
@@ -539,6 +625,7 @@ TEST_F(CashierTimerFixture, MenuOpensTheEditorAndACashierMessageWaitsUntilItClos
     EXPECT_EQ(Entries(editor), QStringList({"[5] Yeni Biri"}));
     QTest::keyClicks(editor.edtKasiyerAdi, "si");
     editor.sBitBtn2->click();
+    EXPECT_TRUE(WaitForSave(&editor));
     editor.close();
   });
   EXPECT_TRUE(RunDataPass(m));
@@ -580,4 +667,54 @@ TEST(CashierPass, CashierMessagesWaitWhileAnEditorIsOpen) {
   EXPECT_EQ(r.kind, exchange::kKasiyer);
   EXPECT_EQ(editors, 1);
   EXPECT_EQ(prompter.questions.size(), 1);
+}
+
+TEST_F(CashierTimerFixture, ASlowSaveKeepsBothWindowsAnsweringAndTheMainWindowAlive) {
+  REQUIRE_TEST_SERVER();
+  Insert(c(), 1, "Ali", "1");
+  QPointer<TfrmMain> m = &openMain();
+  TfrmKasiyer& w = open();
+  // Another session holds the rights table: the save's first delete waits.
+  db::Connection locker;
+  locker.open(t->connStr());
+  locker.exec("BEGIN; LOCK TABLE POS_KASIYERYETKI IN SHARE MODE");
+  int ticks = 0;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+  probe.start(10);
+  prompter.answers = {true};
+  w.sBitBtn2->click();
+  EXPECT_TRUE(w.Saving());
+  EXPECT_EQ(w.lblInfo->text(), "Lütfen Bekleyiniz Kayıt Yapılıyor.");
+  QTest::qWait(300);
+  EXPECT_GT(ticks, 5);
+  EXPECT_FALSE(w.prgKayit->isVisible());  // not within the first second
+  for (QWidget* control : std::initializer_list<QWidget*>{w.edtKasiyerNo, w.edtKasiyerAdi, w.lstKasiyer, w.lstYetki,
+                                                          w.btnNew, w.btnDel, w.sBitBtn2, w.btnCancel})
+    EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+  EXPECT_FALSE(w.mnSe1->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.prgKayit->isVisible(); }, 3000));
+  // Neither window goes while the save runs.
+  QTest::keyClick(&w, Qt::Key_Escape);
+  w.close();
+  EXPECT_TRUE(w.isVisible());
+  CanCloseMain = true;
+  QTest::keyClick(m, Qt::Key_K, Qt::ControlModifier);
+  QTest::qWait(50);
+  ASSERT_TRUE(m);
+  EXPECT_TRUE(m->isVisible());
+  EXPECT_TRUE(m->Closing());
+  EXPECT_EQ(MessageCount(c(), 9), 0);
+
+  locker.exec("ROLLBACK");
+  EXPECT_TRUE(WaitForSave(&w));
+  EXPECT_EQ(w.lblInfo->text(), "Kasaya Mesaj Gönderildi.");
+  EXPECT_FALSE(w.prgKayit->isVisible());
+  EXPECT_TRUE(w.btnNew->isEnabled());
+  EXPECT_TRUE(w.mnSe1->isEnabled());
+  EXPECT_EQ(MessageCount(c(), 9), 2);
+  EXPECT_EQ(w.size(), QSize(566, 572));
+  // The main window's close, put off until the save ended, now happens.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m || !m->isVisible(); }, 2000));
+  EXPECT_TRUE(prompter.messages.isEmpty());
 }

@@ -3,6 +3,9 @@
 #include "platform/Database.h"
 #include "untGeneral.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 const char* const PermissionTexts[kYetkiSayisi] = {
     "Ürün İndirimi",
     "Ara toplam indirimi",
@@ -154,6 +157,29 @@ QString OturumKoduToSave(const TKasiyer& kasiyer) {
   return StrToIntDef(setting, 0) > 0 ? setting : kasiyer.OturumuKodu();
 }
 
+QString YeniKasiyerSifresi(QString& error) {
+  error.clear();
+  QString sifre;
+  ReadIniValue(QStringLiteral("DB"), QStringLiteral("KASIYERSIFRE"), sifre);
+  if (sifre.isEmpty()) return QStringLiteral("74926");
+  if (sifre.size() > kPasswordMax) {
+    error = QStringLiteral("KASIYERSIFRE ayarı en çok %1 karakter olabilir (%2 karakter). Yeni kasiyer eklenemez.")
+                .arg(kPasswordMax)
+                .arg(sifre.size());
+    return {};
+  }
+  return sifre;
+}
+
+std::vector<KasiyerKaydi> KayitlarOf(const std::vector<TKasiyer*>& kasiyerler) {
+  std::vector<KasiyerKaydi> out;
+  out.reserve(kasiyerler.size());
+  for (const TKasiyer* k : kasiyerler)
+    out.push_back({k->KasiyerNo(), k->KasiyerAdi(), k->Password(), k->IndirimOrani(), k->Anahtar(),
+                   k->AnahtarGirisiZorunlu(), OturumKoduToSave(*k), k->Yetki(), k->YetkiKods()});
+  return out;
+}
+
 namespace {
 
 void RollbackQuietly(db::Connection& conn) {
@@ -172,25 +198,41 @@ void DeleteAll(db::Connection& conn, const QString& sql, const QString& errorTex
   }
 }
 
+[[noreturn]] void Raise(const QSqlQuery& q) {
+  QString text = db::primaryMessage(q.lastError().databaseText());
+  if (text.isEmpty()) text = q.lastError().driverText();
+  throw db::DbError(text.toStdString());
+}
+
 }  // namespace
 
-void SaveKasiyerler(db::Connection& conn, const std::vector<TKasiyer*>& kasiyerler) {
+void SaveCashiers(db::Connection& conn, const std::vector<KasiyerKaydi>& kayitlar,
+                  const std::function<void(int)>& progress) {
   conn.begin();
+  // Prepared once for every cashier. Made before the transaction's work and
+  // freed only after the rollback: the server frees no statement inside a
+  // failed transaction.
+  QSqlQuery insert(conn.handle());
   try {
     DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYERYETKI"), kYetkiSilHata);
     DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYEROTURUM"), kOturumSilHata);
     DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYER"), kKasiyerSilHata);
-    for (const TKasiyer* k : kasiyerler)
-      conn.callProc(QStringLiteral("SP_KASIYER_INSERT"),
-                    {{QStringLiteral("@KASIYERNO"), k->KasiyerNo()},
-                     {QStringLiteral("@KASIYERADI"), k->KasiyerAdi()},
-                     {QStringLiteral("@KASIYERSIFRESI"), k->Password()},
-                     {QStringLiteral("@INDIRIMORANI"), k->IndirimOrani()},
-                     {QStringLiteral("@ANAHTAR"), k->Anahtar()},
-                     {QStringLiteral("@ANAHTARZORUNLU"), k->AnahtarGirisiZorunlu()},
-                     {QStringLiteral("@OTURUMKODU"), OturumKoduToSave(*k)},
-                     {QStringLiteral("@YETKILI"), k->Yetki()},
-                     {QStringLiteral("@YETKIKODS"), k->YetkiKods()}});
+    if (!kayitlar.empty() &&
+        !insert.prepare(QStringLiteral(
+            "SELECT SP_KASIYER_INSERT(\"@KASIYERNO\" => ?, \"@KASIYERADI\" => ?, \"@KASIYERSIFRESI\" => ?, "
+            "\"@INDIRIMORANI\" => ?, \"@ANAHTAR\" => ?, \"@ANAHTARZORUNLU\" => ?, \"@OTURUMKODU\" => ?, "
+            "\"@YETKILI\" => ?, \"@YETKIKODS\" => ?, \"@YETKI_NUMARALA\" => false)")))
+      Raise(insert);
+    int written = 0;
+    for (const KasiyerKaydi& k : kayitlar) {
+      // Values beyond a parameter's type fail at the server, as they always did.
+      const QVariant values[] = {k.kasiyerNo,      k.kasiyerAdi, k.sifre,   k.indirimOrani, k.anahtar,
+                                 k.anahtarZorunlu, k.oturumKodu, k.yetkili, k.yetkiKods};
+      for (int i = 0; i < 9; ++i) insert.bindValue(i, values[i]);
+      if (!insert.exec()) Raise(insert);
+      if (progress) progress(++written);
+    }
+    conn.exec(QStringLiteral("SELECT SP_KASIYER_YETKI_NUMARALA()"));
     conn.commit();
   } catch (...) {
     RollbackQuietly(conn);

@@ -3,6 +3,7 @@
 // its 58 permissions; the permission texts; reading the cashier list and
 // writing it back whole.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -124,6 +125,17 @@ inline constexpr int kKasiyerAdiMax = 40, kPasswordMax = 10, kOturumKoduMax = 25
 // goes into `error` and the list holds the cashiers read up to then.
 std::vector<std::unique_ptr<TKasiyer>> LoadKasiyerler(db::Connection& conn, QString& error);
 
+// Shown when the list could not be read whole (the server's text follows),
+// and the refusal of a save over such a list.
+inline const QString kKasiyerOkunamadi = QStringLiteral("Kasiyerler okunamadı, liste eksik olabilir : ");
+inline const QString kEksikListeKaydedilmez = QStringLiteral(
+    "Kasiyerler okunamadığı için liste kaydedilemez. Listeyi yeniden okumak için pencereyi kapatıp yeniden açınız.");
+
+// The starting password of a new cashier: the settings key KASIYERSIFRE,
+// "74926" when it is empty. A value longer than the password column is not
+// cut: the result is empty and `error` names the setting.
+QString YeniKasiyerSifresi(QString& error);
+
 // Error texts of the save's three deletes (the server's message follows).
 inline const QString kYetkiSilHata = QStringLiteral("Kasiyer Yetkileri Silinirken Hata : ");
 inline const QString kOturumSilHata = QStringLiteral("Kasiyer Oturumları Silinirken Hata : ");
@@ -133,8 +145,26 @@ inline const QString kKasiyerSilHata = QStringLiteral("Kasiyerler Silinirken Hat
 // it reads as a number above 0, otherwise the cashier's own.
 QString OturumKoduToSave(const TKasiyer& kasiyer);
 
+// One cashier as the save writes it: the values of SP_KASIYER_INSERT.
+struct KasiyerKaydi {
+  int kasiyerNo = 0;
+  QString kasiyerAdi;
+  QString sifre;
+  int indirimOrani = 0;
+  int anahtar = 0;
+  bool anahtarZorunlu = false;
+  QString oturumKodu;  // as OturumKoduToSave gives it
+  bool yetkili = false;
+  QString yetkiKods;
+};
+// The cashiers' values as they stand now, in list order (reads the settings).
+std::vector<KasiyerKaydi> KayitlarOf(const std::vector<TKasiyer*>& kasiyerler);
+
 // Replaces every cashier, permission and session row by the given cashiers
-// in one transaction, then queues the cashier message (9) for every
-// register. On a failure inside the transaction it is rolled back before the
-// error (db::DbError) leaves; handles no window messages.
-void SaveKasiyerler(db::Connection& conn, const std::vector<TKasiyer*>& kasiyerler);
+// in one transaction (the rights numbered once, after the last cashier), then
+// queues the cashier message (9) for every register. `progress`, when set,
+// is told the number of cashiers written so far. A failure inside the
+// transaction rolls it back before the error (db::DbError) leaves. Touches no
+// window: runs on any thread that owns the connection.
+void SaveCashiers(db::Connection& conn, const std::vector<KasiyerKaydi>& kayitlar,
+                  const std::function<void(int)>& progress = {});

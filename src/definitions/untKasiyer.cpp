@@ -4,9 +4,9 @@
 #include "dmMain.h"
 #include "platform/Prompter.h"
 #include "untGeneral.h"
+#include "untMain.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -15,11 +15,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -29,7 +31,6 @@ TfrmKasiyer* frmKasiyer = nullptr;
 namespace {
 
 const QString kYeniKasiyerAdi = QStringLiteral("Yeni Kasiyer");
-const QString kYeniKasiyerSifre = QStringLiteral("74926");  // when KASIYERSIFRE is not set
 
 QString ReadDbKey(const QString& key) {
   QString value;
@@ -46,6 +47,17 @@ QPushButton* MakeButton(const QString& caption, QWidget* parent) {
   QPushButton* b = EditorButton(caption, parent);  // skipped by Tab
   b->setFont(Bold(b->font()));
   return b;
+}
+
+// Runs work on a thread of its own; done runs afterwards on the GUI thread,
+// while context lives. The caller owns the thread and waits for it before
+// freeing it.
+std::unique_ptr<QThread> StartThread(std::function<void()> work, QObject* context, std::function<void()> done) {
+  std::unique_ptr<QThread> thread(QThread::create(std::move(work)));
+  thread->setObjectName(QStringLiteral("KasiyerKayit"));
+  QObject::connect(thread.get(), &QThread::finished, context, std::move(done));
+  thread->start();
+  return thread;
 }
 
 }  // namespace
@@ -89,6 +101,14 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
   }
   lblInfo = new QLabel(this);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  prgKayit = new QProgressBar(this);
+  prgKayit->setFixedWidth(70);
+  prgKayit->hide();
+  lblInfo->setMinimumHeight(prgKayit->sizeHint().height());  // the row keeps its height
+  progressDelay_ = new QTimer(this);
+  progressDelay_->setSingleShot(true);
+  progressDelay_->setInterval(1000);
+  connect(progressDelay_, &QTimer::timeout, prgKayit, &QWidget::show);
   lstKasiyer = new QListWidget(this);
   lstKasiyer->setFixedHeight(290);
   lstYetki = new QListWidget(this);
@@ -96,6 +116,7 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
 
   auto* form = new QFormLayout;
   form->setContentsMargins(0, 0, 0, 0);
+  form->setVerticalSpacing(2);  // the controls and the list fit the client area
   const auto addRow = [&](const QString& caption, QWidget* field) {
     auto* label = new QLabel(caption, this);
     label->setFont(bold);
@@ -109,11 +130,15 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
   addRow(QStringLiteral("İndirim Oranı"), edtIndirimOrani);
 
   auto* left = new QVBoxLayout;
+  left->setSpacing(2);
   left->addLayout(form);
   left->addWidget(chkAnahtar);
   left->addWidget(chkYetkili);
   left->addWidget(rgpYetki);
-  left->addWidget(lblInfo);
+  auto* status = new QHBoxLayout;
+  status->addWidget(lblInfo, 1);
+  status->addWidget(prgKayit);
+  left->addLayout(status);
   left->addStretch(1);
   left->addWidget(lstKasiyer);
 
@@ -186,12 +211,14 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
 }
 
 TfrmKasiyer::~TfrmKasiyer() {
+  if (saveThread_) saveThread_->wait();  // it holds no reference to the window's cashiers
   if (frmKasiyer == this) frmKasiyer = nullptr;
 }
 
 void TfrmKasiyer::FormCreate() {
   IsChanging = false;
   owned_ = LoadKasiyerler(dmdPrj->ConnDB, loadError_);
+  listIncomplete_ = !loadError_.isEmpty();
   for (const auto& k : owned_) AddEntry(k.get());
 }
 
@@ -204,7 +231,15 @@ void TfrmKasiyer::showEvent(QShowEvent* event) {
 
 void TfrmKasiyer::FormShow() {
   if (lstKasiyer->count() > 0) lstKasiyer->setCurrentRow(0);  // shows it
-  if (!loadError_.isEmpty()) ui::showError(std::exchange(loadError_, QString()));
+  if (!loadError_.isEmpty()) ui::showError(kKasiyerOkunamadi + std::exchange(loadError_, QString()));
+  QString sifreHata;
+  YeniKasiyerSifresi(sifreHata);
+  if (!sifreHata.isEmpty()) ui::showError(sifreHata);
+}
+
+void TfrmKasiyer::done(int result) {
+  if (saving_) return;
+  QDialog::done(result);
 }
 
 TKasiyer* TfrmKasiyer::SelectedKasiyer() const {
@@ -293,9 +328,13 @@ void TfrmKasiyer::btnNewClick() {
   ui::guarded([this] {
     // The number stays inside its column.
     const int no = std::min(MaxKasiyerNo() + 1, kKasiyerNoMax);
+    QString sifreHata;
+    const QString sifre = YeniKasiyerSifresi(sifreHata);
+    if (!sifreHata.isEmpty()) {
+      ui::showError(sifreHata);
+      return;
+    }
     const QString oturumKodu = ReadDbKey(QStringLiteral("OTURUMKODU"));
-    QString sifre = ReadDbKey(QStringLiteral("KASIYERSIFRE"));
-    if (sifre.isEmpty()) sifre = kYeniKasiyerSifre;
     auto k = std::make_unique<TKasiyer>(dmdPrj->ConnDB, no, kYeniKasiyerAdi, sifre, oturumKodu, 0, kAnahtarZ,
                                         false, true);
     k->SelectAllYetki();
@@ -339,23 +378,63 @@ void TfrmKasiyer::KasiyerYetkileriniTmneUygula1Click() {
 
 void TfrmKasiyer::sBitBtn2Click() {
   if (saving_) return;
+  if (listIncomplete_) {
+    ui::showError(kEksikListeKaydedilmez);
+    return;
+  }
   if (!ui::askYesNo(QStringLiteral("Tüm Kasiyerleri Kaydetmek ve Kasaya Göndermek İstiyor musunuz?"))) return;
+  ui::guarded([this] { StartSave(); });
+}
+
+void TfrmKasiyer::StartSave() {
+  const std::vector<KasiyerKaydi> kayitlar = KayitlarOf(entries_);
+  const QString connStr = dmdPrj->ConnDB.connectionString();
   saving_ = true;
-  QPointer<TfrmKasiyer> self(this);
+  savePass_ = std::make_unique<MainPass>();
   lblInfo->setText(QStringLiteral("Lütfen Bekleyiniz Kayıt Yapılıyor."));
-  lblInfo->repaint();
-  QCoreApplication::processEvents();
-  if (!self) return;
-  // From the transaction's begin to its commit no window message runs; a
-  // failure is rolled back before its box is shown.
-  ui::guarded([this] {
-    SaveKasiyerler(dmdPrj->ConnDB, entries_);
-    lblInfo->setText(QStringLiteral("Kasaya Mesaj Gönderildi."));
-  });
-  if (!self) return;  // closed under the error box
+  SetControlsEnabled(false);
+  prgKayit->setRange(0, std::max<int>(1, static_cast<int>(kayitlar.size())));
+  prgKayit->setValue(0);
+  progressDelay_->start();
+  auto error = std::make_shared<QString>();
+  saveThread_ = StartThread(
+      [this, kayitlar, connStr, error] {
+        try {
+          db::Connection conn;  // made, used and closed on this thread
+          conn.open(connStr);
+          SaveCashiers(conn, kayitlar, [this](int written) {
+            QMetaObject::invokeMethod(prgKayit, [bar = prgKayit, written] { bar->setValue(written); },
+                                      Qt::QueuedConnection);
+          });
+        } catch (const std::exception& e) {
+          *error = QString::fromUtf8(e.what());
+        }
+      },
+      this, [this, error] { SaveFinished(*error); });
+}
+
+void TfrmKasiyer::SaveFinished(const QString& error) {
+  saveThread_->wait();
+  saveThread_.reset();
+  progressDelay_->stop();
+  prgKayit->hide();
   saving_ = false;
-  lblInfo->repaint();
-  QCoreApplication::processEvents();
+  SetControlsEnabled(true);
+  // After a failure the status line keeps its text; the list in memory is
+  // untouched, so the user can save again.
+  if (error.isEmpty())
+    lblInfo->setText(QStringLiteral("Kasaya Mesaj Gönderildi."));
+  else
+    ui::showError(error);
+  savePass_.reset();  // after the box: the main window closes only now
+}
+
+void TfrmKasiyer::SetControlsEnabled(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{edtKasiyerNo, edtKasiyerAdi, edtPassword, edtOturumKodu,
+                                                    edtIndirimOrani, chkAnahtar, chkYetkili, rgpYetki, lstKasiyer,
+                                                    lstYetki, btnNew, btnDel, sBitBtn2, btnCancel})
+    w->setEnabled(enabled);
+  for (QAction* a : {mnSe1, SeimiTemizle1, KasiyerYetkileriniTmneUygula1}) a->setEnabled(enabled);
 }
 
 void TfrmKasiyer::btnCancelClick() { close(); }

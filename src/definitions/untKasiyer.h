@@ -2,13 +2,16 @@
 // "Kasiyer Tanımları": the cashiers with their settings and permissions.
 // Changes stay in the cashier objects until "K&aydet ve Kasaya Gönder"
 // rewrites every cashier in one transaction and sends the cashier message to
-// every register; closing without saving discards them.
+// every register; closing without saving discards them. The save runs on a
+// thread of its own with its own connection: the window answers meanwhile,
+// its controls are disabled and it cannot be closed until the save is done.
 #include "definitions/KasiyerModel.h"
 
 #include <QDialog>
 #include <memory>
 #include <vector>
 
+class MainPass;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -17,8 +20,11 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QThread;
+class QTimer;
 
 class TfrmKasiyer : public QDialog {
   Q_OBJECT
@@ -36,6 +42,7 @@ class TfrmKasiyer : public QDialog {
   QGroupBox* rgpYetki = nullptr;
   QButtonGroup* rgpYetkiItems = nullptr;  // "X", "R", "Z": key level id + 1
   QLabel* lblInfo = nullptr;
+  QProgressBar* prgKayit = nullptr;  // shown when a save takes more than a second
   QListWidget* lstKasiyer = nullptr;
   QListWidget* lstYetki = nullptr;
   QPushButton* btnNew = nullptr;
@@ -50,6 +57,10 @@ class TfrmKasiyer : public QDialog {
   TKasiyer* SelectedKasiyer() const;
   // The cashiers of the list's entries, in list order.
   const std::vector<TKasiyer*>& Entries() const { return entries_; }
+  // A save is running (started, its result not yet shown).
+  bool Saving() const { return saving_; }
+  // Closing (Escape, "Kapat", the close box) does nothing while a save runs.
+  void done(int result) override;
 
  public slots:
   void lstKasiyerClick();
@@ -76,11 +87,18 @@ class TfrmKasiyer : public QDialog {
   void AddEntry(TKasiyer* kasiyer);
   void SetAllBoxes(bool checked);
   void ShowAnahtar(int anahtar);
+  void StartSave();
+  void SaveFinished(const QString& error);
+  void SetControlsEnabled(bool enabled);
 
   bool IsChanging = false;
   bool shown_ = false;
   bool saving_ = false;
   QString loadError_;
+  bool listIncomplete_ = false;  // the list was not read whole: it is never saved
+  std::unique_ptr<QThread> saveThread_;
+  std::unique_ptr<MainPass> savePass_;  // the main window is not freed under a save
+  QTimer* progressDelay_ = nullptr;
   std::vector<std::unique_ptr<TKasiyer>> owned_;  // every cashier made here, deleted entries too
   std::vector<TKasiyer*> entries_;                 // the list's entries, in order
   std::vector<TYetki*> shownYetki_;                // the permission of each box
