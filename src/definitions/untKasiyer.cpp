@@ -3,6 +3,7 @@
 #include "definitions/ProgramDosyasiWidgets.h"
 #include "dmMain.h"
 #include "platform/Prompter.h"
+#include "platform/Worker.h"
 #include "untGeneral.h"
 #include "untMain.h"
 
@@ -20,7 +21,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -47,17 +47,6 @@ QPushButton* MakeButton(const QString& caption, QWidget* parent) {
   QPushButton* b = EditorButton(caption, parent);  // skipped by Tab
   b->setFont(Bold(b->font()));
   return b;
-}
-
-// Runs work on a thread of its own; done runs afterwards on the GUI thread,
-// while context lives. The caller owns the thread and waits for it before
-// freeing it.
-std::unique_ptr<QThread> StartThread(std::function<void()> work, QObject* context, std::function<void()> done) {
-  std::unique_ptr<QThread> thread(QThread::create(std::move(work)));
-  thread->setObjectName(QStringLiteral("KasiyerKayit"));
-  QObject::connect(thread.get(), &QThread::finished, context, std::move(done));
-  thread->start();
-  return thread;
 }
 
 }  // namespace
@@ -211,7 +200,7 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
 }
 
 TfrmKasiyer::~TfrmKasiyer() {
-  if (saveThread_) saveThread_->wait();  // it holds no reference to the window's cashiers
+  saveWorker_.reset();  // waits for a running save, which holds no reference to the window's cashiers
   if (frmKasiyer == this) frmKasiyer = nullptr;
 }
 
@@ -396,26 +385,25 @@ void TfrmKasiyer::StartSave() {
   prgKayit->setRange(0, std::max<int>(1, static_cast<int>(kayitlar.size())));
   prgKayit->setValue(0);
   progressDelay_->start();
-  auto error = std::make_shared<QString>();
-  saveThread_ = StartThread(
-      [this, kayitlar, connStr, error] {
-        try {
-          db::Connection conn;  // made, used and closed on this thread
-          conn.open(connStr);
-          SaveCashiers(conn, kayitlar, [this](int written) {
-            QMetaObject::invokeMethod(prgKayit, [bar = prgKayit, written] { bar->setValue(written); },
-                                      Qt::QueuedConnection);
-          });
-        } catch (const std::exception& e) {
-          *error = QString::fromUtf8(e.what());
-        }
+  // The save runs on a worker of its own with its own connection; the
+  // progress and the outcome come back to this window.
+  struct SaveResult {
+    QString error;
+  };
+  saveWorker_ = std::make_unique<platform::Worker>(QStringLiteral("KasiyerKayit"), connStr);
+  saveWorker_->Run<SaveResult>(
+      this,
+      [bar = QPointer<QProgressBar>(prgKayit), kayitlar](db::Connection& conn) {
+        SaveCashiers(conn, kayitlar, [bar](int written) {
+          platform::HandBack(bar, [bar, written] { bar->setValue(written); });
+        });
+        return SaveResult{};
       },
-      this, [this, error] { SaveFinished(*error); });
+      &SaveResult::error, [this](const SaveResult& r) { SaveFinished(r.error); });
 }
 
 void TfrmKasiyer::SaveFinished(const QString& error) {
-  saveThread_->wait();
-  saveThread_.reset();
+  saveWorker_.reset();
   progressDelay_->stop();
   prgKayit->hide();
   saving_ = false;

@@ -23,8 +23,10 @@ class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QThread;
 class QTimer;
+namespace platform {
+class Worker;
+}
 
 class TfrmKasiyer : public QDialog {
   Q_OBJECT
@@ -96,7 +98,7 @@ class TfrmKasiyer : public QDialog {
   bool saving_ = false;
   QString loadError_;
   bool listIncomplete_ = false;  // the list was not read whole: it is never saved
-  std::unique_ptr<QThread> saveThread_;
+  std::unique_ptr<platform::Worker> saveWorker_;
   std::unique_ptr<MainPass> savePass_;  // the main window is not freed under a save
   QTimer* progressDelay_ = nullptr;
   std::vector<std::unique_ptr<TKasiyer>> owned_;  // every cashier made here, deleted entries too
