@@ -1,5 +1,6 @@
 #include "definitions/untKasiyer.h"
 
+#include "definitions/EditorChecks.h"
 #include "definitions/ProgramDosyasiWidgets.h"
 #include "dmMain.h"
 #include "platform/Prompter.h"
@@ -48,6 +49,20 @@ QPushButton* MakeButton(const QString& caption, QWidget* parent) {
   return b;
 }
 
+// Everything a save would write, as one text.
+QString KasiyerlerState(const std::vector<TKasiyer*>& entries) {
+  QStringList parts;
+  for (const TKasiyer* k : entries) {
+    QString yetki;
+    for (const auto& y : k->YetkiList()) yetki += y->Selected() ? u'1' : u'0';
+    parts << QStringList{QString::number(k->KasiyerNo()), k->KasiyerAdi(), k->Password(), k->OturumuKodu(),
+                         QString::number(k->IndirimOrani()), QString::number(k->Anahtar()),
+                         QString::number(k->AnahtarGirisiZorunlu()), QString::number(k->Yetki()), yetki}
+                 .join(QChar(0x1F));
+  }
+  return parts.join(QChar(0x1E));
+}
+
 }  // namespace
 
 TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
@@ -93,6 +108,11 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
   lstKasiyer->setFixedHeight(290);
   lstYetki = new QListWidget(this);
   lstYetki->setFixedWidth(286);
+  // A long permission text wraps instead of scrolling sideways.
+  lstYetki->setWordWrap(true);
+  lstYetki->setTextElideMode(Qt::ElideNone);
+  lstYetki->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lstYetki->setResizeMode(QListView::Adjust);
 
   auto* form = new QFormLayout;
   form->setContentsMargins(0, 0, 0, 0);
@@ -204,6 +224,7 @@ void TfrmKasiyer::showEvent(QShowEvent* event) {
 
 void TfrmKasiyer::FormShow() {
   if (lstKasiyer->count() > 0) lstKasiyer->setCurrentRow(0);  // shows it
+  cleanState_ = KasiyerlerState(entries_);
   if (!loadError_.isEmpty()) ui::showError(std::exchange(loadError_, QString()));
 }
 
@@ -339,6 +360,14 @@ void TfrmKasiyer::KasiyerYetkileriniTmneUygula1Click() {
 
 void TfrmKasiyer::sBitBtn2Click() {
   if (saving_) return;
+  // An emptied number field would save the number it held before.
+  if (const QString refused = definitions::FirstNumberError(
+          {{edtKasiyerNo, {QStringLiteral("Kasiyer No"), double(kKasiyerNoMin), double(kKasiyerNoMax)}},
+           {edtIndirimOrani, {QStringLiteral("İndirim Oranı"), 0, double(kIndirimOraniMax)}}});
+      !refused.isEmpty()) {
+    ui::showMessage(refused);
+    return;
+  }
   if (!ui::askYesNo(QStringLiteral("Tüm Kasiyerleri Kaydetmek ve Kasaya Göndermek İstiyor musunuz?"))) return;
   saving_ = true;
   QPointer<TfrmKasiyer> self(this);
@@ -350,6 +379,7 @@ void TfrmKasiyer::sBitBtn2Click() {
   // failure is rolled back before its box is shown.
   ui::guarded([this] {
     SaveKasiyerler(dmdPrj->ConnDB, entries_);
+    cleanState_ = KasiyerlerState(entries_);
     lblInfo->setText(QStringLiteral("Kasaya Mesaj Gönderildi."));
   });
   if (!self) return;  // closed under the error box
@@ -359,3 +389,8 @@ void TfrmKasiyer::sBitBtn2Click() {
 }
 
 void TfrmKasiyer::btnCancelClick() { close(); }
+
+void TfrmKasiyer::reject() {
+  if (!definitions::MayDiscardChanges(KasiyerlerState(entries_) != cleanState_)) return;
+  QDialog::reject();
+}

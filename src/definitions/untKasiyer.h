@@ -67,6 +67,7 @@ class TfrmKasiyer : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void reject() override;  // Escape, "Kapat" and the close box ask before unsaved edits go
 
  private:
   void FormCreate();
@@ -81,6 +82,7 @@ class TfrmKasiyer : public QDialog {
   bool shown_ = false;
   bool saving_ = false;
   QString loadError_;
+  QString cleanState_;  // the cashiers as last read or saved
   std::vector<std::unique_ptr<TKasiyer>> owned_;  // every cashier made here, deleted entries too
   std::vector<TKasiyer*> entries_;                 // the list's entries, in order
   std::vector<TYetki*> shownYetki_;                // the permission of each box
