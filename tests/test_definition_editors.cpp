@@ -126,8 +126,9 @@ TEST_F(KasaTanimTest, FirstShowOpensTheListAndFillsTheFieldsFromTheFirstRow) {
   EXPECT_EQ(w.edtKasaNo->value(), 9);
   EXPECT_EQ(w.edtSeriNo->text(), "AB 12");
   EXPECT_FALSE(w.edtKasaID->isVisible());
-  EXPECT_EQ(w.edtKasaNo->maximum(), 255);
-  EXPECT_EQ(w.edtSeriNo->maxLength(), 12);
+  // Input is taken whole and checked on save, never cut or clamped unseen.
+  EXPECT_GT(w.edtKasaNo->maximum(), 255);
+  EXPECT_GT(w.edtSeriNo->maxLength(), 12);
   for (QPushButton* b : {w.btnNew, w.btnDel, w.btnSaveProg, w.btnCancel}) {
     EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(b->autoDefault());
@@ -144,9 +145,10 @@ TEST_F(KasaTanimTest, FirstShowOpensTheListAndFillsTheFieldsFromTheFirstRow) {
   EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 2);
 }
 
-TEST_F(KasaTanimTest, NewProposesTheFirstListedNumberPlusOne) {
+TEST_F(KasaTanimTest, NewProposesAFreeNumber) {
+  // One above the highest in use; the lowest free one when 255 is in use.
   const struct { const char* numbers; int proposed; } cases[] = {
-      {"1,2,3", 2}, {"", 1}, {"255,1", 255}, {"7,200", 8}};
+      {"1,2,3", 4}, {"", 1}, {"255,1", 0}, {"0,255,1", 2}, {"7,200", 201}, {"3,1", 4}};
   for (const auto& c : cases) {
     conn().exec("DELETE FROM SERVER_CASHREGISTER");
     int key = 1;
@@ -165,6 +167,16 @@ TEST_F(KasaTanimTest, NewProposesTheFirstListedNumberPlusOne) {
     delete window;
   }
   EXPECT_EQ(Rows(conn(), "SELECT count(*) FROM SERVER_CASHREGISTER"), QStringList({"2"}));  // nothing written
+}
+
+TEST(DefinitionRules, AFreeRegisterNumberIsOneAboveTheHighestOrTheLowestFree) {
+  QVector<int> all;
+  for (int n = 0; n <= 255; ++n) all << n;
+  QVector<int> allBut17 = all;
+  allBut17.removeAll(17);
+  const struct { QVector<int> used; int proposed; } cases[] = {
+      {{}, 1}, {{0}, 1}, {{5, 2}, 6}, {{254}, 255}, {{255}, 0}, {{255, 0, 1, 3}, 2}, {allBut17, 17}, {all, 255}};
+  for (const auto& c : cases) EXPECT_EQ(definitions::ProposeFreeNumber(c.used, 255), c.proposed) << c.used.size();
 }
 
 TEST_F(KasaTanimTest, SaveInsertsWithoutBlanksThenUpdatesByKey) {
@@ -279,7 +291,7 @@ TEST_F(PosKrediTanimTest, StartsWithNoBankAndShowsTheListColumns) {
   EXPECT_EQ(w.cbxBkmNo->count(), 54);
   EXPECT_FALSE(w.cbxBkmNo->isEditable());
   EXPECT_EQ(w.cbxBkmNo->itemText(49), "Kuveyt Türk");
-  EXPECT_EQ(w.edtKrediNo->maximum(), 99);
+  EXPECT_GT(w.edtKrediNo->maximum(), 99);  // 0 to 99 is checked on save, naming the field
   EXPECT_TRUE(w.grdList->emptyTextShown());
   // The empty list reads as an empty row.
   EXPECT_EQ(w.cbxBkmNo->currentIndex(), 0);

@@ -106,8 +106,6 @@ TEST_F(ProgramFileEditor, EmptyDatabaseOpensWithEmptyFieldsAndRefusesPerRegister
   EXPECT_EQ(w.cbxTip->currentText(), "Gramajlı Barkod");
   EXPECT_EQ(w.cbxBelgeTipi->currentText(), "Fatura");
   EXPECT_EQ(w.lstKasa->count(), 0);
-  EXPECT_EQ(w.edtKrediNo->minimum(), 0);
-  EXPECT_EQ(w.edtKrediNo->maximum(), 99);
   EXPECT_TRUE(said().isEmpty());
 
   // Nothing to send to: the settings buttons ask for a register, the meal
@@ -182,7 +180,10 @@ TEST_F(ProgramFileEditor, FilledDatabaseCopiesEachListsFirstRowIntoItsPage) {
   EXPECT_EQ(w.edtKrediTusID->text(), "1");
 
   EXPECT_EQ(w.edtDeptNo->value(), 2);
-  EXPECT_EQ(w.edtDeptOran->value(), 8);  // the rate's whole part
+  // The rate with its decimals, the Turkish way, in the field and the list.
+  EXPECT_EQ(w.edtDeptOran->value(), 8.75);
+  EXPECT_EQ(w.edtDeptOran->text(), "8,75");
+  EXPECT_EQ(w.grdDept->rows()->index(0, 1).data().toString(), "8,75");
   EXPECT_EQ(w.edtDeptAd->text(), "Ekmek");
   EXPECT_TRUE(w.chkDeptGida->isChecked());
   EXPECT_EQ(w.grdDept->rows()->index(0, 3).data(Qt::CheckStateRole).toInt(), Qt::Checked);
@@ -347,13 +348,11 @@ TEST_F(ProgramFileEditor, CreditKeysAndVatDepartments) {
   w.edtKrediTusAciklama->setText("Nakit TL");
   w.btnSaveProg->click();
   EXPECT_EQ(rows("SELECT ID, Tus_No, Info FROM POS_KREDI"), QStringList({"1|3|Nakit TL"}));
-  // A key number above 255: the server's error, the list as it was.
+  // A key number above 255: refused by name, the list as it was.
   w.btnNew->click();
   w.edtKrediTusNo->setValue(256);
   w.btnSaveProg->click();
-  ASSERT_EQ(prompter.messages.size(), 2);
-  EXPECT_NE(prompter.messages[1].indexOf("tinyint"), -1) << prompter.messages[1].toStdString();
-  said();
+  EXPECT_EQ(said(), QStringList({kSaved, "Tuş No 0 ile 255 arasında olmalı."}));
   EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 1);
   EXPECT_EQ(rows("SELECT count(*) FROM POS_KREDI"), QStringList({"1"}));
   // Delete the row last copied into the fields.
@@ -384,9 +383,7 @@ TEST_F(ProgramFileEditor, CreditKeysAndVatDepartments) {
   EXPECT_EQ(w.edtDeptID->text(), "1");
   w.edtDeptOran->setValue(100);
   w.btnSaveProg->click();
-  ASSERT_EQ(prompter.messages.size(), 1);
-  EXPECT_NE(prompter.messages[0].indexOf("overflow"), -1) << prompter.messages[0].toStdString();
-  said();
+  EXPECT_EQ(said(), QStringList({"Oran (%) 0 ile 99,99 arasında olmalı."}));
   EXPECT_EQ(rows("SELECT Oran::text FROM POS_VERGI"), QStringList({"10.00"}));
   EXPECT_EQ(w.edtDeptOran->value(), 100);  // the list was not reopened
   w.btnDel->click();
@@ -500,12 +497,9 @@ TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
   w.btnSaveProg->click();
   EXPECT_EQ(w.grdTerazi->rows()->rowCount(), 1);
   w.grdTerazi->setCurrentRow(0);
+  prompter.answers.push_back(true);
   w.btnDel->click();
-  ASSERT_EQ(prompter.messages.size(), 3);
-  EXPECT_EQ(prompter.messages[0], kSaved);
-  EXPECT_NE(prompter.messages[1].indexOf("tinyint"), -1) << prompter.messages[1].toStdString();
-  EXPECT_EQ(prompter.messages[2], kDeleted);
-  said();
+  EXPECT_EQ(said(), QStringList({kSaved, "Barkod Başlangıç Değeri 0 ile 255 arasında olmalı.", kDeleted}));
   EXPECT_EQ(rows("SELECT count(*) FROM POS_TERAZI"), QStringList({"0"}));
   w.btnDel->click();
   EXPECT_EQ(said(), QStringList({kChooseRow}));
@@ -530,6 +524,7 @@ TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
   EXPECT_EQ(w.edtSatir->value(), 66);
   w.grdKoordinat->setCurrentRow(1);
   EXPECT_EQ(w.cbxBelgeTipi->currentIndex(), 4);
+  prompter.answers.push_back(true);
   w.btnDel->click();
   EXPECT_EQ(said(), QStringList({kSaved, kSaved, kDeleted}));
   EXPECT_EQ(rows("SELECT DISTINCT Tip FROM POS_KOORDINAT"), QStringList({"3"}));
@@ -549,9 +544,12 @@ TEST_F(ProgramFileEditor, MealVoucherFirms) {
   for (QLineEdit* e : {w.edtFirma, w.edtFisNotu1, w.edtFisNotu2, w.edtYemekCekiID}) EXPECT_EQ(e->text(), "");
   EXPECT_TRUE(w.edtFirma->hasFocus());
   w.btnNew->click();
-  EXPECT_EQ(w.edtKrediNo->value(), 99);  // its range ends at 99
+  EXPECT_EQ(w.edtKrediNo->value(), 99);  // New stops at 99
+  // 150 shows as typed and is refused by name.
   w.edtKrediNo->setValue(150);
-  EXPECT_EQ(w.edtKrediNo->value(), 99);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Kredi No 0 ile 99 arasında olmalı."}));
+  w.edtKrediNo->setValue(99);
   w.edtFirma->setText("Yemekçi");
   w.edtFisNotu1->setText(QString(42, u'a'));
   w.btnSaveProg->click();
@@ -561,11 +559,10 @@ TEST_F(ProgramFileEditor, MealVoucherFirms) {
   w.btnSaveProg->click();
   EXPECT_EQ(rows("SELECT ID, Firma_No, Firma, length(Satir1), Satir2, KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI"),
             QStringList({"1|6|Yemekçi|42|iki|99"}));
-  // A firm number outside the small-integer range: the server's error.
+  // A firm number outside the small-integer range: refused by name.
   w.edtFirmaNo->setValue(40000);
   w.btnSaveProg->click();
-  EXPECT_EQ(prompter.messages.size(), 2);
-  said();
+  EXPECT_EQ(said(), QStringList({kSaved, "Firma No -32768 ile 32767 arasında olmalı."}));
   // A failed delete: "Hata :" and the server's text, the list unchanged.
   RefuseStatements(conn(), "POS_YEMEK_CEKI_KARTI_FIRMALARI", "DELETE");
   w.btnDel->click();
