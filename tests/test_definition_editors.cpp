@@ -179,6 +179,38 @@ TEST(DefinitionRules, AFreeRegisterNumberIsOneAboveTheHighestOrTheLowestFree) {
   for (const auto& c : cases) EXPECT_EQ(definitions::ProposeFreeNumber(c.used, 255), c.proposed) << c.used.size();
 }
 
+// The serial number is taken whole: its blanks go, and more than 12
+// characters are refused with the procedure's message, never cut.
+TEST_F(KasaTanimTest, SerialNumberIsTakenWholeAndALongOneRefused) {
+  TfrmKasaTanim& w = open();
+  const struct {
+    const char* typed;
+    const char* stored;  // nullptr: refused
+  } cases[] = {
+      {"XY 12 34 56 78 90", "XY1234567890"},
+      {"ABCDEFGHIJKLMNOP", nullptr},
+      {"AB 12345 678901", nullptr},
+      {"ÇĞ 1234 5678", "ÇĞ12345678"},
+  };
+  int no = 1;
+  for (const auto& k : cases) {
+    w.btnNew->click();
+    w.edtKasaNo->setValue(no);
+    w.edtSeriNo->insert(QString::fromUtf8(k.typed));  // as typed: a maximum length would cut it
+    EXPECT_EQ(w.edtSeriNo->text(), QString::fromUtf8(k.typed));  // nothing cut while typing
+    const QStringList before = Registers(conn());
+    w.btnSaveProg->click();
+    if (k.stored) {
+      EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."})) << k.typed;
+      EXPECT_EQ(Registers(conn()).last(), QString("%1|%2").arg(no++).arg(QString::fromUtf8(k.stored)));
+    } else {
+      EXPECT_EQ(said(), QStringList({"SERI NUMARASI EN FAZLA 12 KARAKTER OLABILIR"})) << k.typed;
+      EXPECT_EQ(Registers(conn()), before);
+      EXPECT_EQ(w.edtSeriNo->text(), QString::fromUtf8(k.typed));  // the input stays
+    }
+  }
+}
+
 TEST_F(KasaTanimTest, SaveInsertsWithoutBlanksThenUpdatesByKey) {
   AddRegisters(conn(), 1);
   TfrmKasaTanim& w = open();

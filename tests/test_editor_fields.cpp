@@ -300,3 +300,29 @@ TEST_F(EditorFields, TextFieldsShowTheirWholeValueAtMaximumLength) {
   EXPECT_LE(fm.horizontalAdvance("WW WWWW WWWW WW"), kasa->edtSeriNo->width() - 12);
   delete kasa;
 }
+
+// The editors' own refusals pass as they are; the server's own text only
+// after a Turkish line naming what was being saved.
+TEST_F(EditorFields, AServerRefusalIsIntroducedInTurkish) {
+  EXPECT_EQ(definitions::SaveErrorText("Kredili Tuşlar", "BU KREDI NUMARASI KULLANILMIS"),
+            "BU KREDI NUMARASI KULLANILMIS");
+  auto* prog = new TfrmProgramDosyasi();
+  prog->show();
+  prog->pgGenel->setCurrentWidget(prog->tbsKredi);
+  prog->btnNew->click();
+  RefuseStatements(c(), "POS_KREDI", "INSERT");
+  said();
+  prog->btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Kredili Tuşlar kaydedilemedi, sunucu kabul etmedi:\nreddedildi"}));
+  AllowStatements(c(), "POS_KREDI");
+  delete prog;
+  auto* kredi = new TfrmPosKrediTanim();
+  kredi->show();
+  kredi->edtKrediNo->setValue(5);
+  kredi->cbxBkmNo->setCurrentIndex(2);
+  RefuseStatements(c(), "TBL_KREDI_TIP", "INSERT");
+  said();
+  kredi->btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Pos Kredi Tanımları kaydedilemedi, sunucu kabul etmedi:\nreddedildi"}));
+  delete kredi;
+}

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "definitions/ProgramDosyasiRules.h"
 #include "definitions/untProgramDosyasi.h"
+#include "platform/ListGrid.h"
 #include "dmMain.h"
 #include "untGeneral.h"
 #include "untMain.h"
@@ -644,4 +645,130 @@ TEST_F(ProgramFileEditor, EnterMovesThroughTheHeaderAndTheMenuOpensTheWindow) {
   delete main;
   CanCloseMain = false;
   SetApplicationFolder(QString());
+}
+
+// New then Delete on the scale and coordinate pages deletes the highlighted
+// row, after a question that names it, not the row the New form describes;
+// "Kayıt Silindi." only when a row went.
+TEST_F(ProgramFileEditor, DeleteActsOnTheHighlightedRowAndSaysDeletedOnlyWhenOneWent) {
+  addRegisters({12});
+  call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "G"}, {"@Bayrak", 0}, {"@Kod", 5}, {"@Miktar", 5}});
+  call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "G"}, {"@Bayrak", 27}, {"@Kod", 5}, {"@Miktar", 5}});
+  for (int tip : {2, 3})
+    call("SP_POS_KOORDINAT_INSERT_UPDATE", {{"@Tip", tip}, {"@Satir", 60}, {"@X1", 1}, {"@Y1", 2}, {"@X2", 3},
+                                            {"@Y2", 4}, {"@X3", 5}, {"@Y3", 6}});
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+
+  w.pgGenel->setCurrentWidget(w.tbsTerazi);
+  w.grdTerazi->setCurrentRow(1);  // G/27
+  w.btnNew->click();              // the form now reads G/0
+  w.btnDel->click();              // No
+  EXPECT_EQ(prompter.questions.last(), "Gramajlı Barkod, başlangıç değeri 27 olan terazi bayrağını silmek istiyor musunuz?");
+  EXPECT_TRUE(said().isEmpty());
+  EXPECT_EQ(rows("SELECT Tip || Bayrak FROM POS_TERAZI ORDER BY Bayrak"), QStringList({"G0", "G27"}));
+  w.grdTerazi->setCurrentRow(1);
+  w.btnNew->click();
+  prompter.answers.push_back(true);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kDeleted}));
+  EXPECT_EQ(rows("SELECT Tip || Bayrak FROM POS_TERAZI"), QStringList({"G0"}));
+  // Gone meanwhile: no "Kayıt Silindi.".
+  conn().exec("DELETE FROM POS_TERAZI");
+  prompter.answers.push_back(true);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Hata :SILINECEK TERAZI BAYRAGI BULUNAMADI"}));
+
+  w.pgGenel->setCurrentWidget(w.tbsFatura);
+  w.grdKoordinat->setCurrentRow(1);  // type 3
+  w.btnNew->click();
+  w.cbxBelgeTipi->setCurrentIndex(0);  // the form now reads type 2
+  prompter.answers.push_back(true);
+  w.btnDel->click();
+  EXPECT_EQ(prompter.questions.last(), "İrsaliye belge tipinin koordinatlarını silmek istiyor musunuz?");
+  EXPECT_EQ(said(), QStringList({kDeleted}));
+  EXPECT_EQ(rows("SELECT DISTINCT Tip FROM POS_KOORDINAT"), QStringList({"2"}));
+  conn().exec("DELETE FROM POS_KOORDINAT");
+  prompter.answers.push_back(true);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Hata :SILINECEK KOORDINAT BULUNAMADI"}));
+}
+
+// A row another user deleted while it was in the fields is reported on Save,
+// not written anew nor reported as saved.
+TEST_F(ProgramFileEditor, SavingARowDeletedMeanwhileIsReported) {
+  addRegisters({12});
+  call("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", 4}, {"@Info", "Kart"}});
+  call("SP_POS_VERGI_INSERT_UPDATE", {{"@Dep_No", 2}, {"@Oran", 8}, {"@Ad", "Ekmek"}, {"@Gida", true}});
+  call("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 5}, {"@Grup_Adi", "Meyve"}});
+  call("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 7}, {"@Barkod", "1"}, {"@GRUP_ID", 1}});
+  call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "G"}, {"@Bayrak", 27}, {"@Kod", 5}, {"@Miktar", 5}});
+  call("SP_POS_KOORDINAT_INSERT_UPDATE", {{"@Tip", 2}, {"@Satir", 60}, {"@X1", 1}, {"@Y1", 2}, {"@X2", 3},
+                                          {"@Y2", 4}, {"@X3", 5}, {"@Y3", 6}});
+  call("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE", {{"@Firma_No", 3}, {"@Firma", "Yemekçi"}, {"@KREDINO", 7}});
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  const struct {
+    QWidget* page;
+    const char* table;
+    const char* error;
+  } cases[] = {
+      {w.tbsKredi, "POS_KREDI", "KAYDEDILECEK KREDILI TUS BULUNAMADI"},
+      {w.tbsDepartman, "POS_VERGI", "KAYDEDILECEK KDV DEPARTMANI BULUNAMADI"},
+      {w.tbsGrup, "POS_ETIKET_GRUP", "KAYDEDILECEK ETIKET GRUBU BULUNAMADI"},
+      {w.tbsEtiket, "POS_ETIKET", "KAYDEDILECEK ETIKETLI TUS BULUNAMADI"},
+      {w.tbsTerazi, "POS_TERAZI", "KAYDEDILECEK TERAZI BAYRAGI BULUNAMADI"},
+      {w.tbsFatura, "POS_KOORDINAT", "KAYDEDILECEK KOORDINAT BULUNAMADI"},
+      {w.tbsYemek, "POS_YEMEK_CEKI_KARTI_FIRMALARI", "KAYDEDILECEK FIRMA BULUNAMADI"},
+  };
+  for (const auto& k : cases) {
+    w.pgGenel->setCurrentWidget(k.page);
+    conn().exec(QStringLiteral("DELETE FROM %1").arg(k.table));
+    w.btnSaveProg->click();
+    EXPECT_EQ(said(), QStringList({k.error})) << k.table;
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM %1").arg(k.table)), QStringList({"0"})) << k.table;
+  }
+  // After New the same page inserts.
+  w.pgGenel->setCurrentWidget(w.tbsTerazi);
+  w.btnNew->click();
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({kSaved}));
+}
+
+// The scale page reads the type letter without regard to case; a coordinate
+// row of a type the list has no item for shows its number and is saved as it is.
+TEST_F(ProgramFileEditor, LowerCaseScaleTypeAndUnknownDocumentTypeShowAndSaveAsStored) {
+  addRegisters({12});
+  call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "t"}, {"@Bayrak", 29}, {"@Kod", 6}, {"@Miktar", 4}});
+  conn().exec("INSERT INTO POS_KOORDINAT (Sicil_No, Tip, X1, Y1, X2, Y2, X3, Y3, Satir)"
+              " VALUES ('SC12', 9, 1, 2, 3, 4, 5, 6, 60)");
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  EXPECT_EQ(w.cbxTip->currentText(), "Tutarlı Barkod");
+  EXPECT_EQ(w.cbxBelgeTipi->currentText(), "9");
+  w.pgGenel->setCurrentWidget(w.tbsFatura);
+  w.edtSatir->setValue(61);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({kSaved}));
+  EXPECT_EQ(rows("SELECT Tip, Satir FROM POS_KOORDINAT"), QStringList({"9|61"}));
+  EXPECT_EQ(w.cbxBelgeTipi->currentText(), "9");
+  w.pgGenel->setCurrentWidget(w.tbsTerazi);
+  w.edtKod->setValue(7);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({kSaved}));
+  EXPECT_EQ(rows("SELECT upper(Tip), Bayrak, Kod FROM POS_TERAZI"), QStringList({"T|29|7"}));
+}
+
+// Lists use their width: the last column takes what is left, and a barcode
+// of 30 digits shows whole.
+TEST_F(ProgramFileEditor, ListColumnsUseTheListsWidth) {
+  TfrmProgramDosyasi& w = open();
+  for (ListGrid* g : {w.grdKrediTus, w.grdDept, w.grdGrup, w.grdEtiket, w.grdTerazi, w.grdKoordinat, w.grdYemek}) {
+    g->parentWidget()->show();
+    int used = 0;
+    for (int i = 0; i < g->model()->columnCount(); ++i) used += g->columnWidth(i);
+    EXPECT_GE(used, g->viewport()->width() - 1);
+  }
+  const QFontMetrics fm(w.grdEtiket->font());
+  EXPECT_GE(w.grdEtiket->columnWidth(1), fm.horizontalAdvance(QString(30, u'8')) + 8);
 }
