@@ -17,6 +17,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -325,4 +326,25 @@ TEST_F(EditorFields, AServerRefusalIsIntroducedInTurkish) {
   kredi->btnSaveProg->click();
   EXPECT_EQ(said(), QStringList({"Pos Kredi Tanımları kaydedilemedi, sunucu kabul etmedi:\nreddedildi"}));
   delete kredi;
+}
+
+// The cashier editor's long permission texts wrap inside the list: no item
+// is wider than the list, so no horizontal scroll bar is needed.
+TEST_F(EditorFields, LongPermissionTextsFitTheCashierListsWidth) {
+  auto* kasiyer = new TfrmKasiyer();
+  kasiyer->show();
+  kasiyer->btnNew->click();
+  ASSERT_GT(kasiyer->lstYetki->count(), 0);
+  QApplication::processEvents();  // the list lays its items out
+  const int width = kasiyer->lstYetki->viewport()->width();
+  bool wrapped = false;
+  for (int i = 0; i < kasiyer->lstYetki->count(); ++i) {
+    QListWidgetItem* item = kasiyer->lstYetki->item(i);
+    const QRect rect = kasiyer->lstYetki->visualItemRect(item);
+    EXPECT_LE(rect.right(), width) << item->text().toStdString();
+    wrapped = wrapped || rect.height() > 2 * kasiyer->lstYetki->fontMetrics().height() - 2;
+  }
+  EXPECT_TRUE(wrapped);  // the longest texts take two lines
+  EXPECT_EQ(kasiyer->lstYetki->horizontalScrollBar()->maximum(), 0);
+  delete kasiyer;
 }

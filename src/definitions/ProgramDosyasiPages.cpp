@@ -40,6 +40,12 @@ QLineEdit* HiddenID(QWidget* parent) {
 }
 
 // The page's fields above its list (Tab order is the order of creation).
+// The text columns share what the number columns leave of the list's width.
+void StretchTextColumns(ListGrid* grid, std::initializer_list<int> columns) {
+  grid->horizontalHeader()->setStretchLastSection(false);
+  for (int c : columns) grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+}
+
 QWidget* FieldsOverGrid(QWidget* page, QLayout* fields, QWidget* grid) {
   auto* v = new QVBoxLayout(page);
   v->addLayout(fields);
@@ -120,6 +126,7 @@ QWidget* TfrmProgramDosyasi::BuildKrediPage() {
   edtKrediTusAciklama = TextRow(form, page, QStringLiteral("Açıklama"), 20);
   edtKrediTusNo = NumberRow(form, page, QStringLiteral("Tuş No"));
   edtKrediTusID = HiddenID(page);
+  StretchTextColumns(grdKrediTus, {1});
   return FieldsOverGrid(page, form, grdKrediTus);
 }
 
@@ -173,6 +180,7 @@ QWidget* TfrmProgramDosyasi::BuildDepartmanPage() {
                       {QStringLiteral("Ad"), QStringLiteral("Açıklama"), 250},
                       {QStringLiteral("Gida"), QStringLiteral("Gıda"), 50}},
                      page, &TfrmProgramDosyasi::spDeptListAfterScroll);
+  StretchTextColumns(grdDept, {2});
   return FieldsOverGrid(page, form, grdDept);
 }
 
@@ -222,6 +230,7 @@ QWidget* TfrmProgramDosyasi::BuildGrupPage() {
                       {QStringLiteral("Grup_Sira"), QStringLiteral("Sıra No"), 70},
                       {QStringLiteral("Grup_Adi"), QStringLiteral("Grup Adı"), 250}},
                      page, &TfrmProgramDosyasi::spGrupListAfterScroll);
+  StretchTextColumns(grdGrup, {2});
   return FieldsOverGrid(page, form, grdGrup);
 }
 
@@ -295,11 +304,13 @@ QWidget* TfrmProgramDosyasi::BuildEtiketPage() {
   edtUrunAdi->setEnabled(false);
   form->addRow(QStringLiteral("Ürün Adı"), edtUrunAdi);
   cbxGrup = new QComboBox(page);
-  cbxGrup->setFixedWidth(220);
+  // A group name of 20 letters shows whole beside the arrow.
+  cbxGrup->setFixedWidth(definitions::WholeValueWidth(cbxGrup, 20, false) + 30);
   form->addRow(QStringLiteral("Grup Adı"), cbxGrup);
-  edtUrunAdi->setMaximumWidth(300);
+  definitions::FitWholeValue(edtUrunAdi, 60);  // the product name's length
   // A barcode of 30 digits shows whole in the list too.
   grdEtiket->setColumnWidth(1, definitions::WholeValueWidth(grdEtiket, 30, true));
+  StretchTextColumns(grdEtiket, {2, 3});
   return FieldsOverGrid(page, form, grdEtiket);
 }
 
@@ -538,6 +549,7 @@ QWidget* TfrmProgramDosyasi::BuildYemekPage() {
                        {QStringLiteral("Satir2"), QStringLiteral("Fiş Notu 2"), 170},
                        {QStringLiteral("KREDINO"), QStringLiteral("Kredi No"), 70}},
                       page, &TfrmProgramDosyasi::spYemekListAfterScroll);
+  StretchTextColumns(grdYemek, {1, 2, 3});
   edtYemekCekiID = HiddenID(page);
   sBitBtn3 = EditorButton(QStringLiteral("YEMEK ÇEKİNİ KASAYA GÖNDER"), page, false);
   Wire(sBitBtn3, this, &TfrmProgramDosyasi::sBitBtn3Click);

@@ -6,6 +6,7 @@
 #include "platform/ListGrid.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -38,6 +39,7 @@ TfrmKasaTanim::TfrmKasaTanim(QWidget* parent)
   grdKrediTus = new ListGrid({{QStringLiteral("CASHREGISTERNO"), QStringLiteral("Kasa No"), 80},
                               {QStringLiteral("REGISTERCODE"), QStringLiteral("Seri No"), 154}},
                              sTabSheet2);
+  grdKrediTus->horizontalHeader()->setStretchLastSection(true);  // the list's whole width
   setList(grdKrediTus);
   setTabOrder(grdKrediTus, edtSeriNo);
   setTabOrder(edtSeriNo, edtKasaNo);

@@ -7,6 +7,7 @@
 #include "platform/Prompter.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -41,6 +42,7 @@ TfrmPosKrediTanim::TfrmPosKrediTanim(QWidget* parent)
                           {QStringLiteral("BKMNO"), QStringLiteral("Bkm No"), 80},
                           {QStringLiteral("BANKAADI"), QStringLiteral("Banka Adı"), 300}},
                          sTabSheet2);
+  grdList->horizontalHeader()->setStretchLastSection(true);  // the list's whole width
   setList(grdList);
   setTabOrder(edtKrediNo, cbxBkmNo);
   setTabOrder(cbxBkmNo, grdList);
