@@ -772,3 +772,33 @@ TEST_F(ProgramFileEditor, ListColumnsUseTheListsWidth) {
   const QFontMetrics fm(w.grdEtiket->font());
   EXPECT_GE(w.grdEtiket->columnWidth(1), fm.horizontalAdvance(QString(30, u'8')) + 8);
 }
+
+// Delete on the label-group and labelled-key pages takes the highlighted
+// row, not the number New proposed in the field.
+TEST_F(ProgramFileEditor, GroupAndKeyDeletesTakeTheHighlightedRow) {
+  addRegisters({12});
+  call("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 1}, {"@Grup_Adi", "Bir"}});
+  call("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 2}, {"@Grup_Adi", "İki"}});
+  call("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 7}, {"@Barkod", "7"}, {"@GRUP_ID", 1}});
+  call("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 8}, {"@Barkod", "8"}, {"@GRUP_ID", 1}});
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  w.pgGenel->setCurrentWidget(w.tbsEtiket);
+  w.btnNew->click();  // proposes key 8 while key 7 is highlighted
+  EXPECT_EQ(w.edtTusNo->value(), 8);
+  w.btnDel->click();
+  EXPECT_EQ(rows("SELECT DISTINCT Tus_No FROM POS_ETIKET"), QStringList({"8"}));
+  w.pgGenel->setCurrentWidget(w.tbsGrup);
+  w.btnNew->click();  // proposes order number 2 while group 1 is highlighted
+  EXPECT_EQ(w.edtGrupSiraNo->value(), 2);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kDeleted, kDeleted}));
+  EXPECT_EQ(rows("SELECT Grup_Sira FROM POS_ETIKET_GRUP"), QStringList({"2"}));
+  // An emptied receipt limit is refused, not saved as 0.
+  w.pgGenel->setCurrentWidget(w.tbsBaslik);
+  w.edtLimit->clear();
+  prompter.answers.push_back(true);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Fiş Limiti boş bırakılamaz."}));
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"0"}));
+}

@@ -265,9 +265,10 @@ void TfrmProgramDosyasi::GrupSave() {
 }
 
 void TfrmProgramDosyasi::GrupDel() {
-  if (edtGrupSiraNo->value() <= 0) return ui::showMessage(kChooseRow);
-  DeleteRow(QStringLiteral("SP_POS_ETIKET_GRUP_DELETE"),
-            {{QStringLiteral("@Grup_Sira"), edtGrupSiraNo->value()}}, grdGrup);
+  // The highlighted group, not the order number New proposed.
+  const int sira = Number(grdGrup->currentValue(QStringLiteral("Grup_Sira")));
+  if (grdGrup->currentRow() < 0 || sira <= 0) return ui::showMessage(kChooseRow);
+  DeleteRow(QStringLiteral("SP_POS_ETIKET_GRUP_DELETE"), {{QStringLiteral("@Grup_Sira"), sira}}, grdGrup);
 }
 
 void TfrmProgramDosyasi::FillLabelGroupCombo() {
@@ -349,9 +350,10 @@ void TfrmProgramDosyasi::EtiketSave() {
 }
 
 void TfrmProgramDosyasi::EtiketDel() {
-  if (edtTusNo->value() <= 0) return ui::showMessage(kChooseRow);
-  DeleteRow(QStringLiteral("SP_POS_ETIKET_DELETE"), {{QStringLiteral("@Tus_No"), edtTusNo->value()}},
-            grdEtiket);
+  // The highlighted key, not the key number New proposed.
+  const int tusNo = Number(grdEtiket->currentValue(QStringLiteral("Tus_No")));
+  if (grdEtiket->currentRow() < 0 || tusNo <= 0) return ui::showMessage(kChooseRow);
+  DeleteRow(QStringLiteral("SP_POS_ETIKET_DELETE"), {{QStringLiteral("@Tus_No"), tusNo}}, grdEtiket);
 }
 
 void TfrmProgramDosyasi::edtBarkodKeyDown() {

@@ -232,6 +232,7 @@ void TfrmProgramDosyasi::BaslikNew() {
 void TfrmProgramDosyasi::BaslikSave() {
   if (!ui::askYesNo(QStringLiteral("Fiş Başlıklarını Kaydetmek İstiyor musunuz?"))) return;
   // The limit goes as exact decimal text; the field lets through nothing else.
+  if (edtLimit->text().trimmed().isEmpty()) throw definitions::InputRefused(QStringLiteral("Fiş Limiti boş bırakılamaz."));
   const auto limit = LimitParameter(edtLimit->text());
   if (!limit)
     throw definitions::InputRefused(
