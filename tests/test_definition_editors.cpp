@@ -260,7 +260,8 @@ TEST_F(KasaTanimTest, DeleteAsksFirstAndReportsARefusalAfterHata) {
   w.btnDel->click();  // register 1 has a message
   const QStringList refused = said();
   ASSERT_EQ(refused.size(), 1);
-  EXPECT_TRUE(refused[0].startsWith("Hata :update or delete on table \"server_cashregister\" violates foreign key"))
+  EXPECT_TRUE(refused[0].startsWith("Hata :Kasa Tanımları silinemedi, başka kayıtlar bu kayda bağlı:\n"
+                                    "update or delete on table \"server_cashregister\" violates foreign key"))
       << refused[0].toStdString();
   EXPECT_EQ(Registers(conn()).size(), 2);
   w.grdKrediTus->setCurrentRow(1);

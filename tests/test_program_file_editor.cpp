@@ -567,7 +567,7 @@ TEST_F(ProgramFileEditor, MealVoucherFirms) {
   // A failed delete: "Hata :" and the server's text, the list unchanged.
   RefuseStatements(conn(), "POS_YEMEK_CEKI_KARTI_FIRMALARI", "DELETE");
   w.btnDel->click();
-  EXPECT_EQ(said(), QStringList({"Hata :reddedildi"}));
+  EXPECT_EQ(said(), QStringList({"Hata :Yemek Çeki silinemedi, sunucu kabul etmedi:\nreddedildi"}));
   EXPECT_EQ(w.grdYemek->rows()->rowCount(), 1);
   AllowStatements(conn(), "POS_YEMEK_CEKI_KARTI_FIRMALARI");
   w.btnDel->click();

@@ -108,7 +108,7 @@ void DefinitionDialog::btnDelClick() {
   try {
     dmdPrj->ConnDB.callProc(texts_.deleteProc, {{QStringLiteral("@ID"), key_->text()}});
   } catch (const db::DbError& e) {
-    throw db::DbError((QStringLiteral("Hata :") + e.text()).toStdString());
+    throw definitions::InputRefused(definitions::DeleteErrorText(texts_.caption, e.text()));
   }
   ReopenList();
   ui::showMessage(QStringLiteral("Kayıt Silindi."));

@@ -65,6 +65,13 @@ QString SaveErrorText(const QString& what, const QString& serverText) {
   return QStringLiteral("%1 kaydedilemedi, sunucu kabul etmedi:\n%2").arg(what, serverText);
 }
 
+QString DeleteErrorText(const QString& what, const QString& serverText) {
+  if (serverText == serverText.toUpper()) return QStringLiteral("Hata :") + serverText;
+  if (serverText.contains(QLatin1String("foreign key")))
+    return QStringLiteral("Hata :%1 silinemedi, başka kayıtlar bu kayda bağlı:\n%2").arg(what, serverText);
+  return QStringLiteral("Hata :%1 silinemedi, sunucu kabul etmedi:\n%2").arg(what, serverText);
+}
+
 QString FieldsState(const QWidget* page) {
   QStringList parts;
   for (const QWidget* w : page->findChildren<QWidget*>()) {

@@ -53,6 +53,9 @@ QString TurkishNumber(double value, int decimals);
 // they are; the server's own text comes after a Turkish line that names what
 // was being saved.
 QString SaveErrorText(const QString& what, const QString& serverText);
+// The same for a delete, after "Hata :"; a row that other rows still refer
+// to is said to be so.
+QString DeleteErrorText(const QString& what, const QString& serverText);
 
 // The values the user can edit on a page, as one text: comparing two of them
 // tells whether anything was changed.

@@ -103,7 +103,7 @@ void TfrmProgramDosyasi::DeleteRow(const QString& proc, const db::Params& params
   try {
     dmdPrj->ConnDB.callProc(proc, params);
   } catch (const db::DbError& e) {
-    throw db::DbError((QStringLiteral("Hata :") + e.text()).toStdString());
+    throw definitions::InputRefused(definitions::DeleteErrorText(PageCaption(grid->parentWidget()), e.text()));
   }
   OpenList(grid);
   ui::showMessage(kDeleted);
