@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QLocale>
 #include <QStyle>
 #include <QStyleOptionFrame>
