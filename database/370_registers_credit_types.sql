@@ -26,14 +26,25 @@ GO
 -- Updates the register with key @ID, or adds one when @ID is NULL. A register
 -- number, or a non-empty serial number, that another register already uses is
 -- refused: two registers with one number would write the same transaction
--- files. Serial numbers compare without regard to case and trailing blanks.
--- A serial number longer than the column is refused, never cut, and so is an
--- update whose register no longer exists. Nothing is written on a refusal.
+-- files. Serial numbers compare by Turkish letter case rules (TR_CI) without
+-- regard to trailing blanks. A missing register number, one outside 0-255, a
+-- serial number that starts with a blank or is longer than the column (never
+-- cut) are refused, and so is an update whose register no longer exists.
+-- Nothing is written on a refusal.
 CREATE OR REPLACE FUNCTION SP_KASA_INSERT_UPDATE("@ID" int DEFAULT NULL,
                                                  "@REGISTERCODE" varchar(12) DEFAULT NULL,
                                                  "@CASHREGISTERNO" smallint DEFAULT NULL)
 RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
+  IF "@CASHREGISTERNO" IS NULL THEN
+    RAISE EXCEPTION USING MESSAGE = 'KASA NUMARASI BOS OLAMAZ';
+  END IF;
+  IF "@CASHREGISTERNO" NOT BETWEEN 0 AND 255 THEN
+    RAISE EXCEPTION USING MESSAGE = 'KASA NUMARASI 0 ILE 255 ARASINDA OLMALI';
+  END IF;
+  IF "@REGISTERCODE" LIKE ' %' THEN
+    RAISE EXCEPTION USING MESSAGE = 'SERI NUMARASI BOSLUKLA BASLAYAMAZ';
+  END IF;
   IF length("@REGISTERCODE") > 12 THEN
     RAISE EXCEPTION USING MESSAGE = 'SERI NUMARASI EN FAZLA 12 KARAKTER OLABILIR';
   END IF;
@@ -46,7 +57,7 @@ BEGIN
   END IF;
   IF rtrim(coalesce("@REGISTERCODE", ''), ' ') <> ''
      AND EXISTS (SELECT 1 FROM SERVER_CASHREGISTER C
-                 WHERE upper(rtrim(C.REGISTERCODE, ' ')) = upper(rtrim("@REGISTERCODE", ' '))
+                 WHERE rtrim(C.REGISTERCODE, ' ') COLLATE TR_CI = rtrim("@REGISTERCODE", ' ') COLLATE TR_CI
                    AND ("@ID" IS NULL OR C.SERVERCASHREGISTERID <> "@ID")) THEN
     RAISE EXCEPTION USING MESSAGE = 'BU SERI NUMARASI KULLANILMIS';
   END IF;

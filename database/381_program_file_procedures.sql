@@ -67,7 +67,8 @@ RETURNS SETOF POS_KREDI LANGUAGE sql STABLE AS $$
 $$
 GO
 /****** Object:  StoredProcedure SP_POS_KREDI_INSERT_UPDATE: a new credit key ******/
--- without @ID, else the key's number and text.
+-- without @ID, else the key's number and text; an update whose key no longer
+-- exists is refused.
 CREATE OR REPLACE FUNCTION SP_POS_KREDI_INSERT_UPDATE("@ID" int DEFAULT NULL, "@Tus_No" tinyint DEFAULT NULL,
                                                       "@Info" varchar(20) DEFAULT NULL)
 RETURNS void LANGUAGE plpgsql AS $$
@@ -77,6 +78,9 @@ BEGIN
     VALUES ("@Tus_No", "@Info", FIRST_SERVERCOMPANYID(), false, NULL, 1);
   ELSE
     UPDATE POS_KREDI SET Tus_No = "@Tus_No", Info = "@Info" WHERE ID = "@ID";
+    IF NOT FOUND THEN
+      RAISE EXCEPTION USING MESSAGE = 'KAYDEDILECEK KREDILI TUS BULUNAMADI';
+    END IF;
   END IF;
 END $$
 GO
@@ -95,7 +99,8 @@ RETURNS SETOF POS_VERGI LANGUAGE sql STABLE AS $$
 $$
 GO
 /****** Object:  StoredProcedure SP_POS_VERGI_INSERT_UPDATE: a VAT department, ******/
--- in the VAT group of its rate (a new group when the rate has none).
+-- in the VAT group of its rate (a new group when the rate has none). A negative
+-- rate, and an update whose department no longer exists, are refused.
 CREATE OR REPLACE FUNCTION SP_POS_VERGI_INSERT_UPDATE("@ID" int DEFAULT NULL, "@Dep_No" tinyint DEFAULT NULL,
                                                       "@Oran" numeric(4,2) DEFAULT NULL,
                                                       "@Ad" varchar(20) DEFAULT NULL,
@@ -106,6 +111,9 @@ DECLARE
   v_grup tinyint;
   v_gida_disi boolean := NOT coalesce("@Gida", false);
 BEGIN
+  IF v_oran < 0 THEN
+    RAISE EXCEPTION USING MESSAGE = 'KDV ORANI EKSI OLAMAZ';
+  END IF;
   LOCK TABLE POS_VERGI_GRUP IN SHARE ROW EXCLUSIVE MODE;
   SELECT G.Grup_No INTO v_grup FROM POS_VERGI_GRUP G WHERE G.Oran = v_oran ORDER BY G.ID LIMIT 1;
   IF NOT FOUND THEN
@@ -121,6 +129,9 @@ BEGIN
     SET Dep_No = "@Dep_No", Oran = v_oran, Ad = "@Ad", SERVERCOMPANYID = FIRST_SERVERCOMPANYID(),
         Gida = "@Gida", Gida_Disi = v_gida_disi, Gecersiz = false, Gecerlilik = 1, Grup_No = v_grup
     WHERE ID = "@ID";
+    IF NOT FOUND THEN
+      RAISE EXCEPTION USING MESSAGE = 'KAYDEDILECEK KDV DEPARTMANI BULUNAMADI';
+    END IF;
   END IF;
 END $$
 GO
@@ -148,12 +159,20 @@ $$
 GO
 /****** Object:  StoredProcedure SP_POS_ETIKET_INSERT_UPDATE: one labelled key ******/
 -- for every register; every key is then written again for the current
--- register list, so that each exists once per register.
-CREATE OR REPLACE FUNCTION SP_POS_ETIKET_INSERT_UPDATE("@Tus_No" tinyint, "@Barkod" varchar(30), "@GRUP_ID" int)
+-- register list, so that each exists once per register. @ONCEKI_Tus_No names
+-- the key an edit started from: when it no longer exists the save is refused.
+DROP FUNCTION IF EXISTS SP_POS_ETIKET_INSERT_UPDATE(tinyint, varchar, int)
+GO
+CREATE OR REPLACE FUNCTION SP_POS_ETIKET_INSERT_UPDATE("@Tus_No" tinyint, "@Barkod" varchar(30), "@GRUP_ID" int,
+                                                       "@ONCEKI_Tus_No" tinyint DEFAULT NULL)
 RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
   PERFORM REQUIRE_KASA('ETİKETLİ TUŞ');
   LOCK TABLE POS_ETIKET IN SHARE ROW EXCLUSIVE MODE;
+  IF "@ONCEKI_Tus_No" IS NOT NULL
+     AND NOT EXISTS (SELECT 1 FROM POS_ETIKET E WHERE E.Tus_No = "@ONCEKI_Tus_No") THEN
+    RAISE EXCEPTION USING MESSAGE = 'KAYDEDILECEK ETIKETLI TUS BULUNAMADI';
+  END IF;
   WITH KEYS AS (
     SELECT DISTINCT E.Tus_No, E.Barkod, E.GRUP_ID
     FROM POS_ETIKET E
@@ -187,11 +206,18 @@ GO
 /****** Object:  StoredProcedure SP_POS_ETIKET_GRUP_INSERT_UPDATE: names the ******/
 -- group of an order number, adding it when there is none. A new group's ID
 -- is one above every ID in use, by a group or by a key that outlived its
--- group, so that such keys never fall into the new group.
-CREATE OR REPLACE FUNCTION SP_POS_ETIKET_GRUP_INSERT_UPDATE("@Grup_Sira" int, "@Grup_Adi" varchar(20))
+-- group, so that such keys never fall into the new group. @ID names the group
+-- an edit started from: when it no longer exists the save is refused.
+DROP FUNCTION IF EXISTS SP_POS_ETIKET_GRUP_INSERT_UPDATE(int, varchar)
+GO
+CREATE OR REPLACE FUNCTION SP_POS_ETIKET_GRUP_INSERT_UPDATE("@Grup_Sira" int, "@Grup_Adi" varchar(20),
+                                                            "@ID" int DEFAULT NULL)
 RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
   LOCK TABLE POS_ETIKET_GRUP IN SHARE ROW EXCLUSIVE MODE;
+  IF "@ID" IS NOT NULL AND NOT EXISTS (SELECT 1 FROM POS_ETIKET_GRUP G WHERE G.ID = "@ID") THEN
+    RAISE EXCEPTION USING MESSAGE = 'KAYDEDILECEK ETIKET GRUBU BULUNAMADI';
+  END IF;
   UPDATE POS_ETIKET_GRUP SET Grup_Adi = "@Grup_Adi" WHERE Grup_Sira = "@Grup_Sira";
   IF NOT FOUND THEN
     INSERT INTO POS_ETIKET_GRUP (ID, Grup_Adi, Grup_Sira)
@@ -216,22 +242,37 @@ RETURNS SETOF POS_TERAZI LANGUAGE sql STABLE AS $$
 $$
 GO
 /****** Object:  StoredProcedure SP_POS_TERAZI_INSERT_UPDATE: the format of a ******/
--- barcode type and flag, replacing the one stored for them.
+-- barcode type and flag, replacing the one stored for them. @ONCEKI_Tip and
+-- @ONCEKI_Bayrak name the format an edit started from: when it no longer
+-- exists the save is refused.
+DROP FUNCTION IF EXISTS SP_POS_TERAZI_INSERT_UPDATE(varchar, tinyint, tinyint, tinyint)
+GO
 CREATE OR REPLACE FUNCTION SP_POS_TERAZI_INSERT_UPDATE("@Tip" varchar(1), "@Bayrak" tinyint, "@Kod" tinyint,
-                                                       "@Miktar" tinyint)
+                                                       "@Miktar" tinyint, "@ONCEKI_Tip" varchar(1) DEFAULT NULL,
+                                                       "@ONCEKI_Bayrak" tinyint DEFAULT NULL)
 RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
   LOCK TABLE POS_TERAZI IN SHARE ROW EXCLUSIVE MODE;
+  IF "@ONCEKI_Tip" IS NOT NULL
+     AND NOT EXISTS (SELECT 1 FROM POS_TERAZI T
+                     WHERE upper(T.Tip) = upper("@ONCEKI_Tip") AND T.Bayrak IS NOT DISTINCT FROM "@ONCEKI_Bayrak") THEN
+    RAISE EXCEPTION USING MESSAGE = 'KAYDEDILECEK TERAZI BAYRAGI BULUNAMADI';
+  END IF;
   DELETE FROM POS_TERAZI WHERE upper(Tip) = upper("@Tip") AND Bayrak = "@Bayrak";
   INSERT INTO POS_TERAZI (Tip, Bayrak, Kod, SERVERCOMPANYID, Miktar)
   VALUES ("@Tip", "@Bayrak", "@Kod", FIRST_SERVERCOMPANYID(), "@Miktar");
 END $$
 GO
-/****** Object:  StoredProcedure SP_POS_TERAZI_DELETE ******/
+/****** Object:  StoredProcedure SP_POS_TERAZI_DELETE: a format that is no ******/
+-- longer there is reported, so no one is told it was deleted.
 CREATE OR REPLACE FUNCTION SP_POS_TERAZI_DELETE("@Tip" varchar(1), "@Bayrak" tinyint)
-RETURNS void LANGUAGE sql AS $$
-  DELETE FROM POS_TERAZI WHERE upper(Tip) = upper("@Tip") AND Bayrak = "@Bayrak"
-$$
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM POS_TERAZI WHERE upper(Tip) = upper("@Tip") AND Bayrak IS NOT DISTINCT FROM "@Bayrak";
+  IF NOT FOUND THEN
+    RAISE EXCEPTION USING MESSAGE = 'SILINECEK TERAZI BAYRAGI BULUNAMADI';
+  END IF;
+END $$
 GO
 /****** Object:  StoredProcedure SP_POS_KOORDINAT_LIST: one row per document ******/
 -- type, as long as every register holds the same values.
@@ -245,14 +286,22 @@ LANGUAGE sql STABLE AS $$
 $$
 GO
 /****** Object:  StoredProcedure SP_POS_KOORDINAT_INSERT_UPDATE: the coordinates ******/
--- of a document type, written again for every register.
+-- of a document type, written again for every register. @ONCEKI_Tip names the
+-- type an edit started from: when it no longer exists the save is refused.
+DROP FUNCTION IF EXISTS SP_POS_KOORDINAT_INSERT_UPDATE(tinyint, tinyint, tinyint, tinyint, tinyint, tinyint,
+                                                       tinyint, tinyint)
+GO
 CREATE OR REPLACE FUNCTION SP_POS_KOORDINAT_INSERT_UPDATE("@Tip" tinyint, "@X1" tinyint, "@Y1" tinyint,
                                                           "@X2" tinyint, "@Y2" tinyint, "@X3" tinyint,
-                                                          "@Y3" tinyint, "@Satir" tinyint)
+                                                          "@Y3" tinyint, "@Satir" tinyint,
+                                                          "@ONCEKI_Tip" tinyint DEFAULT NULL)
 RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
   PERFORM REQUIRE_KASA('FATURA KOORDİNATLARI');
   LOCK TABLE POS_KOORDINAT IN SHARE ROW EXCLUSIVE MODE;
+  IF "@ONCEKI_Tip" IS NOT NULL AND NOT EXISTS (SELECT 1 FROM POS_KOORDINAT K WHERE K.Tip = "@ONCEKI_Tip") THEN
+    RAISE EXCEPTION USING MESSAGE = 'KAYDEDILECEK KOORDINAT BULUNAMADI';
+  END IF;
   DELETE FROM POS_KOORDINAT WHERE Tip = "@Tip";
   INSERT INTO POS_KOORDINAT (Sicil_No, Tip, X1, Y1, X2, Y2, X3, Y3, Satir, Kayit_Tarihi, SERVERCOMPANYID)
   SELECT C.REGISTERCODE, "@Tip", "@X1", "@Y1", "@X2", "@Y2", "@X3", "@Y3", "@Satir", GETDATE(),
@@ -262,11 +311,15 @@ BEGIN
 END $$
 GO
 /****** Object:  StoredProcedure SP_POS_KOORDINAT_DELETE: a document type on ******/
--- every register.
+-- every register; a type that is no longer there is reported.
 CREATE OR REPLACE FUNCTION SP_POS_KOORDINAT_DELETE("@Tip" tinyint)
-RETURNS void LANGUAGE sql AS $$
-  DELETE FROM POS_KOORDINAT WHERE Tip = "@Tip"
-$$
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM POS_KOORDINAT WHERE Tip = "@Tip";
+  IF NOT FOUND THEN
+    RAISE EXCEPTION USING MESSAGE = 'SILINECEK KOORDINAT BULUNAMADI';
+  END IF;
+END $$
 GO
 /****** Object:  StoredProcedure SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_LIST: one ******/
 -- meal-voucher firm or all.
@@ -281,7 +334,8 @@ LANGUAGE sql STABLE AS $$
 $$
 GO
 /****** Object:  StoredProcedure SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE: ******/
--- a new firm without @ID; an update keeps the values whose parameter is NULL.
+-- a new firm without @ID; an update keeps the values whose parameter is NULL
+-- and is refused when the firm no longer exists.
 CREATE OR REPLACE FUNCTION SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE(
   "@ID" int DEFAULT NULL, "@Firma_No" smallint DEFAULT NULL, "@Firma" varchar(50) DEFAULT NULL,
   "@Satir1" varchar(42) DEFAULT NULL, "@Satir2" varchar(42) DEFAULT NULL, "@KREDINO" int DEFAULT NULL)
@@ -298,6 +352,9 @@ BEGIN
         Satir2 = coalesce("@Satir2", Satir2),
         KREDINO = coalesce("@KREDINO", KREDINO)
     WHERE ID = "@ID";
+    IF NOT FOUND THEN
+      RAISE EXCEPTION USING MESSAGE = 'KAYDEDILECEK FIRMA BULUNAMADI';
+    END IF;
   END IF;
 END $$
 GO

@@ -126,8 +126,9 @@ TEST_F(KasaTanimTest, FirstShowOpensTheListAndFillsTheFieldsFromTheFirstRow) {
   EXPECT_EQ(w.edtKasaNo->value(), 9);
   EXPECT_EQ(w.edtSeriNo->text(), "AB 12");
   EXPECT_FALSE(w.edtKasaID->isVisible());
-  EXPECT_EQ(w.edtKasaNo->maximum(), 255);
-  EXPECT_EQ(w.edtSeriNo->maxLength(), 12);
+  // Input is taken whole and checked on save, never cut or clamped unseen.
+  EXPECT_GT(w.edtKasaNo->maximum(), 255);
+  EXPECT_GT(w.edtSeriNo->maxLength(), 12);
   for (QPushButton* b : {w.btnNew, w.btnDel, w.btnSaveProg, w.btnCancel}) {
     EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(b->autoDefault());
@@ -144,9 +145,10 @@ TEST_F(KasaTanimTest, FirstShowOpensTheListAndFillsTheFieldsFromTheFirstRow) {
   EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 2);
 }
 
-TEST_F(KasaTanimTest, NewProposesTheFirstListedNumberPlusOne) {
+TEST_F(KasaTanimTest, NewProposesAFreeNumber) {
+  // One above the highest in use; the lowest free one when 255 is in use.
   const struct { const char* numbers; int proposed; } cases[] = {
-      {"1,2,3", 2}, {"", 1}, {"255,1", 255}, {"7,200", 8}};
+      {"1,2,3", 4}, {"", 1}, {"255,1", 0}, {"0,255,1", 2}, {"7,200", 201}, {"3,1", 4}};
   for (const auto& c : cases) {
     conn().exec("DELETE FROM SERVER_CASHREGISTER");
     int key = 1;
@@ -165,6 +167,48 @@ TEST_F(KasaTanimTest, NewProposesTheFirstListedNumberPlusOne) {
     delete window;
   }
   EXPECT_EQ(Rows(conn(), "SELECT count(*) FROM SERVER_CASHREGISTER"), QStringList({"2"}));  // nothing written
+}
+
+TEST(DefinitionRules, AFreeRegisterNumberIsOneAboveTheHighestOrTheLowestFree) {
+  QVector<int> all;
+  for (int n = 0; n <= 255; ++n) all << n;
+  QVector<int> allBut17 = all;
+  allBut17.removeAll(17);
+  const struct { QVector<int> used; int proposed; } cases[] = {
+      {{}, 1}, {{0}, 1}, {{5, 2}, 6}, {{254}, 255}, {{255}, 0}, {{255, 0, 1, 3}, 2}, {allBut17, 17}, {all, 255}};
+  for (const auto& c : cases) EXPECT_EQ(definitions::ProposeFreeNumber(c.used, 255), c.proposed) << c.used.size();
+}
+
+// The serial number is taken whole: its blanks go, and more than 12
+// characters are refused with the procedure's message, never cut.
+TEST_F(KasaTanimTest, SerialNumberIsTakenWholeAndALongOneRefused) {
+  TfrmKasaTanim& w = open();
+  const struct {
+    const char* typed;
+    const char* stored;  // nullptr: refused
+  } cases[] = {
+      {"XY 12 34 56 78 90", "XY1234567890"},
+      {"ABCDEFGHIJKLMNOP", nullptr},
+      {"AB 12345 678901", nullptr},
+      {"ÇĞ 1234 5678", "ÇĞ12345678"},
+  };
+  int no = 1;
+  for (const auto& k : cases) {
+    w.btnNew->click();
+    w.edtKasaNo->setValue(no);
+    w.edtSeriNo->insert(QString::fromUtf8(k.typed));  // as typed: a maximum length would cut it
+    EXPECT_EQ(w.edtSeriNo->text(), QString::fromUtf8(k.typed));  // nothing cut while typing
+    const QStringList before = Registers(conn());
+    w.btnSaveProg->click();
+    if (k.stored) {
+      EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."})) << k.typed;
+      EXPECT_EQ(Registers(conn()).last(), QString("%1|%2").arg(no++).arg(QString::fromUtf8(k.stored)));
+    } else {
+      EXPECT_EQ(said(), QStringList({"SERI NUMARASI EN FAZLA 12 KARAKTER OLABILIR"})) << k.typed;
+      EXPECT_EQ(Registers(conn()), before);
+      EXPECT_EQ(w.edtSeriNo->text(), QString::fromUtf8(k.typed));  // the input stays
+    }
+  }
 }
 
 TEST_F(KasaTanimTest, SaveInsertsWithoutBlanksThenUpdatesByKey) {
@@ -216,7 +260,8 @@ TEST_F(KasaTanimTest, DeleteAsksFirstAndReportsARefusalAfterHata) {
   w.btnDel->click();  // register 1 has a message
   const QStringList refused = said();
   ASSERT_EQ(refused.size(), 1);
-  EXPECT_TRUE(refused[0].startsWith("Hata :update or delete on table \"server_cashregister\" violates foreign key"))
+  EXPECT_TRUE(refused[0].startsWith("Hata :Kasa Tanımları silinemedi, başka kayıtlar bu kayda bağlı:\n"
+                                    "update or delete on table \"server_cashregister\" violates foreign key"))
       << refused[0].toStdString();
   EXPECT_EQ(Registers(conn()).size(), 2);
   w.grdKrediTus->setCurrentRow(1);
@@ -279,7 +324,7 @@ TEST_F(PosKrediTanimTest, StartsWithNoBankAndShowsTheListColumns) {
   EXPECT_EQ(w.cbxBkmNo->count(), 54);
   EXPECT_FALSE(w.cbxBkmNo->isEditable());
   EXPECT_EQ(w.cbxBkmNo->itemText(49), "Kuveyt Türk");
-  EXPECT_EQ(w.edtKrediNo->maximum(), 99);
+  EXPECT_GT(w.edtKrediNo->maximum(), 99);  // 0 to 99 is checked on save, naming the field
   EXPECT_TRUE(w.grdList->emptyTextShown());
   // The empty list reads as an empty row.
   EXPECT_EQ(w.cbxBkmNo->currentIndex(), 0);

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "definitions/ProgramDosyasiRules.h"
 #include "definitions/untProgramDosyasi.h"
+#include "platform/ListGrid.h"
 #include "dmMain.h"
 #include "untGeneral.h"
 #include "untMain.h"
@@ -106,8 +107,6 @@ TEST_F(ProgramFileEditor, EmptyDatabaseOpensWithEmptyFieldsAndRefusesPerRegister
   EXPECT_EQ(w.cbxTip->currentText(), "Gramajlı Barkod");
   EXPECT_EQ(w.cbxBelgeTipi->currentText(), "Fatura");
   EXPECT_EQ(w.lstKasa->count(), 0);
-  EXPECT_EQ(w.edtKrediNo->minimum(), 0);
-  EXPECT_EQ(w.edtKrediNo->maximum(), 99);
   EXPECT_TRUE(said().isEmpty());
 
   // Nothing to send to: the settings buttons ask for a register, the meal
@@ -182,7 +181,10 @@ TEST_F(ProgramFileEditor, FilledDatabaseCopiesEachListsFirstRowIntoItsPage) {
   EXPECT_EQ(w.edtKrediTusID->text(), "1");
 
   EXPECT_EQ(w.edtDeptNo->value(), 2);
-  EXPECT_EQ(w.edtDeptOran->value(), 8);  // the rate's whole part
+  // The rate with its decimals, the Turkish way, in the field and the list.
+  EXPECT_EQ(w.edtDeptOran->value(), 8.75);
+  EXPECT_EQ(w.edtDeptOran->text(), "8,75");
+  EXPECT_EQ(w.grdDept->rows()->index(0, 1).data().toString(), "8,75");
   EXPECT_EQ(w.edtDeptAd->text(), "Ekmek");
   EXPECT_TRUE(w.chkDeptGida->isChecked());
   EXPECT_EQ(w.grdDept->rows()->index(0, 3).data(Qt::CheckStateRole).toInt(), Qt::Checked);
@@ -347,13 +349,11 @@ TEST_F(ProgramFileEditor, CreditKeysAndVatDepartments) {
   w.edtKrediTusAciklama->setText("Nakit TL");
   w.btnSaveProg->click();
   EXPECT_EQ(rows("SELECT ID, Tus_No, Info FROM POS_KREDI"), QStringList({"1|3|Nakit TL"}));
-  // A key number above 255: the server's error, the list as it was.
+  // A key number above 255: refused by name, the list as it was.
   w.btnNew->click();
   w.edtKrediTusNo->setValue(256);
   w.btnSaveProg->click();
-  ASSERT_EQ(prompter.messages.size(), 2);
-  EXPECT_NE(prompter.messages[1].indexOf("tinyint"), -1) << prompter.messages[1].toStdString();
-  said();
+  EXPECT_EQ(said(), QStringList({kSaved, "Tuş No 0 ile 255 arasında olmalı."}));
   EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 1);
   EXPECT_EQ(rows("SELECT count(*) FROM POS_KREDI"), QStringList({"1"}));
   // Delete the row last copied into the fields.
@@ -384,9 +384,7 @@ TEST_F(ProgramFileEditor, CreditKeysAndVatDepartments) {
   EXPECT_EQ(w.edtDeptID->text(), "1");
   w.edtDeptOran->setValue(100);
   w.btnSaveProg->click();
-  ASSERT_EQ(prompter.messages.size(), 1);
-  EXPECT_NE(prompter.messages[0].indexOf("overflow"), -1) << prompter.messages[0].toStdString();
-  said();
+  EXPECT_EQ(said(), QStringList({"Oran (%) 0 ile 99,99 arasında olmalı."}));
   EXPECT_EQ(rows("SELECT Oran::text FROM POS_VERGI"), QStringList({"10.00"}));
   EXPECT_EQ(w.edtDeptOran->value(), 100);  // the list was not reopened
   w.btnDel->click();
@@ -500,12 +498,9 @@ TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
   w.btnSaveProg->click();
   EXPECT_EQ(w.grdTerazi->rows()->rowCount(), 1);
   w.grdTerazi->setCurrentRow(0);
+  prompter.answers.push_back(true);
   w.btnDel->click();
-  ASSERT_EQ(prompter.messages.size(), 3);
-  EXPECT_EQ(prompter.messages[0], kSaved);
-  EXPECT_NE(prompter.messages[1].indexOf("tinyint"), -1) << prompter.messages[1].toStdString();
-  EXPECT_EQ(prompter.messages[2], kDeleted);
-  said();
+  EXPECT_EQ(said(), QStringList({kSaved, "Barkod Başlangıç Değeri 0 ile 255 arasında olmalı.", kDeleted}));
   EXPECT_EQ(rows("SELECT count(*) FROM POS_TERAZI"), QStringList({"0"}));
   w.btnDel->click();
   EXPECT_EQ(said(), QStringList({kChooseRow}));
@@ -530,6 +525,7 @@ TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
   EXPECT_EQ(w.edtSatir->value(), 66);
   w.grdKoordinat->setCurrentRow(1);
   EXPECT_EQ(w.cbxBelgeTipi->currentIndex(), 4);
+  prompter.answers.push_back(true);
   w.btnDel->click();
   EXPECT_EQ(said(), QStringList({kSaved, kSaved, kDeleted}));
   EXPECT_EQ(rows("SELECT DISTINCT Tip FROM POS_KOORDINAT"), QStringList({"3"}));
@@ -549,9 +545,12 @@ TEST_F(ProgramFileEditor, MealVoucherFirms) {
   for (QLineEdit* e : {w.edtFirma, w.edtFisNotu1, w.edtFisNotu2, w.edtYemekCekiID}) EXPECT_EQ(e->text(), "");
   EXPECT_TRUE(w.edtFirma->hasFocus());
   w.btnNew->click();
-  EXPECT_EQ(w.edtKrediNo->value(), 99);  // its range ends at 99
+  EXPECT_EQ(w.edtKrediNo->value(), 99);  // New stops at 99
+  // 150 shows as typed and is refused by name.
   w.edtKrediNo->setValue(150);
-  EXPECT_EQ(w.edtKrediNo->value(), 99);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Kredi No 0 ile 99 arasında olmalı."}));
+  w.edtKrediNo->setValue(99);
   w.edtFirma->setText("Yemekçi");
   w.edtFisNotu1->setText(QString(42, u'a'));
   w.btnSaveProg->click();
@@ -561,15 +560,14 @@ TEST_F(ProgramFileEditor, MealVoucherFirms) {
   w.btnSaveProg->click();
   EXPECT_EQ(rows("SELECT ID, Firma_No, Firma, length(Satir1), Satir2, KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI"),
             QStringList({"1|6|Yemekçi|42|iki|99"}));
-  // A firm number outside the small-integer range: the server's error.
+  // A firm number outside the small-integer range: refused by name.
   w.edtFirmaNo->setValue(40000);
   w.btnSaveProg->click();
-  EXPECT_EQ(prompter.messages.size(), 2);
-  said();
+  EXPECT_EQ(said(), QStringList({kSaved, "Firma No -32768 ile 32767 arasında olmalı."}));
   // A failed delete: "Hata :" and the server's text, the list unchanged.
   RefuseStatements(conn(), "POS_YEMEK_CEKI_KARTI_FIRMALARI", "DELETE");
   w.btnDel->click();
-  EXPECT_EQ(said(), QStringList({"Hata :reddedildi"}));
+  EXPECT_EQ(said(), QStringList({"Hata :Yemek Çeki silinemedi, sunucu kabul etmedi:\nreddedildi"}));
   EXPECT_EQ(w.grdYemek->rows()->rowCount(), 1);
   AllowStatements(conn(), "POS_YEMEK_CEKI_KARTI_FIRMALARI");
   w.btnDel->click();
@@ -647,4 +645,160 @@ TEST_F(ProgramFileEditor, EnterMovesThroughTheHeaderAndTheMenuOpensTheWindow) {
   delete main;
   CanCloseMain = false;
   SetApplicationFolder(QString());
+}
+
+// New then Delete on the scale and coordinate pages deletes the highlighted
+// row, after a question that names it, not the row the New form describes;
+// "Kayıt Silindi." only when a row went.
+TEST_F(ProgramFileEditor, DeleteActsOnTheHighlightedRowAndSaysDeletedOnlyWhenOneWent) {
+  addRegisters({12});
+  call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "G"}, {"@Bayrak", 0}, {"@Kod", 5}, {"@Miktar", 5}});
+  call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "G"}, {"@Bayrak", 27}, {"@Kod", 5}, {"@Miktar", 5}});
+  for (int tip : {2, 3})
+    call("SP_POS_KOORDINAT_INSERT_UPDATE", {{"@Tip", tip}, {"@Satir", 60}, {"@X1", 1}, {"@Y1", 2}, {"@X2", 3},
+                                            {"@Y2", 4}, {"@X3", 5}, {"@Y3", 6}});
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+
+  w.pgGenel->setCurrentWidget(w.tbsTerazi);
+  w.grdTerazi->setCurrentRow(1);  // G/27
+  w.btnNew->click();              // the form now reads G/0
+  w.btnDel->click();              // No
+  EXPECT_EQ(prompter.questions.last(), "Gramajlı Barkod, başlangıç değeri 27 olan terazi bayrağını silmek istiyor musunuz?");
+  EXPECT_TRUE(said().isEmpty());
+  EXPECT_EQ(rows("SELECT Tip || Bayrak FROM POS_TERAZI ORDER BY Bayrak"), QStringList({"G0", "G27"}));
+  w.grdTerazi->setCurrentRow(1);
+  w.btnNew->click();
+  prompter.answers.push_back(true);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kDeleted}));
+  EXPECT_EQ(rows("SELECT Tip || Bayrak FROM POS_TERAZI"), QStringList({"G0"}));
+  // Gone meanwhile: no "Kayıt Silindi.".
+  conn().exec("DELETE FROM POS_TERAZI");
+  prompter.answers.push_back(true);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Hata :SILINECEK TERAZI BAYRAGI BULUNAMADI"}));
+
+  w.pgGenel->setCurrentWidget(w.tbsFatura);
+  w.grdKoordinat->setCurrentRow(1);  // type 3
+  w.btnNew->click();
+  w.cbxBelgeTipi->setCurrentIndex(0);  // the form now reads type 2
+  prompter.answers.push_back(true);
+  w.btnDel->click();
+  EXPECT_EQ(prompter.questions.last(), "İrsaliye belge tipinin koordinatlarını silmek istiyor musunuz?");
+  EXPECT_EQ(said(), QStringList({kDeleted}));
+  EXPECT_EQ(rows("SELECT DISTINCT Tip FROM POS_KOORDINAT"), QStringList({"2"}));
+  conn().exec("DELETE FROM POS_KOORDINAT");
+  prompter.answers.push_back(true);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Hata :SILINECEK KOORDINAT BULUNAMADI"}));
+}
+
+// A row another user deleted while it was in the fields is reported on Save,
+// not written anew nor reported as saved.
+TEST_F(ProgramFileEditor, SavingARowDeletedMeanwhileIsReported) {
+  addRegisters({12});
+  call("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", 4}, {"@Info", "Kart"}});
+  call("SP_POS_VERGI_INSERT_UPDATE", {{"@Dep_No", 2}, {"@Oran", 8}, {"@Ad", "Ekmek"}, {"@Gida", true}});
+  call("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 5}, {"@Grup_Adi", "Meyve"}});
+  call("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 7}, {"@Barkod", "1"}, {"@GRUP_ID", 1}});
+  call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "G"}, {"@Bayrak", 27}, {"@Kod", 5}, {"@Miktar", 5}});
+  call("SP_POS_KOORDINAT_INSERT_UPDATE", {{"@Tip", 2}, {"@Satir", 60}, {"@X1", 1}, {"@Y1", 2}, {"@X2", 3},
+                                          {"@Y2", 4}, {"@X3", 5}, {"@Y3", 6}});
+  call("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE", {{"@Firma_No", 3}, {"@Firma", "Yemekçi"}, {"@KREDINO", 7}});
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  const struct {
+    QWidget* page;
+    const char* table;
+    const char* error;
+  } cases[] = {
+      {w.tbsKredi, "POS_KREDI", "KAYDEDILECEK KREDILI TUS BULUNAMADI"},
+      {w.tbsDepartman, "POS_VERGI", "KAYDEDILECEK KDV DEPARTMANI BULUNAMADI"},
+      {w.tbsGrup, "POS_ETIKET_GRUP", "KAYDEDILECEK ETIKET GRUBU BULUNAMADI"},
+      {w.tbsEtiket, "POS_ETIKET", "KAYDEDILECEK ETIKETLI TUS BULUNAMADI"},
+      {w.tbsTerazi, "POS_TERAZI", "KAYDEDILECEK TERAZI BAYRAGI BULUNAMADI"},
+      {w.tbsFatura, "POS_KOORDINAT", "KAYDEDILECEK KOORDINAT BULUNAMADI"},
+      {w.tbsYemek, "POS_YEMEK_CEKI_KARTI_FIRMALARI", "KAYDEDILECEK FIRMA BULUNAMADI"},
+  };
+  for (const auto& k : cases) {
+    w.pgGenel->setCurrentWidget(k.page);
+    conn().exec(QStringLiteral("DELETE FROM %1").arg(k.table));
+    w.btnSaveProg->click();
+    EXPECT_EQ(said(), QStringList({k.error})) << k.table;
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM %1").arg(k.table)), QStringList({"0"})) << k.table;
+  }
+  // After New the same page inserts.
+  w.pgGenel->setCurrentWidget(w.tbsTerazi);
+  w.btnNew->click();
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({kSaved}));
+}
+
+// The scale page reads the type letter without regard to case; a coordinate
+// row of a type the list has no item for shows its number and is saved as it is.
+TEST_F(ProgramFileEditor, LowerCaseScaleTypeAndUnknownDocumentTypeShowAndSaveAsStored) {
+  addRegisters({12});
+  call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "t"}, {"@Bayrak", 29}, {"@Kod", 6}, {"@Miktar", 4}});
+  conn().exec("INSERT INTO POS_KOORDINAT (Sicil_No, Tip, X1, Y1, X2, Y2, X3, Y3, Satir)"
+              " VALUES ('SC12', 9, 1, 2, 3, 4, 5, 6, 60)");
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  EXPECT_EQ(w.cbxTip->currentText(), "Tutarlı Barkod");
+  EXPECT_EQ(w.cbxBelgeTipi->currentText(), "9");
+  w.pgGenel->setCurrentWidget(w.tbsFatura);
+  w.edtSatir->setValue(61);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({kSaved}));
+  EXPECT_EQ(rows("SELECT Tip, Satir FROM POS_KOORDINAT"), QStringList({"9|61"}));
+  EXPECT_EQ(w.cbxBelgeTipi->currentText(), "9");
+  w.pgGenel->setCurrentWidget(w.tbsTerazi);
+  w.edtKod->setValue(7);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({kSaved}));
+  EXPECT_EQ(rows("SELECT upper(Tip), Bayrak, Kod FROM POS_TERAZI"), QStringList({"T|29|7"}));
+}
+
+// Lists use their width: the last column takes what is left, and a barcode
+// of 30 digits shows whole.
+TEST_F(ProgramFileEditor, ListColumnsUseTheListsWidth) {
+  TfrmProgramDosyasi& w = open();
+  for (ListGrid* g : {w.grdKrediTus, w.grdDept, w.grdGrup, w.grdEtiket, w.grdTerazi, w.grdKoordinat, w.grdYemek}) {
+    g->parentWidget()->show();
+    int used = 0;
+    for (int i = 0; i < g->model()->columnCount(); ++i) used += g->columnWidth(i);
+    EXPECT_GE(used, g->viewport()->width() - 1);
+  }
+  const QFontMetrics fm(w.grdEtiket->font());
+  EXPECT_GE(w.grdEtiket->columnWidth(1), fm.horizontalAdvance(QString(30, u'8')) + 8);
+}
+
+// Delete on the label-group and labelled-key pages takes the highlighted
+// row, not the number New proposed in the field.
+TEST_F(ProgramFileEditor, GroupAndKeyDeletesTakeTheHighlightedRow) {
+  addRegisters({12});
+  call("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 1}, {"@Grup_Adi", "Bir"}});
+  call("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 2}, {"@Grup_Adi", "İki"}});
+  call("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 7}, {"@Barkod", "7"}, {"@GRUP_ID", 1}});
+  call("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 8}, {"@Barkod", "8"}, {"@GRUP_ID", 1}});
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  w.pgGenel->setCurrentWidget(w.tbsEtiket);
+  w.btnNew->click();  // proposes key 8 while key 7 is highlighted
+  EXPECT_EQ(w.edtTusNo->value(), 8);
+  w.btnDel->click();
+  EXPECT_EQ(rows("SELECT DISTINCT Tus_No FROM POS_ETIKET"), QStringList({"8"}));
+  w.pgGenel->setCurrentWidget(w.tbsGrup);
+  w.btnNew->click();  // proposes order number 2 while group 1 is highlighted
+  EXPECT_EQ(w.edtGrupSiraNo->value(), 2);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kDeleted, kDeleted}));
+  EXPECT_EQ(rows("SELECT Grup_Sira FROM POS_ETIKET_GRUP"), QStringList({"2"}));
+  // An emptied receipt limit is refused, not saved as 0.
+  w.pgGenel->setCurrentWidget(w.tbsBaslik);
+  w.edtLimit->clear();
+  prompter.answers.push_back(true);
+  w.btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Fiş Limiti boş bırakılamaz."}));
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"0"}));
 }

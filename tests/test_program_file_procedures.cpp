@@ -173,7 +173,8 @@ TEST_F(ProgramFileTest, CreditKeysInsertWithDefaultsAndUpdateNumberAndText) {
   c().callProc("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", 3}, {"@Info", "NAKİT"}});
   c().callProc("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", 3}, {"@Info", "AYNI NO"}});
   c().callProc("SP_POS_KREDI_INSERT_UPDATE", {{"@ID", 1}, {"@Tus_No", 255}, {"@Info", "KART"}});
-  c().callProc("SP_POS_KREDI_INSERT_UPDATE", {{"@ID", 99}, {"@Tus_No", 1}, {"@Info", "YOK"}});
+  EXPECT_EQ(failure("SP_POS_KREDI_INSERT_UPDATE", {{"@ID", 99}, {"@Tus_No", 1}, {"@Info", "YOK"}}),
+            "KAYDEDILECEK KREDILI TUS BULUNAMADI");
   EXPECT_EQ(list("SP_POS_KREDI_LIST"), QStringList({"255|KART|1|false|1|~|1", "3|AYNI NO|1|false|2|~|1"}));
   EXPECT_EQ(list("SP_POS_KREDI_LIST", {{"@ID", 2}}), QStringList({"3|AYNI NO|1|false|2|~|1"}));
   const struct {
@@ -485,3 +486,65 @@ TEST_F(ProgramFileTest, WritersOfATableWaitForEachOtherReadersDoNot) {
 }
 
 }  // namespace
+
+// A row that another user deleted meanwhile is not written anew, nor is a
+// delete that found nothing reported as done.
+TEST_F(ProgramFileTest, SavesAndDeletesOfVanishedRowsAreRefused) {
+  c().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'S1')");
+  c().callProc("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 1}, {"@Grup_Adi", "Meyve"}});  // ID 1
+  c().callProc("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 7}, {"@Barkod", "1"}, {"@GRUP_ID", 1}});
+  c().callProc("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "g"}, {"@Bayrak", 27}, {"@Kod", 5}, {"@Miktar", 5}});
+  db::Params koordinat{{"@Tip", 2}, {"@Satir", 1}};
+  for (const char* n : {"@X1", "@Y1", "@X2", "@Y2", "@X3", "@Y3"}) koordinat.append({n, 1});
+  c().callProc("SP_POS_KOORDINAT_INSERT_UPDATE", koordinat);
+  const QString everything =
+      "SELECT (SELECT count(*) FROM POS_KREDI) || '/' || (SELECT count(*) FROM POS_VERGI) || '/' ||"
+      " (SELECT string_agg(ID || ':' || Grup_Sira || Grup_Adi, ',') FROM POS_ETIKET_GRUP) || '/' ||"
+      " (SELECT string_agg(Tus_No || Barkod, ',') FROM POS_ETIKET) || '/' ||"
+      " (SELECT string_agg(Tip || Bayrak || ':' || Kod, ',') FROM POS_TERAZI) || '/' ||"
+      " (SELECT string_agg(Tip || ':' || Satir, ',') FROM POS_KOORDINAT) || '/' ||"
+      " (SELECT count(*) FROM POS_YEMEK_CEKI_KARTI_FIRMALARI)";
+  const QStringList before = Rows(c(), everything);
+  db::Params koordinatOf9 = koordinat;
+  koordinatOf9.append({"@ONCEKI_Tip", 3});
+  const struct {
+    const char* proc;
+    db::Params params;
+    const char* error;
+  } cases[] = {
+      {"SP_POS_KREDI_INSERT_UPDATE", {{"@ID", 5}, {"@Tus_No", 1}, {"@Info", "x"}}, "KAYDEDILECEK KREDILI TUS BULUNAMADI"},
+      {"SP_POS_VERGI_INSERT_UPDATE", {{"@ID", 5}, {"@Dep_No", 1}, {"@Oran", 8}, {"@Ad", "x"}, {"@Gida", true}},
+       "KAYDEDILECEK KDV DEPARTMANI BULUNAMADI"},
+      {"SP_POS_VERGI_INSERT_UPDATE", {{"@Dep_No", 1}, {"@Oran", -5}, {"@Ad", "x"}, {"@Gida", true}},
+       "KDV ORANI EKSI OLAMAZ"},
+      {"SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 1}, {"@Grup_Adi", "x"}, {"@ID", 5}},
+       "KAYDEDILECEK ETIKET GRUBU BULUNAMADI"},
+      {"SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 8}, {"@Barkod", "2"}, {"@GRUP_ID", 1}, {"@ONCEKI_Tus_No", 9}},
+       "KAYDEDILECEK ETIKETLI TUS BULUNAMADI"},
+      {"SP_POS_TERAZI_INSERT_UPDATE",
+       {{"@Tip", "G"}, {"@Bayrak", 27}, {"@Kod", 6}, {"@Miktar", 6}, {"@ONCEKI_Tip", "G"}, {"@ONCEKI_Bayrak", 28}},
+       "KAYDEDILECEK TERAZI BAYRAGI BULUNAMADI"},
+      {"SP_POS_KOORDINAT_INSERT_UPDATE", koordinatOf9, "KAYDEDILECEK KOORDINAT BULUNAMADI"},
+      {"SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE", {{"@ID", 5}, {"@Firma", "x"}}, "KAYDEDILECEK FIRMA BULUNAMADI"},
+      {"SP_POS_TERAZI_DELETE", {{"@Tip", "G"}, {"@Bayrak", 0}}, "SILINECEK TERAZI BAYRAGI BULUNAMADI"},
+      {"SP_POS_KOORDINAT_DELETE", {{"@Tip", 3}}, "SILINECEK KOORDINAT BULUNAMADI"},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(failure(k.proc, k.params), k.error) << k.proc;
+    EXPECT_EQ(Rows(c(), everything), before) << k.proc;
+  }
+  // The rows an edit started from still there: the saves go through, the
+  // scale type letter case aside.
+  EXPECT_EQ(failure("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 1}, {"@Grup_Adi", "Sebze"}, {"@ID", 1}}),
+            "<no error>");
+  EXPECT_EQ(failure("SP_POS_ETIKET_INSERT_UPDATE",
+                    {{"@Tus_No", 7}, {"@Barkod", "3"}, {"@GRUP_ID", 1}, {"@ONCEKI_Tus_No", 7}}),
+            "<no error>");
+  EXPECT_EQ(failure("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "G"}, {"@Bayrak", 27}, {"@Kod", 6}, {"@Miktar", 6},
+                                                    {"@ONCEKI_Tip", "G"}, {"@ONCEKI_Bayrak", 27}}),
+            "<no error>");
+  koordinat.append({"@ONCEKI_Tip", 2});
+  EXPECT_EQ(failure("SP_POS_KOORDINAT_INSERT_UPDATE", koordinat), "<no error>");
+  EXPECT_EQ(Rows(c(), everything), QStringList({"0/0/1:1Sebze/73/G27:6/2:1/0"}));
+  EXPECT_EQ(failure("SP_POS_TERAZI_DELETE", {{"@Tip", "g"}, {"@Bayrak", 27}}), "<no error>");
+}

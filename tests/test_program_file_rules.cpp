@@ -11,7 +11,7 @@ TEST(ProgramFileRules, ChoiceCodes) {
   EXPECT_EQ(TeraziTipKodu(1), "A");
   EXPECT_EQ(TeraziTipKodu(2), "T");
   EXPECT_EQ(TeraziTipKodu(-1), "");
-  for (const auto& [kod, index] : {std::pair{"G", 0}, {"A", 1}, {"T", 2}, {"g", -1}, {"X", -1}, {"", -1}})
+  for (const auto& [kod, index] : {std::pair{"G", 0}, {"A", 1}, {"T", 2}, {"g", 0}, {"a", 1}, {"t", 2}, {"X", -1}, {"", -1}})
     EXPECT_EQ(TeraziTipIndex(kod), index) << kod;
   EXPECT_EQ(BelgeTipleri().size(), 5);
   EXPECT_EQ(BelgeTipleri().last(), "");

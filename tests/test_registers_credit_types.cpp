@@ -159,6 +159,43 @@ TEST(KasaProcedures, RefusalsWriteNothing) {
   EXPECT_EQ(Rows(c, "SELECT count(*) FROM SERVER_CASHREGISTER WHERE DATEMODIFIED IS NOT NULL"), QStringList({"0"}));
 }
 
+// Whoever calls: no register without a number or outside 0-255, no serial
+// number that starts with a blank; serial numbers are one when Turkish letter
+// case rules make them one ("istanbul" is "İSTANBUL", "ıstanbul" is not).
+TEST(KasaProcedures, NumberRangeLeadingBlanksAndTurkishCase) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  auto& c = t.conn();
+  c.exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'İSTANBUL'), (2, 'IRMAK')");
+  const QVariant null;
+  const struct {
+    QVariant code, no;
+    const char* error;  // "" when accepted
+  } cases[] = {
+      {"AA", null, "KASA NUMARASI BOS OLAMAZ"},
+      {"AA", 256, "KASA NUMARASI 0 ILE 255 ARASINDA OLMALI"},
+      {"AA", -1, "KASA NUMARASI 0 ILE 255 ARASINDA OLMALI"},
+      {" AA", 9, "SERI NUMARASI BOSLUKLA BASLAYAMAZ"},
+      {"istanbul", 9, kSeriNoUsed},
+      {"İstanbul  ", 9, kSeriNoUsed},
+      {"ırmak", 9, kSeriNoUsed},
+      {"ıstanbul", 9, ""},
+      {"irmak", 10, ""},
+      {"ZZ", 0, ""},
+      {"YY", 255, ""},
+  };
+  for (const auto& k : cases) {
+    const QStringList before = KasaList(c);
+    const QString error = Call(c, "SP_KASA_INSERT_UPDATE", {{"@REGISTERCODE", k.code}, {"@CASHREGISTERNO", k.no}});
+    EXPECT_EQ(error, k.error) << k.code.toString().toStdString() << " " << k.no.toString().toStdString();
+    if (!error.isEmpty()) {
+      EXPECT_EQ(KasaList(c), before);
+    }
+  }
+  EXPECT_EQ(Rows(c, "SELECT REGISTERCODE FROM SERVER_CASHREGISTER ORDER BY SERVERCASHREGISTERID"),
+            QStringList({"İSTANBUL", "IRMAK", "ıstanbul", "irmak", "ZZ", "YY"}));
+}
+
 TEST(KasaProcedures, AcceptedSavesKeepingOwnValuesOrEmptySerials) {
   REQUIRE_TEST_SERVER();
   TestDatabase t;

@@ -1,5 +1,6 @@
 #include "definitions/DefinitionDialog.h"
 
+#include "definitions/EditorChecks.h"
 #include "dmMain.h"
 #include "platform/Prompter.h"
 #include "untGeneral.h"
@@ -89,7 +90,11 @@ void DefinitionDialog::FormShow() {
 void DefinitionDialog::SaveAndReopen(const QString& proc, db::Params params) {
   // The server turns the key's text into its number.
   if (!key_->text().isEmpty()) params.prepend({QStringLiteral("@ID"), key_->text()});
-  dmdPrj->ConnDB.callProc(proc, params);
+  try {
+    dmdPrj->ConnDB.callProc(proc, params);
+  } catch (const db::DbError& e) {
+    throw definitions::InputRefused(definitions::SaveErrorText(texts_.caption, e.text()));
+  }
   ReopenList();
   ui::showMessage(QStringLiteral("Kayıt Yapıldı."));
 }
@@ -103,10 +108,20 @@ void DefinitionDialog::btnDelClick() {
   try {
     dmdPrj->ConnDB.callProc(texts_.deleteProc, {{QStringLiteral("@ID"), key_->text()}});
   } catch (const db::DbError& e) {
-    throw db::DbError((QStringLiteral("Hata :") + e.text()).toStdString());
+    throw definitions::InputRefused(definitions::DeleteErrorText(texts_.caption, e.text()));
   }
   ReopenList();
   ui::showMessage(QStringLiteral("Kayıt Silindi."));
 }
 
 void DefinitionDialog::btnCancelClick() { close(); }
+
+bool DefinitionDialog::HasUnsavedChanges() const { return definitions::FieldsState(sTabSheet2) != cleanState_; }
+
+void DefinitionDialog::MarkClean() { cleanState_ = definitions::FieldsState(sTabSheet2); }
+
+// Escape, "Kapat" and the close box all come here.
+void DefinitionDialog::reject() {
+  if (!definitions::MayDiscardChanges(HasUnsavedChanges())) return;
+  QDialog::reject();
+}

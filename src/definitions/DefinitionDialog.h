@@ -3,8 +3,9 @@
 // the fields above the list, and "&Yeni", "&Sil", "Kaydet", "Kapat" along the
 // bottom. Enter moves to the next field. The list is opened on the first
 // show and reopened after every New, Save and Delete; a hidden edit holds
-// the key of the row in the fields, empty for a new one. Everything runs on
-// the shared connection.
+// the key of the row in the fields, empty for a new one. Escape, "Kapat" and
+// the close box ask before edits not yet saved are dropped. Everything runs
+// on the shared connection.
 #include "platform/Database.h"
 
 #include <QDialog>
@@ -33,6 +34,8 @@ class DefinitionDialog : public QDialog {
   virtual void btnSaveProgClick() = 0;
   void btnDelClick();
   void btnCancelClick();
+  // The fields differ from the row (or the proposal) last put into them.
+  bool HasUnsavedChanges() const;
 
  protected:
   struct Texts {
@@ -58,10 +61,15 @@ class DefinitionDialog : public QDialog {
   // it was and goes to the error box.
   void SaveAndReopen(const QString& proc, db::Params params);
 
+  // The fields as they are now count as saved.
+  void MarkClean();
+
   void showEvent(QShowEvent* event) override;
+  void reject() override;
 
  private:
   Texts texts_;
   QGridLayout* fields_ = nullptr;
   QLineEdit* key_ = nullptr;
+  QString cleanState_;
 };

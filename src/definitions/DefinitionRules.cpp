@@ -6,6 +6,15 @@ namespace definitions {
 
 int ProposeNextNumber(int shown, int maximum) { return std::min(shown + 1, maximum); }
 
+int ProposeFreeNumber(const QVector<int>& used, int maximum) {
+  if (used.isEmpty()) return 1;
+  const int highest = *std::max_element(used.begin(), used.end());
+  if (highest < maximum) return std::max(highest + 1, 0);
+  for (int n = 0; n <= maximum; ++n)
+    if (!used.contains(n)) return n;
+  return maximum;
+}
+
 QString RegisterCodeFromInput(const QString& typed) {
   QString code = typed;
   code.remove(u' ');

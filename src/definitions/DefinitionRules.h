@@ -3,12 +3,19 @@
 // windows: what New proposes, what a save sends, what it refuses, and the
 // fixed list of banks with their acquirer codes.
 #include <QString>
+#include <QVector>
 #include <array>
 
 namespace definitions {
 
 // New proposes the shown number plus one, kept within the field's maximum.
 int ProposeNextNumber(int shown, int maximum);
+
+// A register number no register uses: one above the highest in use, or the
+// lowest free one when the highest is the maximum; 1 when none is in use.
+// With every number from 0 to the maximum in use, the maximum (which a save
+// then refuses as used).
+int ProposeFreeNumber(const QVector<int>& used, int maximum);
 
 // The serial number as it is stored: the typed text without its blanks.
 QString RegisterCodeFromInput(const QString& typed);

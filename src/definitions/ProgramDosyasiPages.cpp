@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,6 +22,10 @@
 #include <cmath>
 
 using namespace programdosyasi;
+using definitions::IntSpec;
+using definitions::NumberSpec;
+using definitions::SmallintSpec;
+using definitions::TinyintSpec;
 
 namespace {
 
@@ -34,6 +40,12 @@ QLineEdit* HiddenID(QWidget* parent) {
 }
 
 // The page's fields above its list (Tab order is the order of creation).
+// The text columns share what the number columns leave of the list's width.
+void StretchTextColumns(ListGrid* grid, std::initializer_list<int> columns) {
+  grid->horizontalHeader()->setStretchLastSection(false);
+  for (int c : columns) grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+}
+
 QWidget* FieldsOverGrid(QWidget* page, QLayout* fields, QWidget* grid) {
   auto* v = new QVBoxLayout(page);
   v->addLayout(fields);
@@ -44,15 +56,32 @@ QWidget* FieldsOverGrid(QWidget* page, QLayout* fields, QWidget* grid) {
 QString Text(const QVariant& v) { return v.toString(); }
 int Number(const QVariant& v) { return v.toInt(); }
 
+// The caption of a field's row, without the blanks some captions end in.
+QString Caption(const QWidget* field) {
+  for (const QLabel* l : field->parentWidget()->findChildren<QLabel*>())
+    if (l->buddy() == field) return l->text().trimmed();
+  return QString();
+}
+
+constexpr int kMaxTinyint = 255;
+constexpr int kMaxSmallint = 32767;
+constexpr int kMaxFirmaKrediNo = 99;
+constexpr double kMaxOran = 99.99;  // decimal(4,2)
+
 }  // namespace
 
 ListGrid* TfrmProgramDosyasi::MakeList(const QString& proc, QVector<GridColumn> columns, QWidget* parent,
                                        Action afterScroll) {
   auto* grid = new ListGrid(std::move(columns), parent);
+  // The last column takes the rest of the list's width.
+  grid->horizontalHeader()->setStretchLastSection(true);
   listProcs_.insert(grid, proc);
-  // The fields follow the current row; an empty list empties them.
-  connect(grid, &ListGrid::currentRowChanged, this,
-          [this, afterScroll] { ui::guarded([&] { (this->*afterScroll)(); }); });
+  // The fields follow the current row; an empty list empties them, and what
+  // the row put there counts as saved.
+  connect(grid, &ListGrid::currentRowChanged, this, [this, afterScroll, parent] {
+    ui::guarded([&] { (this->*afterScroll)(); });
+    MarkClean(parent);
+  });
   return grid;
 }
 
@@ -61,7 +90,11 @@ void TfrmProgramDosyasi::OpenList(ListGrid* grid) {
 }
 
 void TfrmProgramDosyasi::SaveRow(const QString& proc, const db::Params& params, ListGrid* grid) {
-  dmdPrj->ConnDB.callProc(proc, params);
+  try {
+    dmdPrj->ConnDB.callProc(proc, params);
+  } catch (const db::DbError& e) {
+    throw definitions::InputRefused(definitions::SaveErrorText(PageCaption(grid->parentWidget()), e.text()));
+  }
   OpenList(grid);
   ui::showMessage(kSaved);
 }
@@ -70,7 +103,7 @@ void TfrmProgramDosyasi::DeleteRow(const QString& proc, const db::Params& params
   try {
     dmdPrj->ConnDB.callProc(proc, params);
   } catch (const db::DbError& e) {
-    throw db::DbError((QStringLiteral("Hata :") + e.text()).toStdString());
+    throw definitions::InputRefused(definitions::DeleteErrorText(PageCaption(grid->parentWidget()), e.text()));
   }
   OpenList(grid);
   ui::showMessage(kDeleted);
@@ -93,6 +126,7 @@ QWidget* TfrmProgramDosyasi::BuildKrediPage() {
   edtKrediTusAciklama = TextRow(form, page, QStringLiteral("Açıklama"), 20);
   edtKrediTusNo = NumberRow(form, page, QStringLiteral("Tuş No"));
   edtKrediTusID = HiddenID(page);
+  StretchTextColumns(grdKrediTus, {1});
   return FieldsOverGrid(page, form, grdKrediTus);
 }
 
@@ -110,6 +144,7 @@ void TfrmProgramDosyasi::KrediNew() {
 }
 
 void TfrmProgramDosyasi::KrediSave() {
+  definitions::RequireNumbers({{edtKrediTusNo, TinyintSpec(Caption(edtKrediTusNo))}});
   db::Params params{{QStringLiteral("@Info"), edtKrediTusAciklama->text()},
                     {QStringLiteral("@Tus_No"), edtKrediTusNo->value()}};
   AddID(params, edtKrediTusID);
@@ -130,22 +165,29 @@ QWidget* TfrmProgramDosyasi::BuildDepartmanPage() {
   edtDeptNo = NumberRow(form, page, QStringLiteral("Departman No"));
   edtDeptID = HiddenID(page);
   edtDeptAd = TextRow(form, page, QStringLiteral("Açıklama"), 20);
-  edtDeptOran = NumberRow(form, page, QStringLiteral("Oran (%)"));
+  edtDeptOran = new QDoubleSpinBox(page);
+  edtDeptOran->setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
+  edtDeptOran->setDecimals(2);
+  // Wide enough that a rate out of range shows as typed and is refused by name.
+  edtDeptOran->setRange(-999999.99, 999999.99);
+  edtDeptOran->setMaximumWidth(121);
+  form->addRow(QStringLiteral("Oran (%)"), edtDeptOran);
   chkDeptGida = new QCheckBox(QStringLiteral("Gıda"), page);
   form->addRow(QString(), chkDeptGida);
   grdDept = MakeList(QStringLiteral("SP_POS_VERGI_LIST"),
                      {{QStringLiteral("Dep_No"), QStringLiteral("Departman No"), 100},
-                      {QStringLiteral("Oran"), QStringLiteral("Oran"), 70},
+                      {QStringLiteral("Oran"), QStringLiteral("Oran"), 70, 2},
                       {QStringLiteral("Ad"), QStringLiteral("Açıklama"), 250},
                       {QStringLiteral("Gida"), QStringLiteral("Gıda"), 50}},
                      page, &TfrmProgramDosyasi::spDeptListAfterScroll);
+  StretchTextColumns(grdDept, {2});
   return FieldsOverGrid(page, form, grdDept);
 }
 
 void TfrmProgramDosyasi::spDeptListAfterScroll() {
   edtDeptNo->setValue(Number(grdDept->currentValue(QStringLiteral("Dep_No"))));
-  // The rate as a whole number, its decimals cut off.
-  edtDeptOran->setValue(static_cast<int>(std::trunc(grdDept->currentValue(QStringLiteral("Oran")).toDouble())));
+  // The rate with its decimals, as it is stored.
+  edtDeptOran->setValue(grdDept->currentValue(QStringLiteral("Oran")).toDouble());
   edtDeptAd->setText(Text(grdDept->currentValue(QStringLiteral("Ad"))));
   edtDeptID->setText(Text(grdDept->currentValue(QStringLiteral("ID"))));
   chkDeptGida->setChecked(grdDept->currentValue(QStringLiteral("Gida")).toBool());
@@ -161,8 +203,10 @@ void TfrmProgramDosyasi::DeptNew() {
 }
 
 void TfrmProgramDosyasi::DeptSave() {
+  definitions::RequireNumbers({{edtDeptNo, TinyintSpec(Caption(edtDeptNo))},
+                               {edtDeptOran, NumberSpec{Caption(edtDeptOran), 0, kMaxOran, 2}}});
   db::Params params{{QStringLiteral("@Dep_No"), edtDeptNo->value()},
-                    {QStringLiteral("@Oran"), edtDeptOran->value()},
+                    {QStringLiteral("@Oran"), QString::number(edtDeptOran->value(), 'f', 2)},
                     {QStringLiteral("@Ad"), edtDeptAd->text()},
                     {QStringLiteral("@Gida"), chkDeptGida->isChecked()}};
   AddID(params, edtDeptID);
@@ -186,24 +230,33 @@ QWidget* TfrmProgramDosyasi::BuildGrupPage() {
                       {QStringLiteral("Grup_Sira"), QStringLiteral("Sıra No"), 70},
                       {QStringLiteral("Grup_Adi"), QStringLiteral("Grup Adı"), 250}},
                      page, &TfrmProgramDosyasi::spGrupListAfterScroll);
+  StretchTextColumns(grdGrup, {2});
   return FieldsOverGrid(page, form, grdGrup);
 }
 
 void TfrmProgramDosyasi::spGrupListAfterScroll() {
+  grupKaydi_ = grdGrup->currentValue(QStringLiteral("ID"));
   edtGrupSiraNo->setValue(Number(grdGrup->currentValue(QStringLiteral("Grup_Sira"))));
   edtGrupAdi->setText(Text(grdGrup->currentValue(QStringLiteral("Grup_Adi"))));
 }
 
 void TfrmProgramDosyasi::GrupNew() {
+  grupKaydi_ = QVariant();
   edtGrupSiraNo->setValue(NextNumber(edtGrupSiraNo->value(), edtGrupSiraNo->maximum()));
   edtGrupAdi->clear();
   edtGrupAdi->setFocus();
 }
 
 void TfrmProgramDosyasi::GrupSave() {
-  dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_ETIKET_GRUP_INSERT_UPDATE"),
-                          {{QStringLiteral("@Grup_Sira"), edtGrupSiraNo->value()},
-                           {QStringLiteral("@Grup_Adi"), edtGrupAdi->text()}});
+  definitions::RequireNumbers({{edtGrupSiraNo, IntSpec(Caption(edtGrupSiraNo))}});
+  db::Params params{{QStringLiteral("@Grup_Sira"), edtGrupSiraNo->value()},
+                    {QStringLiteral("@Grup_Adi"), edtGrupAdi->text()}};
+  if (!grupKaydi_.isNull()) params.append({QStringLiteral("@ID"), grupKaydi_});
+  try {
+    dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_ETIKET_GRUP_INSERT_UPDATE"), params);
+  } catch (const db::DbError& e) {
+    throw definitions::InputRefused(definitions::SaveErrorText(PageCaption(tbsGrup), e.text()));
+  }
   OpenList(grdGrup);
   // A renamed group shows under its new name in the labelled keys.
   FillLabelGroupCombo();
@@ -212,9 +265,10 @@ void TfrmProgramDosyasi::GrupSave() {
 }
 
 void TfrmProgramDosyasi::GrupDel() {
-  if (edtGrupSiraNo->value() <= 0) return ui::showMessage(kChooseRow);
-  DeleteRow(QStringLiteral("SP_POS_ETIKET_GRUP_DELETE"),
-            {{QStringLiteral("@Grup_Sira"), edtGrupSiraNo->value()}}, grdGrup);
+  // The highlighted group, not the order number New proposed.
+  const int sira = Number(grdGrup->currentValue(QStringLiteral("Grup_Sira")));
+  if (grdGrup->currentRow() < 0 || sira <= 0) return ui::showMessage(kChooseRow);
+  DeleteRow(QStringLiteral("SP_POS_ETIKET_GRUP_DELETE"), {{QStringLiteral("@Grup_Sira"), sira}}, grdGrup);
 }
 
 void TfrmProgramDosyasi::FillLabelGroupCombo() {
@@ -239,7 +293,7 @@ QWidget* TfrmProgramDosyasi::BuildEtiketPage() {
   auto* page = new QWidget;
   grdEtiket = MakeList(QStringLiteral("SP_POS_ETIKET_LIST"),
                        {{QStringLiteral("Tus_No"), QStringLiteral("Tuş No"), 60},
-                        {QStringLiteral("Barkod"), QStringLiteral("Barkod"), 150},
+                        {QStringLiteral("Barkod"), QStringLiteral("Barkod"), 0},
                         {QStringLiteral("Urun_Adi"), QStringLiteral("Ürün Adı"), 280},
                         {QStringLiteral("Grup_Adi"), QStringLiteral("Grup Adı"), 180}},
                        page, &TfrmProgramDosyasi::spEtiketListAfterScroll);
@@ -251,13 +305,18 @@ QWidget* TfrmProgramDosyasi::BuildEtiketPage() {
   edtUrunAdi->setEnabled(false);
   form->addRow(QStringLiteral("Ürün Adı"), edtUrunAdi);
   cbxGrup = new QComboBox(page);
-  cbxGrup->setFixedWidth(220);
+  // A group name of 20 letters shows whole beside the arrow.
+  cbxGrup->setFixedWidth(definitions::WholeValueWidth(cbxGrup, 20, false) + 30);
   form->addRow(QStringLiteral("Grup Adı"), cbxGrup);
-  edtUrunAdi->setMaximumWidth(300);
+  definitions::FitWholeValue(edtUrunAdi, 60);  // the product name's length
+  // A barcode of 30 digits shows whole in the list too.
+  grdEtiket->setColumnWidth(1, definitions::WholeValueWidth(grdEtiket, 30, true));
+  StretchTextColumns(grdEtiket, {2, 3});
   return FieldsOverGrid(page, form, grdEtiket);
 }
 
 void TfrmProgramDosyasi::spEtiketListAfterScroll() {
+  etiketKaydi_ = grdEtiket->currentValue(QStringLiteral("Tus_No"));
   edtTusNo->setValue(Number(grdEtiket->currentValue(QStringLiteral("Tus_No"))));
   edtBarkod->setText(Text(grdEtiket->currentValue(QStringLiteral("Barkod"))));
   edtUrunAdi->setText(Text(grdEtiket->currentValue(QStringLiteral("Urun_Adi"))));
@@ -272,7 +331,8 @@ void TfrmProgramDosyasi::spEtiketListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::EtiketNew() {
-  edtTusNo->setValue(NextNumber(edtTusNo->value(), edtTusNo->maximum()));
+  etiketKaydi_ = QVariant();
+  edtTusNo->setValue(NextNumber(edtTusNo->value(), kMaxTinyint));
   edtBarkod->clear();
   edtUrunAdi->clear();
   edtBarkod->setFocus();
@@ -281,17 +341,19 @@ void TfrmProgramDosyasi::EtiketNew() {
 void TfrmProgramDosyasi::EtiketSave() {
   const TID* grup = GrupTID(cbxGrup->currentIndex());
   if (!grup) return ui::showMessage(QStringLiteral("Lütfen Etiket Grup Tanımlayınız.!"));
-  SaveRow(QStringLiteral("SP_POS_ETIKET_INSERT_UPDATE"),
-          {{QStringLiteral("@Tus_No"), edtTusNo->value()},
-           {QStringLiteral("@Barkod"), edtBarkod->text()},
-           {QStringLiteral("@GRUP_ID"), grup->ID()}},
-          grdEtiket);
+  definitions::RequireNumbers({{edtTusNo, TinyintSpec(Caption(edtTusNo))}});
+  db::Params params{{QStringLiteral("@Tus_No"), edtTusNo->value()},
+                    {QStringLiteral("@Barkod"), edtBarkod->text()},
+                    {QStringLiteral("@GRUP_ID"), grup->ID()}};
+  if (!etiketKaydi_.isNull()) params.append({QStringLiteral("@ONCEKI_Tus_No"), etiketKaydi_});
+  SaveRow(QStringLiteral("SP_POS_ETIKET_INSERT_UPDATE"), params, grdEtiket);
 }
 
 void TfrmProgramDosyasi::EtiketDel() {
-  if (edtTusNo->value() <= 0) return ui::showMessage(kChooseRow);
-  DeleteRow(QStringLiteral("SP_POS_ETIKET_DELETE"), {{QStringLiteral("@Tus_No"), edtTusNo->value()}},
-            grdEtiket);
+  // The highlighted key, not the key number New proposed.
+  const int tusNo = Number(grdEtiket->currentValue(QStringLiteral("Tus_No")));
+  if (grdEtiket->currentRow() < 0 || tusNo <= 0) return ui::showMessage(kChooseRow);
+  DeleteRow(QStringLiteral("SP_POS_ETIKET_DELETE"), {{QStringLiteral("@Tus_No"), tusNo}}, grdEtiket);
 }
 
 void TfrmProgramDosyasi::edtBarkodKeyDown() {
@@ -324,6 +386,8 @@ QWidget* TfrmProgramDosyasi::BuildTeraziPage() {
 }
 
 void TfrmProgramDosyasi::spTeraziListAfterScroll() {
+  teraziTipKaydi_ = grdTerazi->currentValue(QStringLiteral("Tip"));
+  teraziBayrakKaydi_ = grdTerazi->currentValue(QStringLiteral("Bayrak"));
   edtBayrak->setValue(Number(grdTerazi->currentValue(QStringLiteral("Bayrak"))));
   edtKod->setValue(Number(grdTerazi->currentValue(QStringLiteral("Kod"))));
   edtMiktar->setValue(Number(grdTerazi->currentValue(QStringLiteral("Miktar"))));
@@ -333,26 +397,38 @@ void TfrmProgramDosyasi::spTeraziListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::TeraziNew() {
+  teraziTipKaydi_ = teraziBayrakKaydi_ = QVariant();
   edtBayrak->setValue(0);
   edtKod->setValue(5);
   edtMiktar->setValue(5);
 }
 
 void TfrmProgramDosyasi::TeraziSave() {
-  SaveRow(QStringLiteral("SP_POS_TERAZI_INSERT_UPDATE"),
-          {{QStringLiteral("@Tip"), TeraziTipKodu(cbxTip->currentIndex())},
-           {QStringLiteral("@Bayrak"), edtBayrak->value()},
-           {QStringLiteral("@Kod"), edtKod->value()},
-           {QStringLiteral("@Miktar"), edtMiktar->value()}},
-          grdTerazi);
+  definitions::RequireNumbers({{edtBayrak, TinyintSpec(Caption(edtBayrak))},
+                               {edtKod, TinyintSpec(Caption(edtKod))},
+                               {edtMiktar, TinyintSpec(Caption(edtMiktar))}});
+  db::Params params{{QStringLiteral("@Tip"), TeraziTipKodu(cbxTip->currentIndex())},
+                    {QStringLiteral("@Bayrak"), edtBayrak->value()},
+                    {QStringLiteral("@Kod"), edtKod->value()},
+                    {QStringLiteral("@Miktar"), edtMiktar->value()}};
+  if (!teraziTipKaydi_.isNull())
+    params << qMakePair(QStringLiteral("@ONCEKI_Tip"), teraziTipKaydi_)
+           << qMakePair(QStringLiteral("@ONCEKI_Bayrak"), teraziBayrakKaydi_);
+  SaveRow(QStringLiteral("SP_POS_TERAZI_INSERT_UPDATE"), params, grdTerazi);
 }
 
 void TfrmProgramDosyasi::TeraziDel() {
-  // Flag 0 is a format like any other: what counts is that the list has a row.
+  // The highlighted row is deleted, whatever the fields hold; flag 0 is a
+  // format like any other.
   if (grdTerazi->currentRow() < 0) return ui::showMessage(kChooseRow);
-  DeleteRow(QStringLiteral("SP_POS_TERAZI_DELETE"),
-            {{QStringLiteral("@Tip"), TeraziTipKodu(cbxTip->currentIndex())},
-             {QStringLiteral("@Bayrak"), edtBayrak->value()}},
+  const QString tip = Text(grdTerazi->currentValue(QStringLiteral("Tip")));
+  const QVariant bayrak = grdTerazi->currentValue(QStringLiteral("Bayrak"));
+  const int index = TeraziTipIndex(tip);
+  const QString tipAdi = index >= 0 ? TeraziTipleri().at(index) : tip;
+  if (!ui::askYesNo(QStringLiteral("%1, başlangıç değeri %2 olan terazi bayrağını silmek istiyor musunuz?")
+                        .arg(tipAdi, Text(bayrak))))
+    return;
+  DeleteRow(QStringLiteral("SP_POS_TERAZI_DELETE"), {{QStringLiteral("@Tip"), tip}, {QStringLiteral("@Bayrak"), bayrak}},
             grdTerazi);
 }
 
@@ -362,7 +438,7 @@ QWidget* TfrmProgramDosyasi::BuildFaturaPage() {
   auto* page = new QWidget;
   auto* fields = new QGridLayout;
   cbxBelgeTipi = new QComboBox(page);
-  cbxBelgeTipi->addItems(BelgeTipleri());
+  for (int i = 0; i < BelgeTipleri().size(); ++i) cbxBelgeTipi->addItem(BelgeTipleri().at(i), BelgeTipiKodu(i));
   cbxBelgeTipi->setCurrentIndex(0);
   cbxBelgeTipi->setFixedWidth(121);
   edtSatir = NumberField(page);
@@ -385,7 +461,9 @@ QWidget* TfrmProgramDosyasi::BuildFaturaPage() {
   int i = 0;
   for (const auto& [label, field] : rows) {
     const int row = i / 2, column = (i % 2) * 2;
-    fields->addWidget(new QLabel(QString::fromUtf8(label), page), row, column);
+    auto* caption = new QLabel(QString::fromUtf8(label), page);
+    caption->setBuddy(field);
+    fields->addWidget(caption, row, column);
     fields->addWidget(field, row, column + 1);
     ++i;
   }
@@ -404,8 +482,17 @@ QWidget* TfrmProgramDosyasi::BuildFaturaPage() {
 
 void TfrmProgramDosyasi::spKoordinatListAfterScroll() {
   const QVariant tip = grdKoordinat->currentValue(QStringLiteral("Tip"));
-  // An empty list leaves the document type chosen.
-  if (!tip.isNull()) cbxBelgeTipi->setCurrentIndex(BelgeTipiIndex(tip.toInt()));
+  koordinatKaydi_ = tip;
+  // An empty list leaves the document type chosen; a type the list has no
+  // item for shows as its number, and is saved as that number.
+  if (!tip.isNull()) {
+    int index = cbxBelgeTipi->findData(tip.toInt());
+    if (index < 0) {
+      cbxBelgeTipi->addItem(QString::number(tip.toInt()), tip.toInt());
+      index = cbxBelgeTipi->count() - 1;
+    }
+    cbxBelgeTipi->setCurrentIndex(index);
+  }
   const std::pair<const char*, QSpinBox*> fields[] = {{"Satir", edtSatir}, {"X1", edtX1}, {"Y1", edtY1},
                                                       {"X2", edtX2},       {"Y2", edtY2}, {"X3", edtX3},
                                                       {"Y3", edtY3}};
@@ -414,28 +501,37 @@ void TfrmProgramDosyasi::spKoordinatListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::KoordinatNew() {
+  koordinatKaydi_ = QVariant();
   for (QSpinBox* s : {edtSatir, edtX1, edtY1, edtX2, edtY2, edtX3, edtY3}) s->setValue(0);
   cbxBelgeTipi->setFocus();
 }
 
 void TfrmProgramDosyasi::KoordinatSave() {
-  SaveRow(QStringLiteral("SP_POS_KOORDINAT_INSERT_UPDATE"),
-          {{QStringLiteral("@Tip"), BelgeTipiKodu(cbxBelgeTipi->currentIndex())},
-           {QStringLiteral("@Satir"), edtSatir->value()},
-           {QStringLiteral("@X1"), edtX1->value()},
-           {QStringLiteral("@Y1"), edtY1->value()},
-           {QStringLiteral("@X2"), edtX2->value()},
-           {QStringLiteral("@Y2"), edtY2->value()},
-           {QStringLiteral("@X3"), edtX3->value()},
-           {QStringLiteral("@Y3"), edtY3->value()}},
-          grdKoordinat);
+  QVector<definitions::NumberField> numbers;
+  for (QSpinBox* s : {edtSatir, edtX1, edtY1, edtX2, edtY2, edtX3, edtY3}) numbers.append({s, TinyintSpec(Caption(s))});
+  definitions::RequireNumbers(numbers);
+  db::Params params{{QStringLiteral("@Tip"), cbxBelgeTipi->currentData().toInt()},
+                    {QStringLiteral("@Satir"), edtSatir->value()},
+                    {QStringLiteral("@X1"), edtX1->value()},
+                    {QStringLiteral("@Y1"), edtY1->value()},
+                    {QStringLiteral("@X2"), edtX2->value()},
+                    {QStringLiteral("@Y2"), edtY2->value()},
+                    {QStringLiteral("@X3"), edtX3->value()},
+                    {QStringLiteral("@Y3"), edtY3->value()}};
+  if (!koordinatKaydi_.isNull()) params.append({QStringLiteral("@ONCEKI_Tip"), koordinatKaydi_});
+  SaveRow(QStringLiteral("SP_POS_KOORDINAT_INSERT_UPDATE"), params, grdKoordinat);
 }
 
 void TfrmProgramDosyasi::KoordinatDel() {
-  // A page length of 0 is a setting like any other: what counts is a row.
+  // The highlighted row is deleted, whatever the fields hold; a page length
+  // of 0 is a setting like any other.
   if (grdKoordinat->currentRow() < 0) return ui::showMessage(kChooseRow);
-  DeleteRow(QStringLiteral("SP_POS_KOORDINAT_DELETE"),
-            {{QStringLiteral("@Tip"), BelgeTipiKodu(cbxBelgeTipi->currentIndex())}}, grdKoordinat);
+  const int tip = Number(grdKoordinat->currentValue(QStringLiteral("Tip")));
+  const int index = BelgeTipiIndex(tip);
+  const QString tipAdi = index >= 0 && !BelgeTipleri().at(index).isEmpty() ? BelgeTipleri().at(index)
+                                                                            : QString::number(tip);
+  if (!ui::askYesNo(QStringLiteral("%1 belge tipinin koordinatlarını silmek istiyor musunuz?").arg(tipAdi))) return;
+  DeleteRow(QStringLiteral("SP_POS_KOORDINAT_DELETE"), {{QStringLiteral("@Tip"), tip}}, grdKoordinat);
 }
 
 // ---- meal-voucher firms -----------------------------------------------------
@@ -447,7 +543,7 @@ QWidget* TfrmProgramDosyasi::BuildYemekPage() {
   edtFirma = TextRow(form, page, QStringLiteral("Firma"), 50);
   edtFisNotu1 = TextRow(form, page, QStringLiteral("Fiş Notu 1"), 42);
   edtFisNotu2 = TextRow(form, page, QStringLiteral("Fiş Notu 2"), 42);
-  edtKrediNo = NumberRow(form, page, QStringLiteral("Kredi No"), 0, 99);
+  edtKrediNo = NumberRow(form, page, QStringLiteral("Kredi No"));
   grdYemek = MakeList(QStringLiteral("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_LIST"),
                       {{QStringLiteral("Firma_No"), QStringLiteral("Firma No"), 70},
                        {QStringLiteral("Firma"), QStringLiteral("Firma"), 200},
@@ -455,6 +551,7 @@ QWidget* TfrmProgramDosyasi::BuildYemekPage() {
                        {QStringLiteral("Satir2"), QStringLiteral("Fiş Notu 2"), 170},
                        {QStringLiteral("KREDINO"), QStringLiteral("Kredi No"), 70}},
                       page, &TfrmProgramDosyasi::spYemekListAfterScroll);
+  StretchTextColumns(grdYemek, {1, 2, 3});
   edtYemekCekiID = HiddenID(page);
   sBitBtn3 = EditorButton(QStringLiteral("YEMEK ÇEKİNİ KASAYA GÖNDER"), page, false);
   Wire(sBitBtn3, this, &TfrmProgramDosyasi::sBitBtn3Click);
@@ -474,13 +571,15 @@ void TfrmProgramDosyasi::spYemekListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::YemekNew() {
-  edtFirmaNo->setValue(NextNumber(edtFirmaNo->value(), edtFirmaNo->maximum()));
+  edtFirmaNo->setValue(NextNumber(edtFirmaNo->value(), kMaxSmallint));
   for (QLineEdit* e : {edtFirma, edtFisNotu1, edtFisNotu2, edtYemekCekiID}) e->clear();
-  edtKrediNo->setValue(NextNumber(edtKrediNo->value(), edtKrediNo->maximum()));
+  edtKrediNo->setValue(NextNumber(edtKrediNo->value(), kMaxFirmaKrediNo));
   edtFirma->setFocus();
 }
 
 void TfrmProgramDosyasi::YemekSave() {
+  definitions::RequireNumbers({{edtFirmaNo, SmallintSpec(Caption(edtFirmaNo))},
+                               {edtKrediNo, NumberSpec{Caption(edtKrediNo), 0, kMaxFirmaKrediNo}}});
   db::Params params{{QStringLiteral("@Firma_No"), edtFirmaNo->value()},
                     {QStringLiteral("@Firma"), edtFirma->text()},
                     {QStringLiteral("@Satir1"), edtFisNotu1->text()},

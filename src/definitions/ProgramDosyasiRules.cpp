@@ -17,7 +17,7 @@ QString TeraziTipKodu(int index) {
 
 int TeraziTipIndex(const QString& kod) {
   for (int i = 0; i < TeraziTipleri().size(); ++i)
-    if (!kod.isEmpty() && TeraziTipleri().at(i).left(1) == kod) return i;
+    if (!kod.isEmpty() && TeraziTipleri().at(i).left(1).compare(kod, Qt::CaseInsensitive) == 0) return i;
   return -1;
 }
 

@@ -14,7 +14,8 @@ namespace programdosyasi {
 // the first letter ("G", "A", "T").
 const QStringList& TeraziTipleri();
 QString TeraziTipKodu(int index);  // empty when nothing is chosen
-// Index of a type code; -1 for a code the list does not have.
+// Index of a type code, letter case aside ("g" is "G", as the server reads
+// it); -1 for a code the list does not have.
 int TeraziTipIndex(const QString& kod);
 
 // Invoice document types, in list order; the last one is blank. A type's code

@@ -1,5 +1,6 @@
 #pragma once
 // Small builders of the program-file editor's controls.
+#include "definitions/EditorChecks.h"
 #include "platform/Prompter.h"
 
 #include <QFormLayout>
@@ -11,15 +12,16 @@
 
 namespace programdosyasi {
 
-// A text field about as wide as the text it takes.
-inline QLineEdit* TextField(QWidget* parent, int maxLength) {
+// A text field that shows its whole value at its maximum length.
+inline QLineEdit* TextField(QWidget* parent, int maxLength, bool digitsOnly = false) {
   auto* e = new QLineEdit(parent);
   e->setMaxLength(maxLength);
-  e->setMaximumWidth(std::min(12 + 7 * maxLength, 300));
+  definitions::FitWholeValue(e, maxLength, digitsOnly);
   return e;
 }
 
 // A whole-number field; without bounds unless the field has its own range.
+// The range its column holds is checked on save, naming the field.
 inline QSpinBox* NumberField(QWidget* parent, int minimum = INT_MIN, int maximum = INT_MAX) {
   auto* s = new QSpinBox(parent);
   s->setRange(minimum, maximum);
@@ -28,8 +30,9 @@ inline QSpinBox* NumberField(QWidget* parent, int minimum = INT_MIN, int maximum
 }
 
 // A labelled row of a form holding a new field.
-inline QLineEdit* TextRow(QFormLayout* form, QWidget* parent, const QString& label, int maxLength) {
-  QLineEdit* e = TextField(parent, maxLength);
+inline QLineEdit* TextRow(QFormLayout* form, QWidget* parent, const QString& label, int maxLength,
+                          bool digitsOnly = false) {
+  QLineEdit* e = TextField(parent, maxLength, digitsOnly);
   form->addRow(label, e);
   return e;
 }

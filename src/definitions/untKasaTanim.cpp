@@ -1,10 +1,12 @@
 #include "definitions/untKasaTanim.h"
 
 #include "definitions/DefinitionRules.h"
+#include "definitions/EditorChecks.h"
 #include "dmMain.h"
 #include "platform/ListGrid.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -13,6 +15,10 @@ TfrmKasaTanim* frmKasaTanim = nullptr;
 
 namespace {
 constexpr int kMaxKasaNo = 255;
+// Wide enough that a number out of range shows as typed and is refused by name.
+constexpr int kTypedLimit = 999999;
+// Serial numbers are typed with blanks between their groups of characters.
+constexpr int kShownSerialLength = 17;
 }
 
 TfrmKasaTanim::TfrmKasaTanim(QWidget* parent)
@@ -20,10 +26,10 @@ TfrmKasaTanim::TfrmKasaTanim(QWidget* parent)
                         QStringLiteral("Kasa Tanımını Silmek İstiyor musunuz?")},
                        parent) {
   edtSeriNo = new QLineEdit(sTabSheet2);
-  edtSeriNo->setMaxLength(12);
-  edtSeriNo->setFixedWidth(154);
+  // Taken whole: the blanks go and a longer serial number is refused, never cut.
+  definitions::FitWholeValue(edtSeriNo, kShownSerialLength);
   edtKasaNo = new QSpinBox(sTabSheet2);
-  edtKasaNo->setRange(0, kMaxKasaNo);
+  edtKasaNo->setRange(-kTypedLimit, kTypedLimit);
   edtKasaNo->setValue(0);
   edtKasaNo->setFixedWidth(80);
   Label15 = addFieldRow(0, QStringLiteral("Seri No"), edtSeriNo);
@@ -33,6 +39,7 @@ TfrmKasaTanim::TfrmKasaTanim(QWidget* parent)
   grdKrediTus = new ListGrid({{QStringLiteral("CASHREGISTERNO"), QStringLiteral("Kasa No"), 80},
                               {QStringLiteral("REGISTERCODE"), QStringLiteral("Seri No"), 154}},
                              sTabSheet2);
+  grdKrediTus->horizontalHeader()->setStretchLastSection(true);  // the list's whole width
   setList(grdKrediTus);
   setTabOrder(grdKrediTus, edtSeriNo);
   setTabOrder(edtSeriNo, edtKasaNo);
@@ -54,22 +61,29 @@ void TfrmKasaTanim::spKasaListAfterScroll(int row) {
     edtKasaID->clear();
     edtKasaNo->setValue(0);
     edtSeriNo->clear();
+    MarkClean();
     return;
   }
   edtKasaID->setText(grdKrediTus->currentValue(QStringLiteral("SERVERCASHREGISTERID")).toString());
   edtKasaNo->setValue(grdKrediTus->currentValue(QStringLiteral("CASHREGISTERNO")).toInt());
   edtSeriNo->setText(grdKrediTus->currentValue(QStringLiteral("REGISTERCODE")).toString());
+  MarkClean();
 }
 
 void TfrmKasaTanim::btnNewClick() {
   ReopenList();
+  QVector<int> used;
+  const db::ResultSet& rs = grdKrediTus->rows()->result();
+  for (int r = 0; r < rs.size(); ++r) used << rs.value(r, QStringLiteral("CASHREGISTERNO")).toInt();
   edtKasaID->clear();
-  edtKasaNo->setValue(definitions::ProposeNextNumber(edtKasaNo->value(), kMaxKasaNo));
+  edtKasaNo->setValue(definitions::ProposeFreeNumber(used, kMaxKasaNo));
   edtSeriNo->clear();
   edtSeriNo->setFocus();
+  MarkClean();
 }
 
 void TfrmKasaTanim::btnSaveProgClick() {
+  definitions::RequireNumbers({{edtKasaNo, {Label14->text(), 0, kMaxKasaNo}}});
   SaveAndReopen(QStringLiteral("SP_KASA_INSERT_UPDATE"),
                 {{QStringLiteral("@CASHREGISTERNO"), edtKasaNo->value()},
                  {QStringLiteral("@REGISTERCODE"), definitions::RegisterCodeFromInput(edtSeriNo->text())}});

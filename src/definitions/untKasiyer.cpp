@@ -1,5 +1,6 @@
 #include "definitions/untKasiyer.h"
 
+#include "definitions/EditorChecks.h"
 #include "definitions/ProgramDosyasiWidgets.h"
 #include "dmMain.h"
 #include "platform/Prompter.h"
@@ -47,6 +48,20 @@ QPushButton* MakeButton(const QString& caption, QWidget* parent) {
   QPushButton* b = EditorButton(caption, parent);  // skipped by Tab
   b->setFont(Bold(b->font()));
   return b;
+}
+
+// Everything a save would write, as one text.
+QString KasiyerlerState(const std::vector<TKasiyer*>& entries) {
+  QStringList parts;
+  for (const TKasiyer* k : entries) {
+    QString yetki;
+    for (const auto& y : k->YetkiList()) yetki += y->Selected() ? u'1' : u'0';
+    parts << QStringList{QString::number(k->KasiyerNo()), k->KasiyerAdi(), k->Password(), k->OturumuKodu(),
+                         QString::number(k->IndirimOrani()), QString::number(k->Anahtar()),
+                         QString::number(k->AnahtarGirisiZorunlu()), QString::number(k->Yetki()), yetki}
+                 .join(QChar(0x1F));
+  }
+  return parts.join(QChar(0x1E));
 }
 
 }  // namespace
@@ -102,6 +117,11 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
   lstKasiyer->setFixedHeight(290);
   lstYetki = new QListWidget(this);
   lstYetki->setFixedWidth(286);
+  // A long permission text wraps instead of scrolling sideways.
+  lstYetki->setWordWrap(true);
+  lstYetki->setTextElideMode(Qt::ElideNone);
+  lstYetki->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lstYetki->setResizeMode(QListView::Adjust);
 
   auto* form = new QFormLayout;
   form->setContentsMargins(0, 0, 0, 0);
@@ -220,6 +240,7 @@ void TfrmKasiyer::showEvent(QShowEvent* event) {
 
 void TfrmKasiyer::FormShow() {
   if (lstKasiyer->count() > 0) lstKasiyer->setCurrentRow(0);  // shows it
+  cleanState_ = KasiyerlerState(entries_);
   if (!loadError_.isEmpty()) ui::showError(kKasiyerOkunamadi + std::exchange(loadError_, QString()));
   QString sifreHata;
   YeniKasiyerSifresi(sifreHata);
@@ -371,6 +392,14 @@ void TfrmKasiyer::sBitBtn2Click() {
     ui::showError(kEksikListeKaydedilmez);
     return;
   }
+  // An emptied number field would save the number it held before.
+  if (const QString refused = definitions::FirstNumberError(
+          {{edtKasiyerNo, {QStringLiteral("Kasiyer No"), double(kKasiyerNoMin), double(kKasiyerNoMax)}},
+           {edtIndirimOrani, {QStringLiteral("İndirim Oranı"), 0, double(kIndirimOraniMax)}}});
+      !refused.isEmpty()) {
+    ui::showMessage(refused);
+    return;
+  }
   if (!ui::askYesNo(QStringLiteral("Tüm Kasiyerleri Kaydetmek ve Kasaya Göndermek İstiyor musunuz?"))) return;
   ui::guarded([this] { StartSave(); });
 }
@@ -410,10 +439,12 @@ void TfrmKasiyer::SaveFinished(const QString& error) {
   SetControlsEnabled(true);
   // After a failure the status line keeps its text; the list in memory is
   // untouched, so the user can save again.
-  if (error.isEmpty())
+  if (error.isEmpty()) {
+    cleanState_ = KasiyerlerState(entries_);
     lblInfo->setText(QStringLiteral("Kasaya Mesaj Gönderildi."));
-  else
+  } else {
     ui::showError(error);
+  }
   savePass_.reset();  // after the box: the main window closes only now
 }
 
@@ -426,3 +457,9 @@ void TfrmKasiyer::SetControlsEnabled(bool enabled) {
 }
 
 void TfrmKasiyer::btnCancelClick() { close(); }
+
+void TfrmKasiyer::reject() {
+  if (saving_) return;  // nothing closes under a save
+  if (!definitions::MayDiscardChanges(KasiyerlerState(entries_) != cleanState_)) return;
+  QDialog::reject();
+}

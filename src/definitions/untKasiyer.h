@@ -80,6 +80,7 @@ class TfrmKasiyer : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void reject() override;  // Escape, "Kapat" and the close box ask before unsaved edits go
 
  private:
   void FormCreate();
@@ -101,6 +102,7 @@ class TfrmKasiyer : public QDialog {
   std::unique_ptr<platform::Worker> saveWorker_;
   std::unique_ptr<MainPass> savePass_;  // the main window is not freed under a save
   QTimer* progressDelay_ = nullptr;
+  QString cleanState_;  // the cashiers as last read or saved
   std::vector<std::unique_ptr<TKasiyer>> owned_;  // every cashier made here, deleted entries too
   std::vector<TKasiyer*> entries_;                 // the list's entries, in order
   std::vector<TYetki*> shownYetki_;                // the permission of each box

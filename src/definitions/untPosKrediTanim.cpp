@@ -1,11 +1,13 @@
 #include "definitions/untPosKrediTanim.h"
 
 #include "definitions/DefinitionRules.h"
+#include "definitions/EditorChecks.h"
 #include "dmMain.h"
 #include "platform/ListGrid.h"
 #include "platform/Prompter.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -21,7 +23,8 @@ TfrmPosKrediTanim::TfrmPosKrediTanim(QWidget* parent)
                         QStringLiteral("Kredi Tanımını Silmek İstiyor musunuz?")},
                        parent) {
   edtKrediNo = new QSpinBox(sTabSheet2);
-  edtKrediNo->setRange(0, kMaxKrediNo);
+  // Wide enough that a number out of range shows as typed and is refused by name.
+  edtKrediNo->setRange(-999999, 999999);
   edtKrediNo->setSingleStep(1);
   edtKrediNo->setValue(0);
   edtKrediNo->setFixedWidth(80);
@@ -39,6 +42,7 @@ TfrmPosKrediTanim::TfrmPosKrediTanim(QWidget* parent)
                           {QStringLiteral("BKMNO"), QStringLiteral("Bkm No"), 80},
                           {QStringLiteral("BANKAADI"), QStringLiteral("Banka Adı"), 300}},
                          sTabSheet2);
+  grdList->horizontalHeader()->setStretchLastSection(true);  // the list's whole width
   setList(grdList);
   setTabOrder(edtKrediNo, cbxBkmNo);
   setTabOrder(cbxBkmNo, grdList);
@@ -58,6 +62,7 @@ void TfrmPosKrediTanim::spListAfterScroll(int) {
   edtId->setText(grdList->currentValue(QStringLiteral("ID")).toString());
   edtKrediNo->setValue(grdList->currentValue(QStringLiteral("KREDINO")).toInt());
   cbxBkmNo->setCurrentIndex(definitions::FindBankIndex(grdList->currentValue(QStringLiteral("BKMNO")).toInt()));
+  MarkClean();
 }
 
 void TfrmPosKrediTanim::btnNewClick() {
@@ -66,10 +71,12 @@ void TfrmPosKrediTanim::btnNewClick() {
   edtId->clear();
   edtKrediNo->setValue(definitions::ProposeNextNumber(edtKrediNo->value(), kMaxKrediNo));
   cbxBkmNo->setCurrentIndex(0);
+  MarkClean();
 }
 
 void TfrmPosKrediTanim::btnSaveProgClick() {
   const int bank = cbxBkmNo->currentIndex();
+  if (bank > 0) definitions::RequireNumbers({{edtKrediNo, {Label14->text(), 0, kMaxKrediNo}}});
   if (const QString error = definitions::CreditTypeInputError(bank, edtKrediNo->value()); !error.isEmpty()) {
     ui::showMessage(error);
     return;

@@ -60,6 +60,7 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent) : QDialog(parent) {
       {tbsKasa, "Kasaya Gönderim"}};
   for (const auto& [page, caption] : pages) pgGenel->addTab(page, QString::fromUtf8(caption));
   root->addWidget(pgGenel, 1);
+  for (int i = 0; i < pgGenel->count(); ++i) MarkClean(pgGenel->widget(i));
 
   auto* sPanel1 = new QWidget(this);
   auto* buttons = new QHBoxLayout(sPanel1);
@@ -77,6 +78,9 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent) : QDialog(parent) {
   Wire(btnNew, this, &TfrmProgramDosyasi::btnNewClick);
   Wire(btnDel, this, &TfrmProgramDosyasi::btnDelClick);
   Wire(btnSaveProg, this, &TfrmProgramDosyasi::btnSaveProgClick);
+
+  // Every field shows its whole value: the window grows where it must.
+  resize(std::max(751, sizeHint().width()), std::max(418, sizeHint().height()));
 
   enterAsTab_ = new EnterAsTab(this);
   // Installed after Enter-as-Tab, so it sees the barcode field's Enter first.
@@ -117,6 +121,27 @@ bool TfrmProgramDosyasi::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmProgramDosyasi::btnCancelClick() { close(); }
 
+QString TfrmProgramDosyasi::PageCaption(const QWidget* page) const {
+  return pgGenel->tabText(pgGenel->indexOf(const_cast<QWidget*>(page)));
+}
+
+void TfrmProgramDosyasi::MarkClean(const QWidget* page) {
+  if (page != tbsKasa) cleanStates_.insert(page, definitions::FieldsState(page));
+}
+
+bool TfrmProgramDosyasi::HasUnsavedChanges() const {
+  // The ticks of the sending page are no settings.
+  for (auto it = cleanStates_.cbegin(); it != cleanStates_.cend(); ++it)
+    if (definitions::FieldsState(it.key()) != it.value()) return true;
+  return false;
+}
+
+// Escape, "Kapat" and the close box all come here.
+void TfrmProgramDosyasi::reject() {
+  if (!definitions::MayDiscardChanges(HasUnsavedChanges())) return;
+  QDialog::reject();
+}
+
 void TfrmProgramDosyasi::LoadProgramSettings() {
   // The limit is read as its exact decimal text, not through a float.
   QSqlDatabase& handle = dmdPrj->ConnDB.handle();
@@ -139,6 +164,7 @@ void TfrmProgramDosyasi::LoadProgramSettings() {
   edtWeb->setText(value(QStringLiteral("Resmi_Web_Site")).toString());
   QLineEdit* const mesajlar[] = {edtKM1, edtKM2, edtUM1, edtUM2, edtKK1, edtKK2};
   for (int i = 0; i < 6; ++i) mesajlar[i]->setText(value(QStringLiteral("Mesaj_%1").arg(i + 1)).toString());
+  MarkClean(tbsBaslik);
 
   FillLabelGroupCombo();
   // The group choice is filled before the labelled keys open, so the first
@@ -166,12 +192,16 @@ QWidget* TfrmProgramDosyasi::BuildBaslikPage() {
       QRegularExpression(QStringLiteral("-?\\d{0,14}([.,]\\d{0,4})?")), edtLimit));
   right->addRow(QStringLiteral("Fiş Limiti"), edtLimit);
   edtVD = TextRow(right, page, QStringLiteral("Vergi D."), 30);
-  edtVN = TextRow(right, page, QStringLiteral("Vergi No"), 15);
-  edtMN = TextRow(right, page, QStringLiteral("Mersis No"), 16);
-  edtWeb = TextRow(right, page, QStringLiteral("Web Sitesi"), 50);
-  columns->addLayout(left, 1);
-  columns->addLayout(right, 1);
+  edtVN = TextRow(right, page, QStringLiteral("Vergi No"), 15, true);
+  edtMN = TextRow(right, page, QStringLiteral("Mersis No"), 16, true);
+  columns->addLayout(left);
+  columns->addLayout(right);
+  columns->addStretch();
   rows->addLayout(columns);
+  // The web site, the longest field, on a row of its own.
+  auto* web = new QFormLayout;
+  edtWeb = TextRow(web, page, QStringLiteral("Web Sitesi"), 50);
+  rows->addLayout(web);
   // The register display's three messages, side by side.
   auto* messages = new QHBoxLayout;
   auto messageGroup = [&](const QString& caption, QLineEdit*& line1, QLineEdit*& line2) {
@@ -202,8 +232,11 @@ void TfrmProgramDosyasi::BaslikNew() {
 void TfrmProgramDosyasi::BaslikSave() {
   if (!ui::askYesNo(QStringLiteral("Fiş Başlıklarını Kaydetmek İstiyor musunuz?"))) return;
   // The limit goes as exact decimal text; the field lets through nothing else.
+  if (edtLimit->text().trimmed().isEmpty()) throw definitions::InputRefused(QStringLiteral("Fiş Limiti boş bırakılamaz."));
   const auto limit = LimitParameter(edtLimit->text());
-  if (!limit) throw db::DbError(QStringLiteral("'%1' geçerli bir tutar değil.").arg(edtLimit->text()).toStdString());
+  if (!limit)
+    throw definitions::InputRefused(
+        QStringLiteral("Fiş Limiti geçerli bir tutar değil: '%1' (en çok 14 basamak ve 4 ondalık).").arg(edtLimit->text()));
   db::Params params{{QStringLiteral("@Limit"), *limit}};
   for (int i = 0; i < 6; ++i) params.append({QStringLiteral("@LOGO_%1").arg(i + 1), edtBaslik[i]->text()});
   params.append({QStringLiteral("@VDaire"), edtVD->text()});
@@ -214,7 +247,12 @@ void TfrmProgramDosyasi::BaslikSave() {
   params.append({QStringLiteral("@Resmi_Web_Site"), edtWeb->text()});
   const QLineEdit* const mesajlar[] = {edtKM1, edtKM2, edtUM1, edtUM2, edtKK1, edtKK2};
   for (int i = 0; i < 6; ++i) params.append({QStringLiteral("@Mesaj_%1").arg(i + 1), mesajlar[i]->text()});
-  dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_PROGRAM_INSERT"), params);
+  try {
+    dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_PROGRAM_INSERT"), params);
+  } catch (const db::DbError& e) {
+    throw definitions::InputRefused(definitions::SaveErrorText(PageCaption(tbsBaslik), e.text()));
+  }
+  MarkClean(tbsBaslik);
   ui::showMessage(QStringLiteral("Kayıt Yapıldı."));
 }
 
@@ -239,6 +277,8 @@ void TfrmProgramDosyasi::Dispatch(Action PageActions::*which) {
   for (const PageActions& p : Pages())
     if (pgGenel->currentWidget() == p.page) {
       (this->*(p.*which))();
+      // What New proposes is no edit of the user's.
+      if (which == &PageActions::onNew) MarkClean(p.page);
       return;
     }
 }

@@ -14,6 +14,7 @@
 
 class EnterAsTab;
 class QCheckBox;
+class QDoubleSpinBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -91,7 +92,7 @@ class TfrmProgramDosyasi : public QDialog {
   QSpinBox* edtDeptNo = nullptr;
   QLineEdit* edtDeptID = nullptr;
   QLineEdit* edtDeptAd = nullptr;
-  QSpinBox* edtDeptOran = nullptr;
+  QDoubleSpinBox* edtDeptOran = nullptr;  // the rate with its two decimals, the Turkish way
   QCheckBox* chkDeptGida = nullptr;
   ListGrid* grdDept = nullptr;
   // Label groups.
@@ -150,6 +151,9 @@ class TfrmProgramDosyasi : public QDialog {
   // Looks the barcode field's product up into the product-name field.
   void edtBarkodKeyDown();
 
+  // Some page's fields differ from the row (or proposal) last put into them.
+  bool HasUnsavedChanges() const;
+
   void spKrediTusListAfterScroll();
   void spDeptListAfterScroll();
   void spGrupListAfterScroll();
@@ -160,6 +164,7 @@ class TfrmProgramDosyasi : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void reject() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -193,6 +198,9 @@ class TfrmProgramDosyasi : public QDialog {
   void SaveRow(const QString& proc, const db::Params& params, ListGrid* grid);
   void DeleteRow(const QString& proc, const db::Params& params, ListGrid* grid);
   void SendToTicked(int code, const QString& doneText);
+  // The page's fields as they are now count as saved.
+  void MarkClean(const QWidget* page);
+  QString PageCaption(const QWidget* page) const;
 
   void BaslikNew();
   void BaslikDel();
@@ -222,6 +230,14 @@ class TfrmProgramDosyasi : public QDialog {
   bool IsFirstRun = true;
   EnterAsTab* enterAsTab_ = nullptr;
   QHash<ListGrid*, QString> listProcs_;
+  QHash<const QWidget*, QString> cleanStates_;  // per editing page
+  // The key of the row the fields were filled from; null after New. A save
+  // names it, so that a row deleted meanwhile is reported, not written anew.
+  QVariant grupKaydi_;
+  QVariant etiketKaydi_;
+  QVariant teraziTipKaydi_;
+  QVariant teraziBayrakKaydi_;
+  QVariant koordinatKaydi_;
   std::vector<std::unique_ptr<TID>> grupIDs_;       // one per item of cbxGrup
   std::vector<std::unique_ptr<TPosKasa>> kasalar_;  // one per item of lstKasa
 };

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QLocale>
 #include <QTableView>
 
 ResultSetModel::ResultSetModel(QVector<GridColumn> columns, QObject* parent)
@@ -39,6 +40,12 @@ QVariant ResultSetModel::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     if (v.isNull()) return QString();
+    if (columns_[index.column()].decimals >= 0) {
+      static const QLocale tr(QLocale::Turkish, QLocale::Turkey);
+      bool ok = false;
+      const double number = v.toDouble(&ok);
+      if (ok) return tr.toString(number, 'f', columns_[index.column()].decimals).remove(tr.groupSeparator());
+    }
     if (v.typeId() == QMetaType::QDateTime)
       return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     return v.toString();

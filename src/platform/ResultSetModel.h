@@ -12,6 +12,7 @@ struct GridColumn {
   QString field;
   QString caption;
   int width;
+  int decimals = -1;  // >= 0: a number shown the Turkish way with this many decimals ("8,50")
 };
 
 class ResultSetModel : public QAbstractTableModel {

@@ -1,0 +1,73 @@
+#pragma once
+// What every editor window shares: the check of a number field against the
+// range its column holds, the question before unsaved edits are dropped,
+// Turkish decimals, and field widths that show a whole value.
+#include <QString>
+#include <QVector>
+#include <stdexcept>
+
+class QAbstractSpinBox;
+class QLineEdit;
+class QWidget;
+
+namespace definitions {
+
+// Input a window refuses before anything reaches the server; the text is
+// Turkish and names the field.
+struct InputRefused : std::runtime_error {
+  explicit InputRefused(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// A number field's caption, the range its column (or the editor) allows and
+// how many decimals it takes.
+struct NumberSpec {
+  QString label;
+  double minimum;
+  double maximum;
+  int decimals = 0;
+};
+
+// Why the typed text may not be saved: "<label> boş bırakılamaz." or
+// "<label> <min> ile <max> arasında olmalı."; empty when it may. Decimals are
+// read and written the Turkish way ("99,99").
+QString NumberFieldError(const QString& text, const NumberSpec& spec);
+
+// Checks the fields in order: the first refusal, empty when there is none;
+// RequireNumbers throws it as InputRefused.
+struct NumberField {
+  const QAbstractSpinBox* field;
+  NumberSpec spec;
+};
+QString FirstNumberError(const QVector<NumberField>& fields);
+void RequireNumbers(const QVector<NumberField>& fields);
+
+// Common ranges of the columns the editors write.
+NumberSpec TinyintSpec(const QString& label);   // 0 to 255
+NumberSpec SmallintSpec(const QString& label);  // -32768 to 32767
+NumberSpec IntSpec(const QString& label);       // the whole int range
+
+// The number as a Turkish text ("8,50").
+QString TurkishNumber(double value, int decimals);
+
+// A server refusal of a save: the editor's own messages (upper case) pass as
+// they are; the server's own text comes after a Turkish line that names what
+// was being saved.
+QString SaveErrorText(const QString& what, const QString& serverText);
+// The same for a delete, after "Hata :"; a row that other rows still refer
+// to is said to be so.
+QString DeleteErrorText(const QString& what, const QString& serverText);
+
+// The values the user can edit on a page, as one text: comparing two of them
+// tells whether anything was changed.
+QString FieldsState(const QWidget* page);
+
+// Asks "Değişiklikler kaydedilmedi. Çıkılsın mı?" (No by default) when there
+// are unsaved changes; true when the window may close.
+bool MayDiscardChanges(bool changed);
+
+// A width that shows maxLength of the font's widest characters (digits only,
+// or letters and digits) inside the field.
+int WholeValueWidth(const QWidget* field, int maxLength, bool digitsOnly);
+void FitWholeValue(QLineEdit* field, int maxLength, bool digitsOnly = false);
+
+}  // namespace definitions
