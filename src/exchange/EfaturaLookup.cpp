@@ -1,5 +1,6 @@
 #include "exchange/EfaturaLookup.h"
 
+#include "exchange/ImportOutcomeText.h"
 #include "exchange/JsonHelpers.h"
 #include "exchange/MessageFileIo.h"
 #include "exchange/MessageFiles.h"
@@ -192,9 +193,9 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
     import(fileName, 274);
     return {};
   } catch (const db::DbError& e) {
-    return e.text();
+    return ImportOutcomeText(e.text());
   } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
+    return ImportOutcomeText(QString::fromUtf8(e.what()));
   }
 }
 
