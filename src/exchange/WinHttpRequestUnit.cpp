@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kPhaseTimeoutMs = 500000;  // resolve, connect, send and receive alike
-
 std::mutex workersMutex;
 std::condition_variable workersChanged;
 int workersRunning = 0;
@@ -53,7 +51,6 @@ struct RawReply {
 
 QNetworkRequest BuildRequest(const HttpRequestSpec& r) {
   QNetworkRequest request{QUrl(r.url)};
-  request.setTransferTimeout(kPhaseTimeoutMs);
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   request.setRawHeader("User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0");
   request.setRawHeader("Content-Type", r.isJsonRequest ? "application/json" : "application/x-www-form-urlencoded");
@@ -202,7 +199,7 @@ void THTTPRequest::Execute(QNetworkAccessManager& manager, const HttpRequestSpec
     outcome.status = raw.status.toInt();
     if (outcome.status == 200) {
       try {
-        (void)ParseJsonValue(MinifyJson(outcome.responseText));  // only a failing parser counts
+        outcome.value = ParseJsonValue(MinifyJson(outcome.responseText));  // only a failing parser counts
       } catch (const std::exception& e) {
         outcome.errorMessage =
             QStringLiteral("JSon Parse Edilemedi. Hata : ") + MaskSecrets(QString::fromUtf8(e.what()), masked);
@@ -338,6 +335,7 @@ std::optional<ordered_json> HttpJsonRequest(const QString& url, const QString& d
   responseText = outcome.responseText;
   if (status) *status = outcome.status;
   if (!errorText.isEmpty()) return std::nullopt;
+  if (outcome.status == 200) return std::move(outcome.value);
   try {
     return ParseJsonValue(MinifyJson(responseText));
   } catch (const std::exception& e) {

@@ -29,6 +29,7 @@ struct HttpOutcome {
   int status = 0;  // the HTTP status; 0 when no reply came
   QString responseText;
   QString errorMessage;  // empty when the request succeeded
+  std::optional<ordered_json> value;  // a status 200 reply parsed, when it is one JSON value
 };
 
 class THTTPRequest {
