@@ -9,6 +9,7 @@
 #include "platform/TextFile1254.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <atomic>
@@ -447,4 +448,19 @@ TEST_F(PassFixture, AFileThatCannotBeMarkedIsReportedOnceAndTheOthersGoOn) {
   EXPECT_EQ(statuses, QStringList({"Cari Bilgileri Aktarılıyor...", "Cari Dosyası Bulunamadı."}));
   EXPECT_EQ(ReadBytes(mesaj.file("MESAJ.1")),
             big + "200000000000000\r\n" + textfile::encode1254("400000000000000Cari Dosyası Bulunamadı.\r\n"));
+}
+
+TEST(MessageFileFaults, AReaderThatKeepsTheFileOpenHoldsTheMarkingOnlyBriefly) {
+  TempDir dir;
+  const QString path = dir.file("MESAJ.1");
+  WriteBytes(path, "108\r\n");
+  const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(MarkMessageFiles(dir.path(), kCari, "..."), 1);
+  EXPECT_LT(t.elapsed(), 1000);
+  ::close(reader);
+  EXPECT_EQ(ReadBytes(path), "108\r\n200000000000000\r\n");
+  EXPECT_EQ(Leftovers(dir), QStringList());
 }

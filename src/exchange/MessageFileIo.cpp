@@ -224,10 +224,13 @@ void removeQuietly(const QString& path) { (void)::unlink(local(path).constData()
 
 // Copies what the partner appended to the old file after its first `taken`
 // bytes were read to the end of the new one, until nobody has the old file
-// open any more (or, where that cannot be told, until it stopped growing),
-// for at most a few seconds.
+// open any more. Where that cannot be told, until it stopped growing for a
+// few milliseconds; one that someone keeps open without writing (a reader,
+// a partner that holds it) is left after 50 ms; in any case after 3 s.
 void mergeTail(const QString& path, int oldFd, qint64 taken, int newFd) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto lastGrowth = start;
   QByteArray chunk(1 << 20, Qt::Uninitialized);
   for (int quiet = 0;;) {
     const OldFile state = oldFileState(oldFd);
@@ -241,8 +244,11 @@ void mergeTail(const QString& path, int oldFd, qint64 taken, int newFd) {
       got += n;
     }
     if (state == OldFile::Free) break;  // nobody can add to it any more
+    const auto now = Clock::now();
+    if (got > 0) lastGrowth = now;
     quiet = got > 0 ? 0 : quiet + 1;
-    if ((state == OldFile::Unknown && quiet >= 2) || std::chrono::steady_clock::now() > deadline) break;
+    if (state == OldFile::Unknown && quiet >= 2) break;
+    if (now - lastGrowth > std::chrono::milliseconds(50) || now - start > std::chrono::seconds(3)) break;
     ::usleep(state == OldFile::Open ? 500 : 2000);
   }
   if (::fsync(newFd) != 0) failWrite(path, errno);
