@@ -231,6 +231,7 @@ void mergeTail(const QString& path, int oldFd, qint64 taken, int newFd) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   auto lastGrowth = start;
+  const qint64 readBefore = taken;
   QByteArray chunk(1 << 20, Qt::Uninitialized);
   for (int quiet = 0;;) {
     const OldFile state = oldFileState(oldFd);
@@ -251,7 +252,7 @@ void mergeTail(const QString& path, int oldFd, qint64 taken, int newFd) {
     if (now - lastGrowth > std::chrono::milliseconds(50) || now - start > std::chrono::seconds(3)) break;
     ::usleep(state == OldFile::Open ? 500 : 2000);
   }
-  if (::fsync(newFd) != 0) failWrite(path, errno);
+  if (taken > readBefore && ::fsync(newFd) != 0) failWrite(path, errno);
 }
 
 enum class Swap { Done, Changed, Gone };
