@@ -204,14 +204,35 @@ OldFile oldFileState(int fd) {
   return errno == EAGAIN ? OldFile::Open : OldFile::Unknown;
 }
 
-QString keepPathFor(const QString& path, qint64 copied, qint64 newEnd, ino_t newIno) {
-  const QFileInfo fi(path);
-  return fi.path() + QStringLiteral("/.~") + fi.fileName() + u'.' + QString::number(copied) + u'.' +
-         QString::number(newEnd) + u'.' + QString::number(quint64(newIno)) + QStringLiteral(".eski");
+// Which file an open file is: its inode number and its birth time (0 where
+// the file system keeps none), so that a file made later under a freed
+// number is not taken for it.
+struct FileId {
+  quint64 ino = 0;
+  quint64 born = 0;
+  bool operator==(const FileId&) const = default;
+};
+FileId fileIdOf(int fd) {
+  struct statx sx{};
+  FileId id;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) == 0) {
+    id.ino = sx.stx_ino;
+    if (sx.stx_mask & STATX_BTIME) id.born = quint64(sx.stx_btime.tv_sec) * 1000000000ULL + sx.stx_btime.tv_nsec;
+  }
+  return id;
 }
 
+QString keepPathFor(const QString& path, qint64 copied, qint64 newEnd, const FileId& id) {
+  const QFileInfo fi(path);
+  return fi.path() + QStringLiteral("/.~") + fi.fileName() + u'.' + QString::number(copied) + u'.' +
+         QString::number(newEnd) + u'.' + QString::number(id.ino) + u'.' + QString::number(id.born) +
+         QStringLiteral(".eski");
+}
+
+// ".~<name>.<bytes read>.<bytes written>.<new file's inode>.<its birth>.eski"
 const QRegularExpression& keepName() {
-  static const QRegularExpression re(QStringLiteral("^\\.~(.+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\\.eski$"));
+  static const QRegularExpression re(
+      QStringLiteral("^\\.~(.+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\\.eski$"));
   return re;
 }
 
@@ -300,7 +321,7 @@ Swap swapKeepingTail(const QString& path, int oldFd, const struct stat& st0, qin
   step(MarkStep::Checked);
   if (hooks.afterCheck) hooks.afterCheck();
 
-  const QString keep = keepPathFor(path, copied, st1.st_size, st1.st_ino);
+  const QString keep = keepPathFor(path, copied, st1.st_size, fileIdOf(newFd));
   removeQuietly(keep);
   // Where the file system has no hard links the marking goes on without the
   // second name.
@@ -364,10 +385,10 @@ QByteArray readWhole(const QString& path, int fd) {
 }
 
 // An old file kept under its second name by a killed marking.
-void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64 newEnd, quint64 newIno) {
+void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64 newEnd, const FileId& newId) {
   struct stat target{}, kept{};
   if (::lstat(local(path).constData(), &target) != 0 || ::lstat(local(keep).constData(), &kept) != 0 ||
-      target.st_ino == kept.st_ino || quint64(target.st_ino) != newIno) {
+      target.st_ino == kept.st_ino || quint64(target.st_ino) != newId.ino) {
     // Gone, never replaced, or replaced again since (by a merge that took
     // the tail over): nothing of it is missing.
     removeQuietly(keep);
@@ -375,11 +396,12 @@ void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64
   }
   const int kfd = ::open(local(keep).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (kfd < 0) failRead(path, errno);
-  QByteArray tail;
+  QByteArray old;
   {
     Fd guard(kfd);
-    tail = readWhole(path, kfd).mid(copied);
+    old = readWhole(path, kfd);
   }
+  const QByteArray tail = old.mid(copied);
   const QString temp = tempPathFor(path);
   constexpr int kAttempts = 5;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -390,8 +412,10 @@ void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64
       failRead(path, errno);
     }
     Fd src(fd);
-    if (quint64(st0.st_ino) != newIno) break;
+    if (!(fileIdOf(fd) == newId)) break;
     const QByteArray now = readWhole(path, fd);
+    // Not the new file after all (its bytes do not start as the old ones).
+    if (now.size() < newEnd || now.left(copied) != old.left(copied)) break;
     // The new file holds its own part, then the part of the tail copied
     // before the kill, then what the partner wrote since.
     const qint64 at = std::min<qint64>(newEnd, now.size());
@@ -439,7 +463,7 @@ void RecoverMessageFolder(const QString& folder, const QString& onlyFileName) {
       continue;
     }
     recoverKeep(entry, dirPath + u'/' + target, m.captured(2).toLongLong(), m.captured(3).toLongLong(),
-                m.captured(4).toULongLong());
+                {m.captured(4).toULongLong(), m.captured(5).toULongLong()});
   }
 }
 
