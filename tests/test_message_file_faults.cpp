@@ -464,3 +464,40 @@ TEST(MessageFileFaults, AReaderThatKeepsTheFileOpenHoldsTheMarkingOnlyBriefly) {
   EXPECT_EQ(ReadBytes(path), "108\r\n200000000000000\r\n");
   EXPECT_EQ(Leftovers(dir), QStringList());
 }
+
+TEST(MessageFileFaults, AKeptOldFileHasItsMissingLinesPutAfterTheStatusLine) {
+  const QByteArray ours = "108\r\n200000000000000\r\n";  // what the killed marking renamed into place
+  const struct {
+    const char* what;
+    QByteArray now;   // the message file when the scan comes
+    QByteArray kept;  // the old file under its second name (its first 5 bytes were read)
+    bool sameBirth;
+    QByteArray after;
+  } cases[] = {
+      {"nothing copied over yet", ours + "B\r\n", "108\r\nA1\r\nA2\r\n", true, ours + "A1\r\nA2\r\nB\r\n"},
+      {"part copied over", ours + "A1\r\nB\r\n", "108\r\nA1\r\nA2\r\n", true, ours + "A1\r\nA2\r\nB\r\n"},
+      {"all copied over", ours + "A1\r\nA2\r\nB\r\n", "108\r\nA1\r\nA2\r\n", true, ours + "A1\r\nA2\r\nB\r\n"},
+      {"a later line that starts alike", ours + "A-later\r\n", "108\r\nA\r\n", true, ours + "A\r\nA-later\r\n"},
+      {"a new file under a freed number", ours + "B\r\n", "108\r\nA\r\n", false, ours + "B\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const QString path = dir.file("MESAJ.1");
+    WriteBytes(path, c.now);
+    struct statx sx{};
+    ASSERT_EQ(::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &sx), 0);
+    const quint64 born = (sx.stx_mask & STATX_BTIME)
+                             ? quint64(sx.stx_btime.tv_sec) * 1000000000ULL + sx.stx_btime.tv_nsec
+                             : 0;
+    WriteBytes(dir.file(QString(".~MESAJ.1.5.%1.%2.%3.eski")
+                            .arg(ours.size())
+                            .arg(quint64(sx.stx_ino))
+                            .arg(c.sameBirth ? born : born + 1)),
+               c.kept);
+    QString code;
+    EXPECT_EQ(FindMessageKind(dir.path(), code), kCari);
+    EXPECT_EQ(ReadBytes(path), c.after);
+    EXPECT_EQ(Leftovers(dir), QStringList());
+  }
+}
