@@ -231,6 +231,20 @@ void ExpectPartnerLinesOnceInOrder(const QStringList& lines) {
   EXPECT_GT(next, 0);
 }
 
+// Whether the folder's file system grants write leases, which keep the
+// partner's order (without them only its lines are kept).
+bool LeasesWork(const TempDir& dir) {
+  const QString probe = dir.file(".probe");
+  WriteBytes(probe, "x");
+  const int fd = ::open(QFile::encodeName(probe).constData(), O_RDONLY | O_CLOEXEC);
+  const auto old = std::signal(SIGIO, SIG_IGN);
+  const bool ok = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  if (fd >= 0) ::close(fd);
+  std::signal(SIGIO, old);
+  QFile::remove(probe);
+  return ok;
+}
+
 QStringList Leftovers(const TempDir& dir) {
   return QDir(dir.path()).entryList({".~*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
@@ -239,6 +253,7 @@ QStringList Leftovers(const TempDir& dir) {
 
 TEST(MessageFileFaults, PartnerLinesKeepTheirOrderAroundTheStatusLine) {
   TempDir dir;
+  if (!LeasesWork(dir)) GTEST_SKIP() << "no write leases on this file system";
   const QString path = dir.file("MESAJ.1");
   WriteBytes(path, "108\r\n");
   // "A" goes into the old file between the check and the rename; "B" is
