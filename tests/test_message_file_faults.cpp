@@ -482,18 +482,26 @@ TEST(MessageFileFaults, AReaderThatKeepsTheFileOpenHoldsTheMarkingOnlyBriefly) {
 
 TEST(MessageFileFaults, AKeptOldFileHasItsMissingLinesPutAfterTheStatusLine) {
   const QByteArray ours = "108\r\n200000000000000\r\n";  // what the killed marking renamed into place
-  const struct {
+  struct Case {
     const char* what;
     QByteArray now;   // the message file when the scan comes
     QByteArray kept;  // the old file under its second name (its first 5 bytes were read)
     bool sameBirth;
     QByteArray after;
-  } cases[] = {
+  };
+  const auto u16 = [](const QString& text) {
+    return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  };
+  const QByteArray ours16 = u16("108\r\n200000000000000\r\n");
+  const auto body16 = [&](const QString& text) { return u16(text).mid(2); };
+  const Case cases[] = {
       {"nothing copied over yet", ours + "B\r\n", "108\r\nA1\r\nA2\r\n", true, ours + "A1\r\nA2\r\nB\r\n"},
       {"part copied over", ours + "A1\r\nB\r\n", "108\r\nA1\r\nA2\r\n", true, ours + "A1\r\nA2\r\nB\r\n"},
       {"all copied over", ours + "A1\r\nA2\r\nB\r\n", "108\r\nA1\r\nA2\r\n", true, ours + "A1\r\nA2\r\nB\r\n"},
       {"a later line that starts alike", ours + "A-later\r\n", "108\r\nA\r\n", true, ours + "A\r\nA-later\r\n"},
       {"a new file under a freed number", ours + "B\r\n", "108\r\nA\r\n", false, ours + "B\r\n"},
+      {"UTF-16: part copied over, a later line that starts alike", ours16 + body16("A\r\nB2\r\n"),
+       u16("108\r\n") + body16("A\r\nB1\r\n"), true, ours16 + body16("A\r\nB1\r\nB2\r\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -505,8 +513,10 @@ TEST(MessageFileFaults, AKeptOldFileHasItsMissingLinesPutAfterTheStatusLine) {
     const quint64 born = (sx.stx_mask & STATX_BTIME)
                              ? quint64(sx.stx_btime.tv_sec) * 1000000000ULL + sx.stx_btime.tv_nsec
                              : 0;
-    WriteBytes(dir.file(QString(".~MESAJ.1.5.%1.%2.%3.eski")
-                            .arg(ours.size())
+    const bool wide = c.now.startsWith("\xFF\xFE");
+    WriteBytes(dir.file(QString(".~MESAJ.1.%1.%2.%3.%4.eski")
+                            .arg(wide ? 12 : 5)
+                            .arg(wide ? ours16.size() : ours.size())
                             .arg(quint64(sx.stx_ino))
                             .arg(c.sameBirth ? born : born + 1)),
                c.kept);

@@ -384,6 +384,23 @@ QByteArray readWhole(const QString& path, int fd) {
   }
 }
 
+// Where the last whole line of the bytes ends (0 when none does).
+qint64 lineStartBefore(const QByteArray& bytes, TextEncoding enc) {
+  switch (enc) {
+    case TextEncoding::Utf16LeBom: {
+      for (qint64 i = bytes.size() - 2; i >= 0; --i)
+        if (i % 2 == 0 && bytes.at(i) == '\n' && bytes.at(i + 1) == '\0') return i + 2;
+      return 0;
+    }
+    case TextEncoding::Utf16BeBom: {
+      for (qint64 i = bytes.size() - 2; i >= 0; --i)
+        if (i % 2 == 0 && bytes.at(i) == '\0' && bytes.at(i + 1) == '\n') return i + 2;
+      return 0;
+    }
+    default: return bytes.lastIndexOf('\n') + 1;
+  }
+}
+
 // An old file kept under its second name by a killed marking.
 void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64 newEnd, const FileId& newId) {
   struct stat target{}, kept{};
@@ -424,7 +441,7 @@ void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64
     if (same == tail.size()) break;
     // The tail is copied over in whole lines: a match that ends inside a
     // line is the partner's later line starting alike.
-    same = same > 0 ? tail.lastIndexOf('\n', same - 1) + 1 : 0;
+    same = lineStartBefore(tail.left(same), encodingOf(old));
     const QByteArray merged = now.left(at + same) + tail.mid(same) + now.mid(at + same);
     const int tfd = createTemp(path, temp, st0);
     Fd dst(tfd);
