@@ -49,7 +49,7 @@ struct RawReply {
   QString body;
 };
 
-QNetworkRequest BuildRequest(const HttpRequestSpec& r) {
+QNetworkRequest BuildRequest(const HttpRequestParams& r) {
   QNetworkRequest request{QUrl(r.url)};
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   request.setRawHeader("User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0");
@@ -61,7 +61,7 @@ QNetworkRequest BuildRequest(const HttpRequestSpec& r) {
   return request;
 }
 
-RawReply Send(QNetworkAccessManager& manager, const HttpRequestSpec& r, const std::atomic<bool>* abandoned) {
+RawReply Send(QNetworkAccessManager& manager, const HttpRequestParams& r, const std::atomic<bool>* abandoned) {
   // A kept-alive connection that the service dropped before answering is
   // opened again by the network layer, which sends the request once more.
   // Sent as a custom verb even for GET, so that it never sends it a further
@@ -176,7 +176,7 @@ QString MaskSecrets(QString text, const QStringList& secrets) {
   return MaskBase64Runs(text, spellings, 2);
 }
 
-void THTTPRequest::Execute(QNetworkAccessManager& manager, const HttpRequestSpec& r, HttpOutcome& outcome,
+void THTTPRequest::Execute(QNetworkAccessManager& manager, const HttpRequestParams& r, HttpOutcome& outcome,
                            const std::atomic<bool>* abandoned) {
   outcome = HttpOutcome();
   // Secrets are masked only where they can stand (the body sent, the reply,
@@ -225,7 +225,7 @@ void THTTPRequest::Execute(QNetworkAccessManager& manager, const HttpRequestSpec
 namespace {
 
 struct Job {
-  HttpRequestSpec request;
+  HttpRequestParams request;
   HttpOutcome outcome;
   bool done = false;
   // Set when the caller gave up waiting: the session's thread then drops
@@ -293,7 +293,7 @@ HttpSession::~HttpSession() {
   d_->thread.join();  // a request in flight is dropped within moments
 }
 
-bool HttpSession::Request(const HttpRequestSpec& request, int timeoutSec, HttpOutcome& outcome) {
+bool HttpSession::Request(const HttpRequestParams& request, int timeoutSec, HttpOutcome& outcome) {
   auto job = std::make_shared<Job>();
   job->request = request;
   {

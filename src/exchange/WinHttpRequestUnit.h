@@ -15,7 +15,7 @@
 
 class QNetworkAccessManager;
 
-struct HttpRequestSpec {
+struct HttpRequestParams {
   QString url;
   QString method;  // "POST" or "GET"
   QString token;   // bearer token; empty for none
@@ -42,7 +42,7 @@ class THTTPRequest {
   // that the service dropped is opened again and the request sent once
   // more. Once *abandoned turns true the request is dropped ("Veri
   // Alınamadı. ...").
-  static void Execute(QNetworkAccessManager& manager, const HttpRequestSpec& request, HttpOutcome& outcome,
+  static void Execute(QNetworkAccessManager& manager, const HttpRequestParams& request, HttpOutcome& outcome,
                       const std::atomic<bool>* abandoned = nullptr);
 };
 
@@ -56,7 +56,7 @@ class HttpSession {
   // Hands the request to the session's thread and waits until it is settled
   // (true, outcome set) or until the elapsed time, rounded half to even to
   // whole seconds, exceeds timeoutSec (false; the request is dropped).
-  bool Request(const HttpRequestSpec& request, int timeoutSec, HttpOutcome& outcome);
+  bool Request(const HttpRequestParams& request, int timeoutSec, HttpOutcome& outcome);
 
  private:
   struct Impl;
