@@ -1,6 +1,7 @@
-// One e-invoice lookup pass over 10,000 tax numbers against the local
-// fixture web service: the pass's wall time beside the time the service
-// itself spent answering, so the client's own overhead per query shows.
+// One e-invoice lookup pass over 2,000 tax numbers against the local fixture
+// web service, beside a minimal client that sends the same requests over one
+// kept-alive connection: the client's own overhead per request (wall time
+// minus the time the service spent answering) of both, and their ratio.
 #include "Bench.h"
 #include "FixtureHttpServer.h"
 #include "TestSupport.h"
@@ -8,34 +9,144 @@
 #include "exchange/WinHttpRequestUnit.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <arpa/inet.h>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <set>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
-BENCH("e-invoice lookup: 10,000 tax numbers") {
-  constexpr int kTaxNumbers = 10000;
+namespace {
+
+constexpr int kTaxNumbers = 2000;
+
+std::string TaxNumber(int i) { return std::to_string(1000000000LL + i * 7); }
+
+fixture::HttpReply Answer(const fixture::HttpRequest& r) {
   using fixture::HttpReply;
-  using fixture::HttpRequest;
-  fixture::FixtureHttpServer server(
-      [](const HttpRequest& r) {
-        if (r.method == "POST") return HttpReply::Json(R"({"status": true, "message": "ok", "token": "TKN"})");
-        const std::string vno = r.target.substr(r.target.find('=') + 1);
-        return HttpReply::Json(R"({"users": [{"alias": "urn:mail:defaultpk@)" + vno +
-                               R"(.com", "identifier": ")" + vno + R"(", "title": "ÇAĞRI ÖZTÜRK TİCARET A.Ş. )" +
-                               vno + R"("}]})");
-      },
-      600);
+  if (r.method == "POST") return HttpReply::Json(R"({"status": true, "message": "ok", "token": "TKN"})");
+  const std::string vno = r.target.substr(r.target.find('=') + 1);
+  return HttpReply::Json(R"({"users": [{"alias": "urn:mail:defaultpk@)" + vno + R"(.com", "identifier": ")" + vno +
+                         R"(", "title": "ÇAĞRI ÖZTÜRK TİCARET A.Ş. )" + vno + R"("}]})");
+}
+
+// The least a client must do: one connection, each request written whole,
+// each reply read up to its Content-Length. False on any failure.
+bool MinimalKeepAliveClient(int port, int queries) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  const auto exchange = [&](const std::string& request) {
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) return false;
+    std::string in;
+    char buf[16384];
+    size_t headerEnd = std::string::npos, need = 0;
+    for (;;) {
+      if (headerEnd == std::string::npos && (headerEnd = in.find("\r\n\r\n")) != std::string::npos) {
+        const size_t at = in.find("Content-Length: ");
+        need = headerEnd + 4 + std::stoul(in.substr(at + 16));
+      }
+      if (headerEnd != std::string::npos && in.size() >= need) return true;
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      in.append(buf, size_t(n));
+    }
+  };
+  const std::string body = R"({"kod": "ADMIN", "sifre": "QuindelOrvamik5093."})";
+  ok = ok && exchange("POST /api/User HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  for (int i = 0; i < queries && ok; ++i)
+    ok = exchange("GET /api/EFatura/EFaturaUser?identifier=" + TaxNumber(i) +
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer TKN\r\n\r\n");
+  ::close(fd);
+  return ok;
+}
+
+// A minimal client on the same network stack: one QNetworkAccessManager on
+// this thread, the same requests one after another over its kept-alive
+// connection, each reply read whole and nothing else done with it.
+bool MinimalQtClient(int port, int queries) {
+  QNetworkAccessManager manager;
+  manager.setProxy(QNetworkProxy::NoProxy);
+  const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  bool ok = true;
+  const auto exchange = [&](QNetworkRequest request, const QByteArray& verb, const QByteArray& body) {
+    QNetworkReply* reply = manager.sendCustomRequest(request, verb, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) loop.exec();
+    ok = ok && reply->error() == QNetworkReply::NoError && !reply->readAll().isEmpty();
+    delete reply;
+  };
+  QNetworkRequest login(QUrl(base + QStringLiteral("/api/User")));
+  login.setRawHeader("Content-Type", "application/json");
+  exchange(login, "POST", R"({"kod": "ADMIN", "sifre": "QuindelOrvamik5093."})");
+  for (int i = 0; i < queries && ok; ++i) {
+    QNetworkRequest q(QUrl(base + QStringLiteral("/api/EFatura/EFaturaUser?identifier=") +
+                           QString::fromStdString(TaxNumber(i))));
+    q.setRawHeader("Authorization", "Bearer TKN");
+    exchange(q, "GET", QByteArray());
+  }
+  return ok;
+}
+
+// Client overhead per request of one run of the client: wall time minus the
+// time the service spent answering, over the requests it sent.
+template <typename Client>
+double FloorPerRequestMs(Client client) {
+  fixture::FixtureHttpServer server(Answer, 600);
+  client(server.port(), 100);  // warm-up
+  const double s0 = server.serverSeconds();
+  const size_t r0 = server.requests().size();
+  bool ok = false;
+  const double wall = bench::secondsOf([&] { ok = client(server.port(), kTaxNumbers); });
+  if (!ok) std::printf("   a floor client failed\n");
+  return (wall - (server.serverSeconds() - s0)) / double(server.requests().size() - r0) * 1000;
+}
+
+size_t Connections(const fixture::FixtureHttpServer& server) {
+  std::set<int> seen;
+  for (const auto& r : server.requests()) seen.insert(r.connection);
+  return seen.size();
+}
+
+}  // namespace
+
+BENCH("e-invoice lookup: 2,000 tax numbers beside a minimal keep-alive client") {
   testsupport::TempDir dir;
   QString text;
-  for (int i = 0; i < kTaxNumbers; ++i) text += QString::number(1000000000LL + i * 7) + "\r\n";
+  for (int i = 0; i < kTaxNumbers; ++i) text += QString::fromStdString(TaxNumber(i)) + "\r\n";
   testsupport::WriteText1254(dir.file("EFATVNO.DAT"), text);
 
-  // The import runs on the test server when there is one.
+  // Each figure is the best of three runs, floors and pass taking turns, so
+  // a busy moment of the machine weighs on neither alone.
+  constexpr int kRuns = 3;
+  double rawPerRequest = 1e9, minimalPerRequest = 1e9, perRequest = 1e9;
+
+  // The lookup pass; the import of the rewritten file is left out of the
+  // client's figure (it runs on the test server when there is one).
   std::unique_ptr<testsupport::TestDatabase> t;
   if (testsupport::ServerAvailable()) {
     t = std::make_unique<testsupport::TestDatabase>();
     t->conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO) SELECT g FROM generate_series(1, 20) g;"
                    "INSERT INTO POS_CARI (Musteri_Kodu, VNo) SELECT 'C' || g, (1000000000 + g * 7)::text "
-                   "FROM generate_series(0, 9999) g");
+                   "FROM generate_series(0, 1999) g");
   }
   double importSeconds = 0;
   const exchange::ImportCall import = [&](const QString& path, int type) {
@@ -45,30 +156,39 @@ BENCH("e-invoice lookup: 10,000 tax numbers") {
     exchange::ServerImport(t->conn())(path, type);
     importSeconds = timer.nsecsElapsed() / 1e9;
   };
-
   exchange::EfaturaService service;
   service.host = QStringLiteral("127.0.0.1");
-  service.port = server.port();
   QString result;
-  const double cpu0 = bench::cpuSeconds();
-  const double wall = bench::secondsOf(
-      [&] { result = exchange::ImportEfaturaFile(import, dir.path(), {}, service); });
-  const double cpu = bench::cpuSeconds() - cpu0;
+  double wall = 0, cpu = 0;
+  size_t requests = 0, connections = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    rawPerRequest = std::min(rawPerRequest, FloorPerRequestMs(MinimalKeepAliveClient));
+    minimalPerRequest = std::min(minimalPerRequest, FloorPerRequestMs(MinimalQtClient));
+    fixture::FixtureHttpServer server(Answer, 600);
+    service.port = server.port();
+    const double cpu0 = bench::cpuSeconds();
+    wall = bench::secondsOf([&] { result = exchange::ImportEfaturaFile(import, dir.path(), {}, service); });
+    cpu = bench::cpuSeconds() - cpu0;
+    requests = server.requests().size();
+    connections = Connections(server);
+    perRequest = std::min(perRequest, (wall - server.serverSeconds() - importSeconds) / double(requests) * 1000);
+  }
   WaitForHttpWorkers(10000);
   if (!result.isEmpty()) std::printf("   pass result: %s\n", result.toUtf8().constData());
   if (t)
     std::printf("   POS_CARI_EFAT rows: %s\n",
                 t->conn().query("SELECT count(*) FROM POS_CARI_EFAT").rows[0][0].toString().toUtf8().constData());
 
-  const size_t requests = server.requests().size();
-  const double serverSeconds = server.serverSeconds();
-  const double clientSeconds = wall - serverSeconds - importSeconds;
-  bench::report("e-invoice lookup: requests (login + queries)", static_cast<double>(requests), "");
-  bench::report("e-invoice lookup: whole pass, wall", wall, "s");
-  bench::report("e-invoice lookup: service's own time answering", serverSeconds, "s");
+  bench::report("e-invoice lookup: requests (login + queries)", double(requests), "");
+  bench::report("e-invoice lookup: TCP connections used", double(connections), "");
+  bench::report("e-invoice lookup: whole pass, wall (last run)", wall, "s");
   if (t) bench::report("e-invoice lookup: import of the rewritten file (274)", importSeconds, "s");
   else std::printf("   import skipped: no test server\n");
-  bench::report("e-invoice lookup: client overhead (pass - service - import)", clientSeconds, "s");
-  bench::report("e-invoice lookup: client overhead per request", clientSeconds / requests * 1000, "ms");
-  bench::report("e-invoice lookup: CPU per request (client and service threads)", cpu / requests * 1000, "ms");
+  bench::report("e-invoice lookup: client overhead per request (pass - service - import)", perRequest, "ms");
+  bench::report("e-invoice lookup: floor, minimal keep-alive client (same network stack) per request",
+                minimalPerRequest, "ms");
+  bench::report("e-invoice lookup: overhead / floor (target 1.5 at most)", perRequest / minimalPerRequest, "x");
+  bench::report("e-invoice lookup: for scale, a bare-socket keep-alive client per request", rawPerRequest, "ms");
+  bench::report("e-invoice lookup: CPU per request (client and service threads, last run)",
+                cpu / double(requests) * 1000, "ms");
 }

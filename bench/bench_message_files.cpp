@@ -4,11 +4,14 @@
 #include "Bench.h"
 #include "TestSupport.h"
 #include "exchange/DataPass.h"
+#include "exchange/MessageFiles.h"
 
 #include <QFile>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -68,4 +71,31 @@ BENCH("data pass: 200 MB message file not pending beside a pending one") {
   bench::report("data pass: with the 200 MB file, peak memory added", withMb, "MB");
   bench::report("data pass: without it, wall without the wait", without * 1000, "ms");
   bench::report("data pass: without it, peak memory added", withoutMb, "MB");
+}
+
+BENCH("message files: marking a 100 KB message file") {
+  testsupport::TempDir mesaj;
+  QByteArray content = "108\r\n";
+  while (content.size() < 100 * 1024) content += "partner line " + QByteArray::number(content.size()) + "\r\n";
+  testsupport::WriteBytes(mesaj.file(QStringLiteral("MESAJ.1")), content);
+  constexpr int kMarks = 200;
+  const double wall = bench::secondsOf([&] {
+    for (int i = 0; i < kMarks; ++i) exchange::MarkMessageFiles(mesaj.path(), exchange::kCari, QStringLiteral("..."));
+  });
+  // The floor: the same bytes written beside the file and renamed over it.
+  const QString path = mesaj.file(QStringLiteral("MESAJ.2"));
+  const QByteArray marked = content + "200000000000000\r\n";
+  const double floor = bench::secondsOf([&] {
+    for (int i = 0; i < kMarks; ++i) {
+      QFile f(path + QStringLiteral(".tmp"));
+      if (!f.open(QIODevice::WriteOnly)) return;
+      f.write(marked);
+      f.flush();
+      ::fsync(f.handle());
+      f.close();
+      ::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(), QFile::encodeName(path).constData());
+    }
+  });
+  bench::report("message files: one marking (scan, write beside, keep, rename, merge)", wall / kMarks * 1000, "ms");
+  bench::report("message files: floor, write beside and rename alone", floor / kMarks * 1000, "ms");
 }

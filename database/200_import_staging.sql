@@ -41,6 +41,8 @@ DECLARE
   raw bytea;
   content text;
   bad_line bigint;
+  bad_at int;
+  bare text;
   last_line bigint;
 BEGIN
   -- Only the imports use the staging table, so TRUNCATE's lock harms no reader.
@@ -72,12 +74,21 @@ BEGIN
     SELECT t.n, NULLIF(t.line, '')
     FROM string_to_table(content, E'\n') WITH ORDINALITY AS t(line, n)
     WHERE t.n <= last_line;
+    -- A byte-order mark at the start of a later line (two files joined)
+    -- would become the text of that line's first field, as at the start.
+    bad_at := strpos(content, E'\n' || chr(239) || chr(187) || chr(191));
+    IF bad_at > 0 THEN
+      bad_line := bad_at - length(replace(left(content, bad_at), E'\n', '')) + 1;
+      RAISE EXCEPTION USING MESSAGE = bad_line || '. SATIR UTF-8 BYTE-ORDER MARK (EF BB BF) İLE BAŞLIYOR; DOSYALAR KOD SAYFASI 1254 İLE YAZILMALI';
+    END IF;
     -- A CR ends a line only together with its LF: a CR elsewhere (CR-only
-    -- line ends, a stray CR inside a field) would shift or join records.
+    -- line ends, a stray CR inside a field, a CR closing a last line that
+    -- has no LF) would shift or join records.
     IF strpos(content, E'\r') > 0 THEN
-      SELECT LINE_NO INTO bad_line FROM TBL_IMPORT_FILE
-      WHERE strpos(left(DATA, -1), E'\r') > 0 ORDER BY LINE_NO LIMIT 1;
-      IF bad_line IS NOT NULL THEN
+      bare := replace(content, E'\r\n', E'\n');
+      bad_at := strpos(bare, E'\r');
+      IF bad_at > 0 THEN
+        bad_line := bad_at - length(replace(left(bare, bad_at), E'\n', '')) + 1;
         RAISE EXCEPTION USING MESSAGE = bad_line || '. SATIRDA SATIR SONU DIŞINDA CR KARAKTERİ VAR; SATIRLAR CR LF VEYA LF İLE BİTMELİ';
       END IF;
     END IF;

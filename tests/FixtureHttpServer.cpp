@@ -34,45 +34,6 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-// Reads one request; false when the peer closed or sent no whole request.
-bool ReadRequest(int fd, HttpRequest& request) {
-  std::string data;
-  char buf[8192];
-  size_t headerEnd;
-  while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0 || data.size() > kMaxRequestBytes) return false;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  size_t lineEnd = data.find("\r\n");
-  const std::string requestLine = data.substr(0, lineEnd);
-  const auto sp1 = requestLine.find(' ');
-  const auto sp2 = requestLine.find(' ', sp1 + 1);
-  if (sp1 == std::string::npos || sp2 == std::string::npos) return false;
-  request.method = requestLine.substr(0, sp1);
-  request.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
-  size_t contentLength = 0;
-  for (size_t at = lineEnd + 2; at < headerEnd;) {
-    const size_t end = data.find("\r\n", at);
-    const std::string line = data.substr(at, end - at);
-    at = end + 2;
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    request.headers.emplace_back(line.substr(0, colon), Trim(line.substr(colon + 1)));
-    if (strcasecmp(request.headers.back().first.c_str(), "Content-Length") == 0)
-      contentLength = std::stoul(request.headers.back().second);
-  }
-  if (contentLength > kMaxRequestBytes) return false;
-  request.body = data.substr(headerEnd + 4);
-  while (request.body.size() < contentLength) {
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return false;
-    request.body.append(buf, static_cast<size_t>(n));
-  }
-  request.body.resize(contentLength);
-  return true;
-}
-
 }  // namespace
 
 std::string HttpRequest::header(const std::string& name) const {
@@ -149,38 +110,105 @@ void FixtureHttpServer::acceptLoop(int lifetimeSec) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     Connection& c = connections_.emplace_back();
-    c.thread = std::thread([this, fd, &c] {
-      serve(fd);
+    const int number = ++accepted_;
+    c.thread = std::thread([this, fd, &c, number] {
+      serve(fd, number);
       ::close(fd);
       c.finished = true;
     });
   }
 }
 
-void FixtureHttpServer::serve(int fd) {
-  HttpRequest request;
-  if (!ReadRequest(fd, request)) return;
-  const auto t0 = std::chrono::steady_clock::now();
-  {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(request);
+// Reads one request; false when the peer closed, sent no whole request, or
+// stayed idle for the idle time, or when the server stops.
+bool FixtureHttpServer::readRequest(int fd, HttpRequest& request) {
+  constexpr int kIdleMs = 5000;
+  std::string data;
+  char buf[8192];
+  int idleMs = 0;
+  const auto receive = [&]() -> ssize_t {
+    for (;;) {
+      if (stopping_ || idleMs >= kIdleMs) return -1;
+      pollfd p{fd, POLLIN, 0};
+      const int ready = ::poll(&p, 1, 50);
+      if (ready == 0) {
+        idleMs += 50;
+        continue;
+      }
+      if (ready < 0) return -1;
+      return ::recv(fd, buf, sizeof buf, 0);
+    }
+  };
+  size_t headerEnd;
+  while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
+    const ssize_t n = receive();
+    if (n <= 0 || data.size() > kMaxRequestBytes) return false;
+    data.append(buf, static_cast<size_t>(n));
   }
-  const HttpReply reply = handler_(request);
-  for (int waited = 0; waited < std::min(reply.delayMs, kMaxDelayMs) && !stopping_; waited += 10)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!stopping_ && !reply.dropConnection) {
-    if (!reply.raw.empty()) {
-      SendAll(fd, reply.raw);
-    } else {
-      std::string head = "HTTP/1.1 " + std::to_string(reply.status) + ' ' + reply.reason + "\r\n";
-      if (!reply.contentType.empty()) head += "Content-Type: " + reply.contentType + "\r\n";
-      head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-      SendAll(fd, head + reply.body);
+  size_t lineEnd = data.find("\r\n");
+  const std::string requestLine = data.substr(0, lineEnd);
+  const auto sp1 = requestLine.find(' ');
+  const auto sp2 = requestLine.find(' ', sp1 + 1);
+  if (sp1 == std::string::npos || sp2 == std::string::npos) return false;
+  request.method = requestLine.substr(0, sp1);
+  request.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+  size_t contentLength = 0;
+  for (size_t at = lineEnd + 2; at < headerEnd;) {
+    const size_t end = data.find("\r\n", at);
+    const std::string line = data.substr(at, end - at);
+    at = end + 2;
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    request.headers.emplace_back(line.substr(0, colon), Trim(line.substr(colon + 1)));
+    if (strcasecmp(request.headers.back().first.c_str(), "Content-Length") == 0)
+      contentLength = std::stoul(request.headers.back().second);
+  }
+  if (contentLength > kMaxRequestBytes) return false;
+  request.body = data.substr(headerEnd + 4);
+  while (request.body.size() < contentLength) {
+    const ssize_t n = receive();
+    if (n <= 0) return false;
+    request.body.append(buf, static_cast<size_t>(n));
+  }
+  // A client that keeps a connection alive sends nothing beyond one request
+  // before its reply.
+  request.body.resize(contentLength);
+  return true;
+}
+
+void FixtureHttpServer::serve(int fd, int connection) {
+  for (;;) {
+    HttpRequest request;
+    if (!readRequest(fd, request)) return;
+    request.connection = connection;
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request);
+    }
+    const HttpReply reply = handler_(request);
+    for (int waited = 0; waited < std::min(reply.delayMs, kMaxDelayMs) && !stopping_; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool close = stopping_ || reply.dropConnection || !reply.raw.empty() || reply.closeAfter ||
+                       strcasecmp(request.header("Connection").c_str(), "close") == 0;
+    if (!stopping_ && !reply.dropConnection) {
+      if (!reply.raw.empty()) {
+        SendAll(fd, reply.raw);
+      } else {
+        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + ' ' + reply.reason + "\r\n";
+        if (!reply.contentType.empty()) head += "Content-Type: " + reply.contentType + "\r\n";
+        head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        if (close && !reply.closeAfter) head += "Connection: close\r\n";
+        SendAll(fd, head + "\r\n" + reply.body);
+      }
+    }
+    serverNanos_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now() - t0).count();
+    if (close) {
+      ::shutdown(fd, SHUT_WR);
+      return;
     }
   }
-  ::shutdown(fd, SHUT_WR);
-  serverNanos_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::steady_clock::now() - t0).count();
 }
 
 }  // namespace fixture

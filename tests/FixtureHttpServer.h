@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP server for the tests and the bench: listens on a free port of
-// the loopback address, answers every request with the reply its handler
-// chooses (canned bodies, any status, a delay, raw bytes that are no HTTP at
+// the loopback address, keeps connections alive (HTTP/1.1), answers every
+// request with the reply its handler chooses (canned bodies, any status, a delay, raw bytes that are no HTTP at
 // all), records what it received, and stops with its owner or by itself
 // after its lifetime.
 #include <QString>
@@ -21,6 +21,7 @@ struct HttpRequest {
   std::string target;  // path and query as sent
   std::vector<std::pair<std::string, std::string>> headers;  // in the order received
   std::string body;
+  int connection = 0;  // which TCP connection carried it: 1 for the first accepted, and so on
 
   // The first header of that name (letter case ignored); empty when absent.
   std::string header(const std::string& name) const;
@@ -35,6 +36,7 @@ struct HttpReply {
   int delayMs = 0;       // wait before answering
   std::string raw;       // when set, these bytes are sent instead of a reply
   bool dropConnection = false;  // close without answering
+  bool closeAfter = false;      // answer, then close the connection without saying so
 
   static HttpReply Json(std::string body) {
     HttpReply r;
@@ -73,7 +75,8 @@ class FixtureHttpServer {
     std::atomic<bool> finished{false};
   };
   void acceptLoop(int lifetimeSec);
-  void serve(int fd);
+  void serve(int fd, int connection);
+  bool readRequest(int fd, HttpRequest& request);
   void reapFinished();
 
   Handler handler_;
@@ -81,6 +84,7 @@ class FixtureHttpServer {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<long long> serverNanos_{0};
+  int accepted_ = 0;  // connections accepted so far (accept thread only)
   std::thread acceptThread_;
   mutable std::mutex mutex_;
   std::vector<HttpRequest> requests_;

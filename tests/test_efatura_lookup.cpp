@@ -9,9 +9,12 @@
 #include "untGeneral.h"
 
 #include <QFile>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <atomic>
 #include <map>
+#include <thread>
 #include <sys/resource.h>
 #include <ostream>
 
@@ -224,9 +227,7 @@ TEST_F(EfaturaLookup, PassesThatKeepTheDeliveredFile) {
     Service svc;
     QString resultStart;
   } cases[] = {
-      {"login refused", refused,
-       "Hata : [ErrorCode : 401] [ErrorMessage : {\"error\":\"denied\"}] Url : http://127.0.0.1:%1/api/User Data : "
-       "{\"kod\": \"ADMIN\", \"sifre\": \"***\"} Token : "},
+      {"login refused", refused, "Hata : Efatura Girişi Reddedildi. Durum Kodu : 401"},
       {"every query failed", allFail,
        kEfaturaAllFailed + "[ErrorCode : 503] [ErrorMessage : *** expired] Url : "},
       {"every reply empty", allEmpty, kEfaturaAllFailed + "Efatura Kullanıcı Sorgusunun Cevabı Boş."},
@@ -294,29 +295,68 @@ TEST_F(EfaturaLookup, EndToEndIntoTheDatabaseWithTheServiceFromTheSettings) {
   EXPECT_EQ(t.conn().query("SELECT count(*) FROM SERVER_MESSAGE WHERE CODE = 274").rows[0][0].toInt(), 2);
 }
 
-TEST_F(EfaturaLookup, APasswordEchoedInAnotherJsonSpellingIsMaskedAllTheSame) {
+TEST_F(EfaturaLookup, ARefusedLoginIsToldByItsStatusAloneWhateverTheReplyHolds) {
+  const EfaturaService plain;
+  const std::string body = plain.LoginBody().toStdString();
+  const struct {
+    HttpReply reply;
+    QString result;
+  } cases[] = {
+      {HttpReply::Status(403, "Forbidden", "you sent " + body), "Hata : Efatura Girişi Reddedildi. Durum Kodu : 403"},
+      {HttpReply::Status(500, "Internal Server Error", "{\"echo\": \"" +
+                                                           QByteArray::fromStdString(body).toBase64().toStdString() +
+                                                           "\"}"),
+       "Hata : Efatura Girişi Reddedildi. Durum Kodu : 500"},
+      {HttpReply::Json("not json " + body), "Hata : Efatura Giriş Cevabı Okunamadı."},
+      {HttpReply::Json("{\"a\": " + body), "Hata : Efatura Giriş Cevabı Okunamadı."},  // the parser would quote it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result.toStdString());
+    FixtureHttpServer server([&](const HttpRequest&) { return c.reply; });
+    testsupport::WriteBytes(file(), "1111111111\r\n");
+    const Pass p = RunPass(server, dir);
+    EXPECT_EQ(p.result, c.result);
+    EXPECT_EQ(Bytes(file()), "1111111111\r\n");
+  }
+}
+
+TEST_F(EfaturaLookup, APasswordEchoedInAQueryReplyIsMaskedAfterEveryLevelOfDecoding) {
+  const QString amp = "R&D<pw>'1";
+  const QString tr = QStringLiteral("Şifre€Ğı1");
+  const auto b64 = [](const QString& s) { return s.toUtf8().toBase64().toStdString(); };
+  const auto url = [](const QString& s) { return QUrl::toPercentEncoding(s).toStdString(); };
   const struct {
     QString sifre;
-    std::string echo;  // how the refusing service spells it back
+    std::string echo;  // how the service spells it back inside a JSON string
   } cases[] = {
-      {"R&D<pw>'1", R"(R\u0026D\u003Cpw\u003E\u00271)"},
+      {amp, R"(R\u0026D\u003Cpw\u003E\u00271)"},
+      {amp, R"({\"detail\": \"R\\u0026D\\u003cpw\\u003e\\u00271\"})"},  // a JSON string inside a JSON string
+      {tr, R"({\"detail\": \"\\u015eifre\\u20ac\\u011e\\u01311\"})"},
+      {amp, url(amp)},
+      {tr, url(tr)},
+      {amp, b64(amp)},
+      {tr, b64(tr)},
+      {amp, b64(QStringLiteral("{\"kod\": \"ADMIN\", \"sifre\": \"R&D<pw>'1\"}"))},
       {"Pa\"ss\\wörd;1", R"(Pa\"ss\\w\u00f6rd;1)"},
+      {"pass word 1", "pass+word+1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.echo);
-    FixtureHttpServer server([&](const HttpRequest&) {
-      return HttpReply::Status(400, "Bad Request", "{\"error\": \"wrong password " + c.echo + "\"}");
-    });
-    EfaturaService svc = At(server);
-    svc.sifre = c.sifre;
+    Service svc;
+    svc.special["1111111111"] =
+        HttpReply::Status(400, "Bad Request", "{\"error\": \"wrong password " + c.echo + "\"}");
+    FixtureHttpServer server(svc);
+    EfaturaService service = At(server);
+    service.sifre = c.sifre;
     testsupport::WriteBytes(file(), "1111111111\r\n");
-    const Pass p = RunPass(svc, dir);
-    EXPECT_TRUE(p.result.startsWith("Hata : [ErrorCode : 400] [ErrorMessage : {\"error\": \"wrong password ***\"}]"))
+    const Pass p = RunPass(service, dir);
+    EXPECT_TRUE(p.result.startsWith(kEfaturaAllFailed + "[ErrorCode : 400] [ErrorMessage : {\"error\": \"wrong password "))
         << p.result.toStdString();
-    EXPECT_FALSE(p.result.contains(c.sifre));
-    EXPECT_FALSE(p.result.contains(QString::fromStdString(c.echo)));
-    EXPECT_FALSE(p.result.contains("wörd")) << p.result.toStdString();
-    EXPECT_FALSE(p.result.contains("u0026")) << p.result.toStdString();
+    EXPECT_TRUE(p.result.contains("***")) << p.result.toStdString();
+    EXPECT_FALSE(p.result.contains(c.sifre)) << p.result.toStdString();
+    EXPECT_FALSE(p.result.contains(QString::fromStdString(c.echo))) << p.result.toStdString();
+    for (const char* part : {"wörd", "u0026", "u015e", "ifre", "R&D", "%26"})
+      EXPECT_FALSE(p.result.contains(QString::fromUtf8(part))) << part << " in " << p.result.toStdString();
   }
 }
 
@@ -350,4 +390,70 @@ TEST_F(EfaturaLookup, AFailedRewriteKeepsTheDeliveredListAndImportsNothing) {
   EXPECT_EQ(p.result, "Hata : Dosya Yazılamadı. Dosya : " + file() + " Hata : Dosya boyu sınırı aşıldı");
   EXPECT_EQ(Bytes(file()), delivered);
   EXPECT_TRUE(p.imports.isEmpty());
+}
+
+namespace {
+
+// Requests as "<connection> <method> <target>" lines.
+QStringList Seen(const FixtureHttpServer& server) {
+  QStringList out;
+  for (const HttpRequest& r : server.requests())
+    out << QString::number(r.connection) + ' ' + QString::fromStdString(r.method + ' ' + r.target);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(EfaturaLookup, AWholePassGoesOverOneKeptAliveConnection) {
+  Service svc;
+  for (const char* v : {"1111111111", "2222222222", "3333333333"})
+    svc.users[v] = "[" + User(v, "T", "urn:a") + "]";
+  FixtureHttpServer server(svc);
+  testsupport::WriteText1254(file(), "1111111111\r\n2222222222\r\n3333333333\r\n");
+  // The pass may run on any thread: here not the one that owns the window.
+  Pass p;
+  std::thread([&] { p = RunPass(server, dir); }).join();
+  EXPECT_EQ(p.result, "");
+  const QString q = QString::fromStdString(" GET " + kQueryPath);
+  EXPECT_EQ(Seen(server), (QStringList{"1 POST /api/User", "1" + q + "1111111111", "1" + q + "2222222222",
+                                       "1" + q + "3333333333"}));
+  EXPECT_EQ(textfile::readLines(file()).size(), 3);
+}
+
+TEST_F(EfaturaLookup, ADroppedConnectionIsOpenedAgainAndTheRequestSentOnceMore) {
+  for (const bool dropWithoutAnswer : {false, true}) {
+    SCOPED_TRACE(dropWithoutAnswer ? "the request read, then the connection dropped" : "closed after the login");
+    Service svc;
+    for (const char* v : {"1111111111", "2222222222"}) svc.users[v] = "[" + User(v, "T", "urn:a") + "]";
+    std::atomic<int> calls{0};
+    FixtureHttpServer server([&](const HttpRequest& r) {
+      HttpReply reply = svc(r);
+      const int n = ++calls;
+      if (!dropWithoutAnswer && n == 1) reply.closeAfter = true;  // the login's connection goes away
+      if (dropWithoutAnswer && n == 2) reply.dropConnection = true;  // the first query gets no answer
+      return reply;
+    });
+    testsupport::WriteText1254(file(), "1111111111\r\n2222222222\r\n");
+    const Pass p = RunPass(server, dir);
+    EXPECT_EQ(p.result, "");
+    EXPECT_EQ(textfile::readLines(file()).size(), 2);
+    const QString q = QString::fromStdString(" GET " + kQueryPath);
+    const QStringList expected =
+        dropWithoutAnswer ? QStringList{"1 POST /api/User", "1" + q + "1111111111", "2" + q + "1111111111",
+                                        "2" + q + "2222222222"}
+                          : QStringList{"1 POST /api/User", "2" + q + "1111111111", "2" + q + "2222222222"};
+    EXPECT_EQ(Seen(server), expected);
+  }
+}
+
+TEST_F(EfaturaLookup, AServiceThatDropsEveryConnectionGetsEachRequestTwiceAtMost) {
+  FixtureHttpServer server([](const HttpRequest&) {
+    HttpReply r;
+    r.dropConnection = true;
+    return r;
+  });
+  testsupport::WriteText1254(file(), "1111111111\r\n");
+  const Pass p = RunPass(server, dir);
+  EXPECT_TRUE(p.result.startsWith("Hata : Veri Alınamadı. Hata : ")) << p.result.toStdString();
+  EXPECT_EQ(Seen(server), (QStringList{"1 POST /api/User", "2 POST /api/User"}));
 }

@@ -4,6 +4,7 @@
 #include "exchange/WinHttpRequestUnit.h"
 
 #include <QElapsedTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using fixture::FixtureHttpServer;
@@ -189,4 +190,22 @@ TEST(JsonEscapes, DecodedWhereverTheyStand) {
   EXPECT_EQ(DecodeJsonEscapes(R"(\ud83d\ude00)"), QStringLiteral("\U0001F600"));
   EXPECT_EQ(DecodeJsonEscapes(R"(bad \u12 \x \)"), R"(bad \u12 \x \)");
   EXPECT_EQ(MaskSecrets(R"(echo R\u0026D)", {"R&D"}), "echo ***");
+}
+
+TEST(MaskSecrets, EveryLevelOfDecodingIsSearched) {
+  const QString s = "R&D<pw>'1";
+  const QString b64 = QString::fromLatin1(s.toUtf8().toBase64());
+  const struct {
+    QString text, masked;
+  } cases[] = {
+      {"plain R&D<pw>'1.", "plain ***."},
+      {R"(once R\u0026D\u003cpw\u003e\u00271)", "once ***"},
+      {R"(twice R\\u0026D\\u003cpw\\u003e\\u00271)", "twice ***"},
+      {"url R%26D%3Cpw%3E%271 and 100% sure", "url *** and 100% sure"},
+      {"b64 " + b64 + " end", "b64 *** end"},
+      {"b64 of json " + QString::fromLatin1(QByteArray("{\"sifre\": \"R&D<pw>'1\"}").toBase64()), "b64 of json ***"},
+      {"url of b64 " + QString::fromLatin1(QUrl::toPercentEncoding(b64)), "url of b64 ***"},
+      {"nothing secret here", "nothing secret here"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.text, {s}), c.masked) << c.text.toStdString();
 }

@@ -8,18 +8,26 @@
 #include "exchange/MessageFiles.h"
 #include "platform/TextFile1254.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <ostream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
 using namespace exchange;
 using namespace testsupport;
+
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -170,7 +178,170 @@ TEST(MessageFileFaults, NoLineIsLostWhileThePartnerKeepsAppending) {
   EXPECT_EQ(error, "");
   const QStringList lines = textfile::readLines(path);
   EXPECT_EQ(lines.count("200000000000000"), marks);
-  for (int i = 0; i < written; ++i) EXPECT_TRUE(lines.contains("partner " + QString::number(i))) << i;
+  // Every partner line once, in the partner's order.
+  QStringList partnerLines = lines.filter(QRegularExpression("^partner "));
+  QStringList expected;
+  for (int i = 0; i < written; ++i) expected << "partner " + QString::number(i);
+  EXPECT_EQ(partnerLines, expected);
+}
+
+namespace {
+
+void AppendRaw(const QString& path, const QByteArray& bytes) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+  ::close(fd);
+}
+
+// A partner process that appends "PARTNER-<n>" lines (open, append, close)
+// every few microseconds until it is killed.
+pid_t StartPartner(const QString& path) {
+  const QByteArray p = QFile::encodeName(path);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int i = 0;;) {
+      char line[32];
+      const int n = std::snprintf(line, sizeof line, "PARTNER-%06d\r\n", i);
+      const int fd = ::open(p.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd >= 0) {
+        if (::write(fd, line, size_t(n)) == n) ++i;
+        ::close(fd);
+      }
+      ::usleep(30);
+    }
+  }
+  return pid;
+}
+
+void StopPartner(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+// The partner's lines of the file, which must be 0, 1, 2, ... each once.
+void ExpectPartnerLinesOnceInOrder(const QStringList& lines) {
+  int next = 0;
+  for (const QString& l : lines) {
+    if (!l.startsWith("PARTNER-")) continue;
+    ASSERT_EQ(l, QString("PARTNER-%1").arg(next, 6, 10, QChar('0'))) << "after " << next << " partner lines";
+    ++next;
+  }
+  EXPECT_GT(next, 0);
+}
+
+// Whether the folder's file system grants write leases, which keep the
+// partner's order (without them only its lines are kept).
+bool LeasesWork(const TempDir& dir) {
+  const QString probe = dir.file(".probe");
+  WriteBytes(probe, "x");
+  const int fd = ::open(QFile::encodeName(probe).constData(), O_RDONLY | O_CLOEXEC);
+  const auto old = std::signal(SIGIO, SIG_IGN);
+  const bool ok = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  if (fd >= 0) ::close(fd);
+  std::signal(SIGIO, old);
+  QFile::remove(probe);
+  return ok;
+}
+
+QStringList Leftovers(const TempDir& dir) {
+  return QDir(dir.path()).entryList({".~*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+}  // namespace
+
+TEST(MessageFileFaults, PartnerLinesKeepTheirOrderAroundTheStatusLine) {
+  TempDir dir;
+  if (!LeasesWork(dir)) GTEST_SKIP() << "no write leases on this file system";
+  const QString path = dir.file("MESAJ.1");
+  WriteBytes(path, "108\r\n");
+  // "A" goes into the old file between the check and the rename; "B" is
+  // appended by another thread just after the rename, before A is copied
+  // over: B must wait until A stands in the new file.
+  std::atomic<bool> go{false}, written{false};
+  std::thread partner([&] {
+    while (!go) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    AppendRaw(path, "B\r\n");
+    written = true;
+  });
+  ReplaceHooks hooks;
+  hooks.afterCheck = [&] { AppendRaw(path, "A\r\n"); };
+  hooks.at = [&](MarkStep s) {
+    if (s != MarkStep::Renamed) return;
+    go = true;
+    for (int i = 0; i < 100 && !written; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  EXPECT_EQ(AppendLineByReplacing(path, "200000000000000", hooks), MarkOutcome::Marked);
+  partner.join();
+  EXPECT_EQ(ReadBytes(path), "108\r\n200000000000000\r\nA\r\nB\r\n");
+  EXPECT_EQ(Leftovers(dir), QStringList());
+}
+
+TEST(MessageFileFaults, AKillAtAnyStepOfTheMarkingLosesNoPartnerLine) {
+  constexpr int kSteps = int(MarkStep::KeepRemoved) + 1;
+  for (int round = 0; round < 3; ++round) {
+    for (int killAt = 0; killAt <= kSteps; ++killAt) {  // kSteps: not killed
+      SCOPED_TRACE("killed after step " + std::to_string(killAt) + ", round " + std::to_string(round));
+      TempDir dir;
+      const QString path = dir.file("MESAJ.1");
+      WriteBytes(path, "108\r\n");
+      const pid_t partner = StartPartner(path);
+      ::usleep(2000);
+      const pid_t marker = ::fork();
+      if (marker == 0) {
+        ReplaceHooks hooks;
+        hooks.at = [&](MarkStep s) {
+          // A line that surely lands in the old file after it was read.
+          if (s == MarkStep::Checked) AppendRaw(path, "HOOK\r\n");
+          if (int(s) == killAt) ::raise(SIGKILL);
+          ::usleep(500);  // the partner appends between the steps
+        };
+        try {
+          AppendLineByReplacing(path, "200000000000000", hooks);
+        } catch (...) {
+          ::_exit(2);
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(marker, &status, 0);
+      if (killAt < kSteps) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      }
+      ::usleep(2000);
+      // The next scan sets it right while the partner goes on appending.
+      QString code;
+      EXPECT_EQ(FindMessageKind(dir.path(), code), kCari);
+      EXPECT_EQ(Leftovers(dir), QStringList());
+      EXPECT_EQ(MarkMessageFiles(dir.path(), kCari, ""), 1);
+      ::usleep(2000);
+      StopPartner(partner);
+      const QStringList lines = textfile::readLines(path);
+      ASSERT_FALSE(lines.isEmpty());
+      EXPECT_EQ(lines.first(), "108");
+      ExpectPartnerLinesOnceInOrder(lines);
+      EXPECT_EQ(lines.count("HOOK"), killAt >= int(MarkStep::Checked) ? 1 : 0);
+      EXPECT_EQ(lines.count("200000000000000"), killAt >= int(MarkStep::Renamed) ? 1 : 0);
+      EXPECT_EQ(lines.count("300000000000000"), 1);
+      EXPECT_EQ(lines.size(), 1 + lines.filter(QRegularExpression("^(PARTNER-|HOOK$|[23]00000000000000$)")).size());
+      EXPECT_EQ(Leftovers(dir), QStringList());
+    }
+  }
+}
+
+TEST(MessageFileFaults, TheNextScanRemovesWhatAKilledMarkingLeft) {
+  TempDir dir;
+  WriteBytes(dir.file("MESAJ.1"), "108\r\n");
+  WriteBytes(dir.file(".~MESAJ.1.yeni"), QByteArray(100000, 'x'));
+  WriteBytes(dir.file(".~MESAJ.2.yeni"), "x");           // its message is gone
+  WriteBytes(dir.file(".~BASKA.yeni"), "not ours");      // not a message file's
+  QString code;
+  EXPECT_EQ(FindMessageKind(dir.path(), code), kCari);
+  EXPECT_EQ(Leftovers(dir), QStringList{".~BASKA.yeni"});
+  EXPECT_EQ(ReadBytes(dir.file("MESAJ.1")), "108\r\n");
 }
 
 TEST(MessageFileFaults, OnlyTheHeadOfAHugeFileThatIsNotPendingIsRead) {
@@ -291,4 +462,66 @@ TEST_F(PassFixture, AFileThatCannotBeMarkedIsReportedOnceAndTheOthersGoOn) {
   EXPECT_EQ(statuses, QStringList({"Cari Bilgileri Aktarılıyor...", "Cari Dosyası Bulunamadı."}));
   EXPECT_EQ(ReadBytes(mesaj.file("MESAJ.1")),
             big + "200000000000000\r\n" + textfile::encode1254("400000000000000Cari Dosyası Bulunamadı.\r\n"));
+}
+
+TEST(MessageFileFaults, AReaderThatKeepsTheFileOpenHoldsTheMarkingOnlyBriefly) {
+  TempDir dir;
+  const QString path = dir.file("MESAJ.1");
+  WriteBytes(path, "108\r\n");
+  const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(MarkMessageFiles(dir.path(), kCari, "..."), 1);
+  EXPECT_LT(t.elapsed(), 1000);
+  ::close(reader);
+  EXPECT_EQ(ReadBytes(path), "108\r\n200000000000000\r\n");
+  EXPECT_EQ(Leftovers(dir), QStringList());
+}
+
+TEST(MessageFileFaults, AKeptOldFileHasItsMissingLinesPutAfterTheStatusLine) {
+  const QByteArray ours = "108\r\n200000000000000\r\n";  // what the killed marking renamed into place
+  struct Case {
+    const char* what;
+    QByteArray now;   // the message file when the scan comes
+    QByteArray kept;  // the old file under its second name (its first 5 bytes were read)
+    bool sameBirth;
+    QByteArray after;
+  };
+  const auto u16 = [](const QString& text) {
+    return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  };
+  const QByteArray ours16 = u16("108\r\n200000000000000\r\n");
+  const auto body16 = [&](const QString& text) { return u16(text).mid(2); };
+  const Case cases[] = {
+      {"nothing copied over yet", ours + "B\r\n", "108\r\nA1\r\nA2\r\n", true, ours + "A1\r\nA2\r\nB\r\n"},
+      {"part copied over", ours + "A1\r\nB\r\n", "108\r\nA1\r\nA2\r\n", true, ours + "A1\r\nA2\r\nB\r\n"},
+      {"all copied over", ours + "A1\r\nA2\r\nB\r\n", "108\r\nA1\r\nA2\r\n", true, ours + "A1\r\nA2\r\nB\r\n"},
+      {"a later line that starts alike", ours + "A-later\r\n", "108\r\nA\r\n", true, ours + "A\r\nA-later\r\n"},
+      {"a new file under a freed number", ours + "B\r\n", "108\r\nA\r\n", false, ours + "B\r\n"},
+      {"UTF-16: part copied over, a later line that starts alike", ours16 + body16("A\r\nB2\r\n"),
+       u16("108\r\n") + body16("A\r\nB1\r\n"), true, ours16 + body16("A\r\nB1\r\nB2\r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const QString path = dir.file("MESAJ.1");
+    WriteBytes(path, c.now);
+    struct statx sx{};
+    ASSERT_EQ(::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &sx), 0);
+    const quint64 born = (sx.stx_mask & STATX_BTIME)
+                             ? quint64(sx.stx_btime.tv_sec) * 1000000000ULL + sx.stx_btime.tv_nsec
+                             : 0;
+    const bool wide = c.now.startsWith("\xFF\xFE");
+    WriteBytes(dir.file(QString(".~MESAJ.1.%1.%2.%3.%4.eski")
+                            .arg(wide ? 12 : 5)
+                            .arg(wide ? ours16.size() : ours.size())
+                            .arg(quint64(sx.stx_ino))
+                            .arg(c.sameBirth ? born : born + 1)),
+               c.kept);
+    QString code;
+    EXPECT_EQ(FindMessageKind(dir.path(), code), kCari);
+    EXPECT_EQ(ReadBytes(path), c.after);
+    EXPECT_EQ(Leftovers(dir), QStringList());
+  }
 }

@@ -158,6 +158,13 @@ TEST_F(Staging, AByteOrderMarkOrAStrayCrIsALoadErrorForEveryFileType) {
       {"CR-only line ends", "USD      000003420\rEUR      000003800\r", "1. SATIRDA SATIR SONU DIŞINDA CR"},
       {"a CR inside the second line", "USD      000003420\r\nEU\rR      000003800\r\n",
        "2. SATIRDA SATIR SONU DIŞINDA CR"},
+      {"a lone CR", "\r", "1. SATIRDA SATIR SONU DIŞINDA CR"},
+      {"a CR closing a last line without LF", "USD      000003420\r\nEUR      000003800\r",
+       "2. SATIRDA SATIR SONU DIŞINDA CR"},
+      {"a byte-order mark at the start of line 2", "USD      000003420\r\n\xEF\xBB\xBF" "EUR      000003712\r\n",
+       "2. SATIR UTF-8 BYTE-ORDER MARK"},
+      {"a byte-order mark at the start of line 3 (LF ends)", "USD      000003420\n\n\xEF\xBB\xBF" "EUR      000003712\n",
+       "3. SATIR UTF-8 BYTE-ORDER MARK"},
   };
   for (const auto& c : cases) {
     for (int type : {107, 1071, 1072, 108, 109, 110, 111, 129, 274, 138, 999}) {
@@ -173,9 +180,10 @@ TEST_F(Staging, AByteOrderMarkOrAStrayCrIsALoadErrorForEveryFileType) {
   // Nothing was changed, nothing queued.
   EXPECT_EQ(count("SELECT count(*) AS n FROM POS_DOVIZ WHERE Doviz_Turu = 'USD'"), 1);
   EXPECT_EQ(count("SELECT count(*) AS n FROM SERVER_MESSAGE"), 0);
-  // A CR at the very end of the last line (no LF after it) is still a line end.
-  stage("AB\r\nCD\r");
-  EXPECT_EQ(staged(), (Lines{"AB\r", "CD\r"}));
+  // A byte-order mark inside a line, or its bytes read as 1254 letters
+  // elsewhere, is only data.
+  stage("AB\xEF\xBB\xBF\r\nCD\n");
+  EXPECT_EQ(staged(), (Lines{QStringLiteral("AB\u00EF\u00BB\u00BF\r"), "CD"}));
 }
 
 TEST_F(Staging, AQuoteInThePathIsOnlyData) {

@@ -1,5 +1,6 @@
 #include "exchange/EfaturaLookup.h"
 
+#include "exchange/ImportOutcomeText.h"
 #include "exchange/JsonHelpers.h"
 #include "exchange/MessageFileIo.h"
 #include "exchange/MessageFiles.h"
@@ -84,11 +85,17 @@ EfaturaService EfaturaServiceFromSettings() {
   return s;
 }
 
-QString GetEfaturaToken(const EfaturaService& service) {
+QString GetEfaturaToken(const EfaturaService& service, HttpSession* session) {
   QString error, response;
+  int status = 0;
   const auto reply = HttpJsonRequest(service.LoginUrl(), service.LoginBody(), QStringLiteral("POST"), QString(),
-                                     error, response, true, service.timeoutSec, service.Secrets());
-  if (!error.isEmpty()) return QStringLiteral("Hata : ") + error;
+                                     error, response, true, service.timeoutSec, service.Secrets(), session, &status);
+  if (!error.isEmpty()) {
+    // A reply's body is never shown: only that it came, and its status.
+    if (status == 200) return QStringLiteral("Hata : ") + kLoginReplyUnreadable;
+    if (status != 0) return QStringLiteral("Hata : ") + kLoginRefused + QString::number(status);
+    return QStringLiteral("Hata : ") + error;  // no reply: time-out or connection error
+  }
   // The token is the reply's third member, whatever its name.
   if (!reply || !reply->is_object() || reply->size() < 3)
     return QStringLiteral("Hata : ") + kLoginReplyUnreadable;
@@ -100,13 +107,14 @@ QString GetEfaturaToken(const EfaturaService& service) {
   return token;
 }
 
-EfaturaQuery QueryEfaturaUsers(const EfaturaService& service, const QString& vergiNo, const QString& token) {
+EfaturaQuery QueryEfaturaUsers(const EfaturaService& service, const QString& vergiNo, const QString& token,
+                               HttpSession* session) {
   EfaturaQuery result;
   if (vergiNo.size() < 10) return result;
   result.requested = true;
   QString response;
   const auto reply = HttpJsonRequest(service.UserQueryUrl(vergiNo), QString(), QStringLiteral("GET"), token,
-                                     result.error, response, true, service.timeoutSec, service.Secrets());
+                                     result.error, response, true, service.timeoutSec, service.Secrets(), session);
   if (!result.error.isEmpty()) return result;
   // An empty reply says nothing about the tax number: a failed query, as
   // when no reply came at all.
@@ -152,7 +160,8 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
   QStringList records;
   try {
     const QStringList lines = textfile::readLines(fileName);
-    const QString token = GetEfaturaToken(service);
+    HttpSession session;
+    const QString token = GetEfaturaToken(service, &session);
     if (token.startsWith(QLatin1String("Hata"))) {
       show(kEfaturaProgress);
       return token;  // the file stays as delivered
@@ -167,7 +176,7 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
       if (vergiNo.isEmpty() || vergiNo == QLatin1String("11111111111") ||
           vergiNo == QLatin1String("22222222222") || vergiNo == previous)
         continue;
-      const EfaturaQuery query = QueryEfaturaUsers(service, vergiNo, token);
+      const EfaturaQuery query = QueryEfaturaUsers(service, vergiNo, token, &session);
       if (query.requested) ++asked;
       if (!query.error.isEmpty()) {
         ++failed;
@@ -192,9 +201,9 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
     import(fileName, 274);
     return {};
   } catch (const db::DbError& e) {
-    return e.text();
+    return ImportOutcomeText(e.text());
   } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
+    return ImportOutcomeText(QString::fromUtf8(e.what()));
   }
 }
 

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+class HttpSession;
+
 namespace db {
 class Connection;
 }
@@ -61,8 +63,12 @@ struct EfaturaReplyError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The bearer token, or "Hata : " and the reason.
-QString GetEfaturaToken(const EfaturaService& service);
+// The bearer token, or "Hata : " and the reason. A refused login is told by
+// its status code and a text of this program's own, never by the reply's
+// body (a service may echo the login there). Requests go through the
+// session when given.
+QString GetEfaturaToken(const EfaturaService& service, HttpSession* session = nullptr);
+inline const QString kLoginRefused = QStringLiteral("Efatura Girişi Reddedildi. Durum Kodu : ");
 
 struct EfaturaQuery {
   std::vector<TEfaturaUser> users;
@@ -71,7 +77,8 @@ struct EfaturaQuery {
 };
 // The users of one tax number. Throws EfaturaReplyError for a reply of the
 // wrong shape.
-EfaturaQuery QueryEfaturaUsers(const EfaturaService& service, const QString& vergiNo, const QString& token);
+EfaturaQuery QueryEfaturaUsers(const EfaturaService& service, const QString& vergiNo, const QString& token,
+                               HttpSession* session = nullptr);
 
 // One record of the rewritten file: tax number (20), title (255) and alias
 // (255); control characters inside a field become blanks.
@@ -83,7 +90,8 @@ inline const QString kEfaturaProgress = QStringLiteral("EFatura Bilgileri Aktar�
 inline const QString kEfaturaAllFailed =
     QStringLiteral("Hata : Efatura Kullanıcı Sorgularının Hiçbiri Cevaplanmadı. Son Hata : ");
 
-// The whole pass; returns the result text (empty on success). When the
+// The whole pass, over one HTTP session (one keep-alive connection); returns
+// the result text (empty on success). When the
 // login fails, every user query failed or a reply is of the wrong shape, the
 // delivered file stays and nothing is imported.
 QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,

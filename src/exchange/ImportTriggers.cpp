@@ -1,5 +1,6 @@
 #include "exchange/ImportTriggers.h"
 
+#include "exchange/ImportOutcomeText.h"
 #include "exchange/MessageFiles.h"
 #include "platform/Database.h"
 
@@ -27,9 +28,9 @@ QString ImportTriggers::RunImport(const QString& path, int fileType) {
     import_(path, fileType);
     return {};
   } catch (const db::DbError& e) {
-    return e.text();
+    return ImportOutcomeText(e.text());
   } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
+    return ImportOutcomeText(QString::fromUtf8(e.what()));
   }
 }
 

@@ -3,11 +3,16 @@
 #include "platform/TextFile1254.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,7 +169,323 @@ void ReplaceFileContent(const QString& path, const QByteArray& content) {
   textfile::replaceFile(path, content, QFileInfo(tempPathFor(path)).fileName());
 }
 
+namespace {
+
+// A kill of the program must not end it because a lease on a file it marks
+// was broken (the kernel then signals SIGIO, which ends a process that does
+// not handle it); the lease is checked by polling instead.
+void quietLeaseSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa{};
+    if (::sigaction(SIGIO, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL) ::signal(SIGIO, SIG_IGN);
+  });
+}
+
+// A write lease on the new file: whoever opens it waits until it is let go
+// (or the kernel's lease-break time passes). False where the file system
+// offers none; the marking then goes on without it.
+bool takeLease(int fd) {
+  quietLeaseSignal();
+  return ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+}
+void releaseLease(int fd) { (void)::fcntl(fd, F_SETLEASE, F_UNLCK); }
+
+enum class OldFile { Free, Open, Unknown };
+
+// Whether anyone but this program still has the old file open: a write
+// lease is granted only on a file nobody else has open.
+OldFile oldFileState(int fd) {
+  quietLeaseSignal();
+  if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+    releaseLease(fd);
+    return OldFile::Free;
+  }
+  return errno == EAGAIN ? OldFile::Open : OldFile::Unknown;
+}
+
+// Which file an open file is: its inode number and its birth time (0 where
+// the file system keeps none), so that a file made later under a freed
+// number is not taken for it.
+struct FileId {
+  quint64 ino = 0;
+  quint64 born = 0;
+  bool operator==(const FileId&) const = default;
+};
+FileId fileIdOf(int fd) {
+  struct statx sx{};
+  FileId id;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) == 0) {
+    id.ino = sx.stx_ino;
+    if (sx.stx_mask & STATX_BTIME) id.born = quint64(sx.stx_btime.tv_sec) * 1000000000ULL + sx.stx_btime.tv_nsec;
+  }
+  return id;
+}
+
+QString keepPathFor(const QString& path, qint64 copied, qint64 newEnd, const FileId& id) {
+  const QFileInfo fi(path);
+  return fi.path() + QStringLiteral("/.~") + fi.fileName() + u'.' + QString::number(copied) + u'.' +
+         QString::number(newEnd) + u'.' + QString::number(id.ino) + u'.' + QString::number(id.born) +
+         QStringLiteral(".eski");
+}
+
+// ".~<name>.<bytes read>.<bytes written>.<new file's inode>.<its birth>.eski"
+const QRegularExpression& keepName() {
+  static const QRegularExpression re(
+      QStringLiteral("^\\.~(.+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\\.eski$"));
+  return re;
+}
+
+bool isMessageName(const QString& name) {
+  return name.compare(QLatin1String("MESAJ"), Qt::CaseInsensitive) == 0 ||
+         name.startsWith(QLatin1String("MESAJ."), Qt::CaseInsensitive);
+}
+
+void removeQuietly(const QString& path) { (void)::unlink(local(path).constData()); }
+
+// Copies what the partner appended to the old file after its first `taken`
+// bytes were read to the end of the new one, until nobody has the old file
+// open any more. Where that cannot be told, until it stopped growing for a
+// few milliseconds; one that someone keeps open without writing (a reader,
+// a partner that holds it) is left after 50 ms; in any case after 3 s.
+void mergeTail(const QString& path, int oldFd, qint64 taken, int newFd) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto lastGrowth = start;
+  const qint64 readBefore = taken;
+  QByteArray chunk(1 << 20, Qt::Uninitialized);
+  for (int quiet = 0;;) {
+    const OldFile state = oldFileState(oldFd);
+    qint64 got = 0;
+    for (;;) {
+      const qint64 n = readAt(oldFd, chunk.data(), chunk.size(), taken);
+      if (n < 0) failRead(path, errno);
+      if (n == 0) break;
+      if (!writeAll(newFd, chunk.constData(), n)) failWrite(path, errno);
+      taken += n;
+      got += n;
+    }
+    if (state == OldFile::Free) break;  // nobody can add to it any more
+    const auto now = Clock::now();
+    if (got > 0) lastGrowth = now;
+    quiet = got > 0 ? 0 : quiet + 1;
+    if (state == OldFile::Unknown && quiet >= 2) break;
+    if (now - lastGrowth > std::chrono::milliseconds(50) || now - start > std::chrono::seconds(3)) break;
+    ::usleep(state == OldFile::Open ? 500 : 2000);
+  }
+  if (taken > readBefore && ::fsync(newFd) != 0) failWrite(path, errno);
+}
+
+enum class Swap { Done, Changed, Gone };
+
+// Puts the new file (written beside the old one as temp, open as newFd)
+// under the old one's name. The old file (open as oldFd, its first `copied`
+// bytes read) must still be the one read and hold no more; on the last
+// attempt bytes added meanwhile are taken over as its tail. The old file
+// keeps a second name until its tail is copied over.
+Swap swapKeepingTail(const QString& path, int oldFd, const struct stat& st0, qint64 copied, const QString& temp,
+                     int newFd, bool lastAttempt, const ReplaceHooks& hooks) {
+  const auto step = [&](MarkStep s) {
+    if (hooks.at) hooks.at(s);
+  };
+  const auto dropTemp = [&] {
+    releaseLease(newFd);
+    removeQuietly(temp);
+  };
+  struct stat st1{};
+  if (::fstat(newFd, &st1) != 0) {
+    const int e = errno;
+    dropTemp();
+    failWrite(path, e);
+  }
+  const bool leased = takeLease(newFd);
+  step(MarkStep::TempWritten);
+  if (hooks.beforeRename) hooks.beforeRename();
+
+  // Just before the rename: still the same file, nothing added meanwhile?
+  struct stat now{};
+  if (::lstat(local(path).constData(), &now) != 0) {
+    const int e = errno;
+    dropTemp();
+    if (e == ENOENT) return Swap::Gone;
+    failRead(path, e);
+  }
+  // A file that only grew is read again, but a partner that keeps
+  // appending must not keep it from being marked: the last attempt lets
+  // the bytes added meanwhile follow the added line.
+  if (now.st_dev != st0.st_dev || now.st_ino != st0.st_ino || now.st_size < copied ||
+      (now.st_size != copied && !lastAttempt)) {
+    dropTemp();
+    return Swap::Changed;
+  }
+  step(MarkStep::Checked);
+  if (hooks.afterCheck) hooks.afterCheck();
+
+  const QString keep = keepPathFor(path, copied, st1.st_size, fileIdOf(newFd));
+  removeQuietly(keep);
+  // Where the file system has no hard links the marking goes on without the
+  // second name.
+  bool kept = ::link(local(path).constData(), local(keep).constData()) == 0;
+  if (kept) {
+    struct stat k{};
+    if (::lstat(local(keep).constData(), &k) != 0 || k.st_ino != st0.st_ino || k.st_dev != st0.st_dev) {
+      removeQuietly(keep);  // the name was taken over meanwhile: start again
+      dropTemp();
+      return Swap::Changed;
+    }
+  }
+  step(MarkStep::Linked);
+  if (::rename(local(temp).constData(), local(path).constData()) != 0) {
+    const int e = errno;
+    if (kept) removeQuietly(keep);
+    dropTemp();
+    failWrite(path, e);
+  }
+  syncFolder(path);
+  step(MarkStep::Renamed);
+  mergeTail(path, oldFd, copied, newFd);
+  step(MarkStep::TailMerged);
+  if (kept) removeQuietly(keep);
+  step(MarkStep::KeepRemoved);
+  if (leased) releaseLease(newFd);
+  return Swap::Done;
+}
+
+// A new file beside the message file, with the old one's owner where this
+// user may give it (as root, or the owner itself) and always its group and
+// mode. Opened for appending, so bytes are only ever added at its end.
+int createTemp(const QString& path, const QString& temp, const struct stat& st0) {
+  // A left-over of an earlier, killed attempt (or anything planted under
+  // that name) is removed, never written through.
+  if (::unlink(local(temp).constData()) != 0 && errno != ENOENT) failWrite(path, errno);
+  const int tfd =
+      ::open(local(temp).constData(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (tfd < 0) failWrite(path, errno);
+  (void)::fchown(tfd, st0.st_uid, -1);
+  (void)::fchown(tfd, -1, st0.st_gid);
+  if (::fchmod(tfd, st0.st_mode & 07777) != 0) {
+    const int e = errno;
+    ::close(tfd);
+    removeQuietly(temp);
+    failWrite(path, e);
+  }
+  return tfd;
+}
+
+// Reads the whole file from the descriptor.
+QByteArray readWhole(const QString& path, int fd) {
+  QByteArray all;
+  QByteArray chunk(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = readAt(fd, chunk.data(), chunk.size(), all.size());
+    if (n < 0) failRead(path, errno);
+    if (n == 0) return all;
+    all.append(chunk.constData(), n);
+  }
+}
+
+// Where the last whole line of the bytes ends (0 when none does).
+qint64 lineStartBefore(const QByteArray& bytes, TextEncoding enc) {
+  switch (enc) {
+    case TextEncoding::Utf16LeBom: {
+      for (qint64 i = bytes.size() - 2; i >= 0; --i)
+        if (i % 2 == 0 && bytes.at(i) == '\n' && bytes.at(i + 1) == '\0') return i + 2;
+      return 0;
+    }
+    case TextEncoding::Utf16BeBom: {
+      for (qint64 i = bytes.size() - 2; i >= 0; --i)
+        if (i % 2 == 0 && bytes.at(i) == '\0' && bytes.at(i + 1) == '\n') return i + 2;
+      return 0;
+    }
+    default: return bytes.lastIndexOf('\n') + 1;
+  }
+}
+
+// An old file kept under its second name by a killed marking.
+void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64 newEnd, const FileId& newId) {
+  struct stat target{}, kept{};
+  if (::lstat(local(path).constData(), &target) != 0 || ::lstat(local(keep).constData(), &kept) != 0 ||
+      target.st_ino == kept.st_ino || quint64(target.st_ino) != newId.ino) {
+    // Gone, never replaced, or replaced again since (by a merge that took
+    // the tail over): nothing of it is missing.
+    removeQuietly(keep);
+    return;
+  }
+  const int kfd = ::open(local(keep).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (kfd < 0) failRead(path, errno);
+  QByteArray old;
+  {
+    Fd guard(kfd);
+    old = readWhole(path, kfd);
+  }
+  const QByteArray tail = old.mid(copied);
+  const QString temp = tempPathFor(path);
+  constexpr int kAttempts = 5;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    struct stat st0{};
+    const int fd = openRegular(path, st0);
+    if (fd < 0) {
+      if (errno == ENOENT) break;
+      failRead(path, errno);
+    }
+    Fd src(fd);
+    if (!(fileIdOf(fd) == newId)) break;
+    const QByteArray now = readWhole(path, fd);
+    // Not the new file after all (its bytes do not start as the old ones).
+    if (now.size() < newEnd || now.left(copied) != old.left(copied)) break;
+    // The new file holds its own part, then the part of the tail copied
+    // before the kill, then what the partner wrote since.
+    const qint64 at = std::min<qint64>(newEnd, now.size());
+    qint64 same = 0;
+    while (same < tail.size() && at + same < now.size() && now.at(at + same) == tail.at(same)) ++same;
+    if (same == tail.size()) break;
+    // The tail is copied over in whole lines: a match that ends inside a
+    // line is the partner's later line starting alike.
+    same = lineStartBefore(tail.left(same), encodingOf(old));
+    const QByteArray merged = now.left(at + same) + tail.mid(same) + now.mid(at + same);
+    const int tfd = createTemp(path, temp, st0);
+    Fd dst(tfd);
+    if (!writeAll(tfd, merged.constData(), merged.size()) || ::fsync(tfd) != 0) {
+      const int e = errno;
+      removeQuietly(temp);
+      failWrite(path, e);
+    }
+    const Swap done = swapKeepingTail(path, fd, st0, now.size(), temp, tfd, attempt + 1 == kAttempts, {});
+    if (done == Swap::Changed) continue;
+    break;
+  }
+  removeQuietly(keep);
+}
+
+}  // namespace
+
+void RecoverMessageFolder(const QString& folder, const QString& onlyFileName) {
+  const QString dirPath = folder.endsWith(u'/') ? folder.chopped(1) : folder;
+  const QStringList names =
+      QDir(dirPath).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QString& name : names) {
+    QString target;
+    const auto m = keepName().match(name);
+    if (m.hasMatch()) {
+      target = m.captured(1);
+    } else if (name.endsWith(QLatin1String(".yeni"))) {
+      target = name.mid(2, name.size() - 2 - 5);
+    } else {
+      continue;
+    }
+    if (!isMessageName(target) || (!onlyFileName.isEmpty() && target != onlyFileName)) continue;
+    const QString entry = dirPath + u'/' + name;
+    if (!m.hasMatch()) {
+      removeQuietly(entry);  // a new file that a kill kept from being renamed
+      continue;
+    }
+    recoverKeep(entry, dirPath + u'/' + target, m.captured(2).toLongLong(), m.captured(3).toLongLong(),
+                {m.captured(4).toULongLong(), m.captured(5).toULongLong()});
+  }
+}
+
 MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, const ReplaceHooks& hooks) {
+  RecoverMessageFolder(QFileInfo(path).path(), QFileInfo(path).fileName());
   constexpr int kAttempts = 5;
   const QString temp = tempPathFor(path);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -175,22 +496,12 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
       failRead(path, errno);
     }
     Fd src(fd);
-
-    // A left-over of an earlier, killed attempt (or anything planted under
-    // that name) is removed, never written through.
-    if (::unlink(local(temp).constData()) != 0 && errno != ENOENT) failWrite(path, errno);
-    const int tfd = ::open(local(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (tfd < 0) failWrite(path, errno);
+    const int tfd = createTemp(path, temp, st0);
     Fd dst(tfd);
     const auto failTemp = [&](int e) {
-      ::unlink(local(temp).constData());
+      removeQuietly(temp);
       failWrite(path, e);
     };
-    // The new file keeps the old one's owner where this user may give it
-    // (as root, or the owner itself) and always its group and mode.
-    (void)::fchown(tfd, st0.st_uid, -1);
-    (void)::fchown(tfd, -1, st0.st_gid);
-    if (::fchmod(tfd, st0.st_mode & 07777) != 0) failTemp(errno);
 
     // The partner's bytes, as they are.
     QByteArray chunk(1 << 20, Qt::Uninitialized);
@@ -201,7 +512,7 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
       const qint64 got = readAt(fd, chunk.data(), chunk.size(), copied);
       if (got < 0) {
         const int e = errno;
-        ::unlink(local(temp).constData());
+        removeQuietly(temp);
         failRead(path, e);
       }
       if (got == 0) break;
@@ -214,54 +525,12 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
                           QStringLiteral("\r\n");
     const QByteArray tail = EncodeAddedLines(added, enc);
     if (!writeAll(tfd, tail.constData(), tail.size()) || ::fsync(tfd) != 0) failTemp(errno);
-    const int closed = ::close(tfd);
-    dst.fd = -1;
-    if (closed != 0) failTemp(errno);
 
-    if (hooks.beforeRename) hooks.beforeRename();
-
-    // Just before the rename: still the same file, nothing added meanwhile?
-    struct stat now{};
-    if (::lstat(local(path).constData(), &now) != 0) {
-      ::unlink(local(temp).constData());
-      if (errno == ENOENT) return MarkOutcome::Gone;
-      failRead(path, errno);
+    switch (swapKeepingTail(path, fd, st0, copied, temp, tfd, attempt + 1 == kAttempts, hooks)) {
+      case Swap::Done: return MarkOutcome::Marked;
+      case Swap::Gone: return MarkOutcome::Gone;
+      case Swap::Changed: continue;  // read it again
     }
-    // A file that only grew is read again, but a partner that keeps
-    // appending must not keep it from being marked: the last attempt lets
-    // the bytes added meanwhile follow the added line (below).
-    const bool replaced = now.st_dev != st0.st_dev || now.st_ino != st0.st_ino || now.st_size < copied;
-    if (replaced || (now.st_size != copied && attempt + 1 < kAttempts)) {
-      ::unlink(local(temp).constData());
-      continue;  // read it again
-    }
-    if (hooks.afterCheck) hooks.afterCheck();
-    if (::rename(local(temp).constData(), local(path).constData()) != 0) failTemp(errno);
-    syncFolder(path);
-
-    // Bytes the partner appended to the old file after it was read follow
-    // the added line, as if written just after it. A writer that opened the
-    // old file just before the rename may still be writing: watch it until
-    // it has been quiet for a moment.
-    qint64 taken = copied;
-    for (int quiet = 0; quiet < 2;) {
-      struct stat after{};
-      if (::fstat(fd, &after) != 0 || after.st_size <= taken) {
-        ++quiet;
-        ::usleep(2000);
-        continue;
-      }
-      quiet = 0;
-      QByteArray extra(int(after.st_size - taken), Qt::Uninitialized);
-      const qint64 got = readAt(fd, extra.data(), extra.size(), taken);
-      if (got <= 0) break;
-      const int afd = ::open(local(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-      if (afd < 0) failWrite(path, errno);
-      Fd app(afd);
-      if (!writeAll(afd, extra.constData(), got) || ::fsync(afd) != 0) failWrite(path, errno);
-      taken += got;
-    }
-    return MarkOutcome::Marked;
   }
   failWrite(path, EAGAIN);
 }

@@ -30,22 +30,48 @@ MessageHead ReadMessageHead(const QString& path);
 // by CR LF.
 QByteArray EncodeAddedLines(const QString& lines, TextEncoding encoding);
 
+// The steps of a marking, in their order (tests stop a marking at each).
+enum class MarkStep {
+  TempWritten,  // the new file is written beside the old one
+  Checked,      // the old file is still the one read, nothing added
+  Linked,       // the old file is kept under a second name
+  Renamed,      // the new file stands under the message file's name
+  TailMerged,   // what the partner added to the old file meanwhile is copied over
+  KeepRemoved,  // the old file's second name is gone
+};
+
 struct ReplaceHooks {
   // Runs after the new file is written beside the old one, just before the
   // old one is checked and replaced (tests play the partner here).
   std::function<void()> beforeRename;
   // Runs after that check, just before the rename.
   std::function<void()> afterCheck;
+  // Runs after every step.
+  std::function<void(MarkStep)> at;
 };
 
 enum class MarkOutcome { Marked, Gone };
 
 // Adds the line (and a line end before it when the file does not end in
 // one) by write-beside-and-rename. A file the partner changed meanwhile is
-// read again; bytes the partner appended to the old file while it was being
-// replaced are appended to the new one. Gone: the file was removed meanwhile
-// and is left removed. Throws textfile::FileError naming the file and cause.
+// read again. Until the old file's last bytes are copied over, the old file
+// stays reachable under a second name that no one takes for a message
+// (".~MESAJ.x.<read>.<written>.<new file's number>.eski"), and the new file
+// holds a write lease: a partner that opens it meanwhile waits until the
+// bytes it appended to the old file stand in the new one, so its lines keep
+// their order and our status line goes between them. What a killed marking
+// left is set right first (RecoverMessageFolder). Gone: the file was removed
+// meanwhile and is left removed. Throws textfile::FileError naming the file
+// and cause.
 MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, const ReplaceHooks& hooks = {});
+
+// Sets right what killed markings left in the folder: a new file never
+// renamed (".~MESAJ.x.yeni") is removed; an old file kept under its second
+// name has its last bytes (those that the new file lacks) put after the
+// status line, before what the partner wrote since, and is removed. Only the
+// given message file's leftovers when a name is given. Throws
+// textfile::FileError when a merge cannot be written.
+void RecoverMessageFolder(const QString& folder, const QString& onlyFileName = QString());
 
 // Replaces the file's whole content by writing the new one beside it and
 // renaming it over the old one: a kill or a full disk leaves the old file

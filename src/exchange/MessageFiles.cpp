@@ -110,10 +110,20 @@ std::optional<MessageHead> headOf(const QString& path, const MessageFileSink& si
   }
 }
 
+// What a killed marking left in the folder is set right before it is read.
+void RecoverLeftovers(const QString& folder, const MessageFileSink& sink) {
+  try {
+    RecoverMessageFolder(folder);
+  } catch (const textfile::FileError& e) {
+    sink(folder, QString::fromStdString(e.what()));
+  }
+}
+
 }  // namespace
 
 unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo, const MessageFileSink& sink,
                               unsigned char skipKind) {
+  RecoverLeftovers(folder, sink);
   const QStringList paths = MessageFilePaths(folder);
   if (sink.problems) sink.problems->Retain(paths);
   QStringList order, later;  // files with a recorded problem come last
@@ -132,6 +142,7 @@ unsigned char FindMessageKind(const QString& folder, QString& aktifMesajNo, cons
 
 int MarkMessageFiles(const QString& folder, unsigned char kind, const QString& statusText,
                      const MessageFileSink& sink) {
+  RecoverLeftovers(folder, sink);
   const QString status = StatusLine(statusText);
   int marked = 0;
   for (const QString& path : MessageFilePaths(folder)) {

@@ -5,6 +5,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -16,21 +17,7 @@
 #include <mutex>
 #include <thread>
 
-struct THttpHandOver {
-  std::mutex mutex;
-  std::condition_variable settled;
-  bool done = false;
-  QString responseText;
-  QString errorMessage;
-  // Set when the caller gave up waiting: the worker then drops its request
-  // instead of keeping a thread and a connection for up to its own time-outs
-  // (a thread still running when the program ends would bring it down).
-  std::atomic<bool> abandoned{false};
-};
-
 namespace {
-
-constexpr int kPhaseTimeoutMs = 500000;  // resolve, connect, send and receive alike
 
 std::mutex workersMutex;
 std::condition_variable workersChanged;
@@ -53,140 +40,279 @@ bool IsTransportError(QNetworkReply::NetworkError e) {
   return e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
 }
 
+// What one reply gave: a transport error, or a status with its texts.
+struct RawReply {
+  QNetworkReply::NetworkError error = QNetworkReply::NoError;
+  QString errorString;
+  QVariant status;
+  QString statusText;
+  QString body;
+};
+
+QNetworkRequest BuildRequest(const HttpRequestParams& r) {
+  QNetworkRequest request{QUrl(r.url)};
+  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  request.setRawHeader("User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0");
+  request.setRawHeader("Content-Type", r.isJsonRequest ? "application/json" : "application/x-www-form-urlencoded");
+  request.setRawHeader("Accept", "application/json");
+  request.setRawHeader("accept-charset", "utf-8");
+  request.setRawHeader("CharSet", "utf-8");
+  if (!r.token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + r.token.toUtf8());
+  return request;
+}
+
+RawReply Send(QNetworkAccessManager& manager, const HttpRequestParams& r, const std::atomic<bool>* abandoned) {
+  // A kept-alive connection that the service dropped before answering is
+  // opened again by the network layer, which sends the request once more.
+  // Sent as a custom verb even for GET, so that it never sends it a further
+  // time (it would, for a GET, after a reply broken off half way).
+  std::unique_ptr<QNetworkReply> reply(
+      r.data.isEmpty() ? manager.sendCustomRequest(BuildRequest(r), r.method.toLatin1())
+                       : manager.sendCustomRequest(BuildRequest(r), r.method.toLatin1(), r.data.toUtf8()));
+  QEventLoop loop;  // on the session's own thread, never on the caller's
+  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QTimer watch;
+  if (abandoned) {
+    QObject::connect(&watch, &QTimer::timeout, reply.get(), [&reply, abandoned] {
+      if (abandoned->load()) reply->abort();
+    });
+    watch.start(50);
+  }
+  if (!reply->isFinished()) loop.exec();
+  watch.stop();
+  RawReply raw;
+  raw.error = reply->error();
+  raw.errorString = reply->errorString();
+  raw.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  raw.statusText = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+  if (!IsTransportError(raw.error) && raw.status.isValid()) raw.body = DecodeBody(reply->readAll(), *reply);
+  return raw;
+}
+
 }  // namespace
 
-QString MaskSecrets(QString text, const QStringList& secrets) {
-  // By meaning, not by spelling: a peer may echo a secret JSON-escaped.
-  text = DecodeJsonEscapes(text);
-  QStringList sorted = secrets;
-  sorted.removeAll(QString());
-  // Longer first, so a secret that holds another is masked whole.
-  std::sort(sorted.begin(), sorted.end(),
-            [](const QString& a, const QString& b) { return a.size() > b.size(); });
-  for (const QString& s : sorted) text.replace(s, QStringLiteral("***"));
+namespace {
+
+// Runs of percent-encoded bytes (%XX) decoded as UTF-8; the rest as it is.
+QString DecodePercent(const QString& text) {
+  static const QRegularExpression kRun(QStringLiteral("(?:%[0-9A-Fa-f]{2})+"));
+  if (!text.contains(u'%')) return text;
+  QString out;
+  qsizetype at = 0;
+  for (auto it = kRun.globalMatch(text); it.hasNext();) {
+    const auto m = it.next();
+    out += QStringView(text).mid(at, m.capturedStart() - at);
+    out += QString::fromUtf8(QByteArray::fromPercentEncoding(m.captured().toLatin1()));
+    at = m.capturedEnd();
+  }
+  out += QStringView(text).mid(at);
+  return out;
+}
+
+// JSON escapes and percent-encoding decoded until nothing changes: a JSON
+// string inside a JSON string holds its escapes twice over.
+QString DecodeAllLevels(QString text) {
+  for (int level = 0; level < 8; ++level) {
+    QString next = DecodePercent(DecodeJsonEscapes(text));
+    if (next == text) break;
+    text = std::move(next);
+  }
   return text;
 }
 
-void THTTPRequest::Execute(const QString& requestURL, const QString& islemTipi, const QString& token,
-                           const QString& data, bool isJsonRequest, const QStringList& secrets,
-                           QString& responseText, QString& errorMessage, const std::atomic<bool>* abandoned) {
-  responseText.clear();
-  errorMessage.clear();
+// The secrets and the spelling a form body gives them (blank as '+'),
+// longer first, so a secret that holds another is masked whole.
+QStringList Spellings(const QStringList& secrets) {
+  QStringList out;
+  for (const QString& s : secrets) {
+    if (s.isEmpty()) continue;
+    out << s;
+    if (s.contains(u' ')) out << QString(s).replace(u' ', u'+');
+  }
+  std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  return out;
+}
+
+bool HoldsSecret(const QString& text, const QStringList& spellings, int depth);
+
+// Base64 runs whose decoded text holds a secret become "***".
+QString MaskBase64Runs(const QString& text, const QStringList& spellings, int depth) {
+  static const QRegularExpression kRun(QStringLiteral("[A-Za-z0-9+/_-]{4,}={0,2}"));
+  QString out;
+  qsizetype at = 0;
+  for (auto it = kRun.globalMatch(text); it.hasNext();) {
+    const auto m = it.next();
+    const QByteArray run = m.captured().toLatin1();
+    bool holds = false;
+    for (const auto option : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding})
+      holds = holds || HoldsSecret(QString::fromUtf8(QByteArray::fromBase64(run, option)), spellings, depth - 1);
+    if (!holds) continue;
+    out += QStringView(text).mid(at, m.capturedStart() - at);
+    out += QStringLiteral("***");
+    at = m.capturedEnd();
+  }
+  if (at == 0) return text;
+  out += QStringView(text).mid(at);
+  return out;
+}
+
+bool HoldsSecret(const QString& text, const QStringList& spellings, int depth) {
+  if (text.isEmpty()) return false;
+  const QString decoded = DecodeAllLevels(text);
+  for (const QString& s : spellings)
+    if (decoded.contains(s)) return true;
+  return depth > 0 && MaskBase64Runs(decoded, spellings, depth) != decoded;
+}
+
+}  // namespace
+
+QString MaskSecrets(QString text, const QStringList& secrets) {
+  // By meaning, not by spelling: a peer may echo a secret escaped, encoded
+  // or both.
+  text = DecodeAllLevels(text);
+  const QStringList spellings = Spellings(secrets);
+  if (spellings.isEmpty()) return text;
+  for (const QString& s : spellings) text.replace(s, QStringLiteral("***"));
+  return MaskBase64Runs(text, spellings, 2);
+}
+
+void THTTPRequest::Execute(QNetworkAccessManager& manager, const HttpRequestParams& r, HttpOutcome& outcome,
+                           const std::atomic<bool>* abandoned) {
+  outcome = HttpOutcome();
   // Secrets are masked only where they can stand (the body sent, the reply,
   // the token's own field), never in the status code or the URL: a short
   // token such as "1" must not garble the rest of the text.
-  QStringList masked = secrets;
-  masked << token;
+  QStringList masked = r.secrets;
+  masked << r.token;
+  if (HasControlCharacters(r.token)) {
+    // A CR LF in it would add headers of the peer's choosing.
+    outcome.errorMessage = QStringLiteral("Veri Alınamadı. Hata : Token kontrol karakteri içeriyor.");
+    return;
+  }
   try {
-    QNetworkAccessManager manager;
-    manager.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest request{QUrl(requestURL)};
-    request.setTransferTimeout(kPhaseTimeoutMs);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setRawHeader("User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0");
-    request.setRawHeader("Content-Type",
-                         isJsonRequest ? "application/json" : "application/x-www-form-urlencoded");
-    request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("accept-charset", "utf-8");
-    request.setRawHeader("CharSet", "utf-8");
-    if (HasControlCharacters(token)) {
-      // A CR LF in it would add headers of the peer's choosing.
-      errorMessage = QStringLiteral("Veri Alınamadı. Hata : Token kontrol karakteri içeriyor.");
+    const RawReply raw = Send(manager, r, abandoned);
+    if (IsTransportError(raw.error) || !raw.status.isValid()) {
+      outcome.errorMessage = MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + raw.errorString, r.secrets);
       return;
     }
-    if (!token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-
-    QNetworkReply* reply = (islemTipi == QLatin1String("GET") && data.isEmpty())
-                               ? manager.get(request)
-                               : manager.sendCustomRequest(request, islemTipi.toLatin1(), data.toUtf8());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer watch;
-    if (abandoned) {
-      QObject::connect(&watch, &QTimer::timeout, reply, [reply, abandoned] {
-        if (abandoned->load()) reply->abort();
-      });
-      watch.start(50);
-    }
-    if (!reply->isFinished()) loop.exec();
-    watch.stop();
-
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (IsTransportError(reply->error()) || !statusValue.isValid()) {
-      errorMessage = MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + reply->errorString(), secrets);
-      reply->deleteLater();
-      return;
-    }
-    responseText = DecodeBody(reply->readAll(), *reply);
-    const int status = statusValue.toInt();
-    const QString statusText =
-        QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-    reply->deleteLater();
-
-    if (status == 200) {
+    outcome.responseText = raw.body;
+    outcome.status = raw.status.toInt();
+    if (outcome.status == 200) {
       try {
-        (void)ParseJsonValue(MinifyJson(responseText));  // only a failing parser counts
+        outcome.value = ParseJsonValue(MinifyJson(outcome.responseText));  // only a failing parser counts
       } catch (const std::exception& e) {
-        errorMessage =
+        outcome.errorMessage =
             QStringLiteral("JSon Parse Edilemedi. Hata : ") + MaskSecrets(QString::fromUtf8(e.what()), masked);
       }
-    } else if (status == 404 && requestURL.contains(QLatin1String("getuser"))) {
-      errorMessage.clear();
+    } else if (outcome.status == 404 && r.url.contains(QLatin1String("getuser"))) {
+      outcome.errorMessage.clear();
     } else {
-      errorMessage = QStringLiteral("[ErrorCode : ") + QString::number(status) + u']' +
-                     QStringLiteral(" [ErrorMessage : ") +
-                     MaskSecrets(responseText.isEmpty() ? statusText : responseText, masked) +
-                     QStringLiteral("] Url : ") + requestURL + QStringLiteral(" Data : ") +
-                     MaskSecrets(data, masked) + QStringLiteral(" Token : ") +
-                     (token.isEmpty() ? QString() : QStringLiteral("***"));
+      outcome.errorMessage = QStringLiteral("[ErrorCode : ") + QString::number(outcome.status) + u']' +
+                             QStringLiteral(" [ErrorMessage : ") +
+                             MaskSecrets(outcome.responseText.isEmpty() ? raw.statusText : outcome.responseText,
+                                         masked) +
+                             QStringLiteral("] Url : ") + r.url + QStringLiteral(" Data : ") +
+                             MaskSecrets(r.data, masked) + QStringLiteral(" Token : ") +
+                             (r.token.isEmpty() ? QString() : QStringLiteral("***"));
     }
   } catch (const std::exception& e) {
-    responseText.clear();
-    errorMessage = MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + QString::fromUtf8(e.what()), secrets);
+    outcome.responseText.clear();
+    outcome.errorMessage =
+        MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + QString::fromUtf8(e.what()), r.secrets);
   }
 }
 
-std::shared_ptr<THttpHandOver> THTTPRequest::Start(const QString& requestURL, const QString& islemTipi,
-                                                    const QString& token, const QString& data,
-                                                    bool isJsonRequest, const QStringList& secrets) {
-  auto handOver = std::make_shared<THttpHandOver>();
-  {
-    std::lock_guard lock(workersMutex);
-    ++workersRunning;
-  }
-  std::thread([=] {
-    QString response, error;
-    Execute(requestURL, islemTipi, token, data, isJsonRequest, secrets, response, error, &handOver->abandoned);
+namespace {
+
+struct Job {
+  HttpRequestParams request;
+  HttpOutcome outcome;
+  bool done = false;
+  // Set when the caller gave up waiting: the session's thread then drops
+  // the request instead of keeping it for up to its own time-outs.
+  std::atomic<bool> abandoned{false};
+};
+
+}  // namespace
+
+struct HttpSession::Impl {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::shared_ptr<Job> pending;  // handed over, not yet taken
+  std::shared_ptr<Job> current;  // being performed
+  bool stopping = false;
+  std::thread thread;
+
+  void run() {
     {
-      std::lock_guard lock(handOver->mutex);
-      handOver->responseText = response;
-      handOver->errorMessage = error;
-      handOver->done = true;
+      QNetworkAccessManager manager;  // lives and dies on this thread
+      manager.setProxy(QNetworkProxy::NoProxy);
+      for (;;) {
+        std::shared_ptr<Job> job;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return stopping || pending; });
+          if (stopping) break;
+          job = current = std::move(pending);
+        }
+        HttpOutcome outcome;
+        THTTPRequest::Execute(manager, job->request, outcome, &job->abandoned);
+        {
+          std::lock_guard lock(mutex);
+          job->outcome = std::move(outcome);
+          job->done = true;
+          current.reset();
+        }
+        changed.notify_all();
+      }
     }
-    handOver->settled.notify_all();
     {
       std::lock_guard lock(workersMutex);
       --workersRunning;
     }
     workersChanged.notify_all();
-  }).detach();
-  return handOver;
+  }
+};
+
+HttpSession::HttpSession() : d_(std::make_shared<Impl>()) {
+  {
+    std::lock_guard lock(workersMutex);
+    ++workersRunning;
+  }
+  d_->thread = std::thread([d = d_] { d->run(); });
 }
 
-bool WaitForHandOver(THttpHandOver& handOver, int timeoutSec, QString& responseText,
-                     QString& errorMessage) {
+HttpSession::~HttpSession() {
+  {
+    std::lock_guard lock(d_->mutex);
+    d_->stopping = true;
+    d_->pending.reset();
+    if (d_->current) d_->current->abandoned = true;
+  }
+  d_->changed.notify_all();
+  d_->thread.join();  // a request in flight is dropped within moments
+}
+
+bool HttpSession::Request(const HttpRequestParams& request, int timeoutSec, HttpOutcome& outcome) {
+  auto job = std::make_shared<Job>();
+  job->request = request;
+  {
+    std::lock_guard lock(d_->mutex);
+    d_->pending = job;
+  }
+  d_->changed.notify_all();
   // The wait ends once the elapsed seconds, rounded half to even, exceed the
   // time-out: from 60,501 ms on for 60 seconds.
   const long long t = std::max(timeoutSec, 0);
   const long long limitMs = t * 1000 + 500 + (t % 2 == 0 ? 1 : 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  std::unique_lock lock(handOver.mutex);
-  if (!handOver.settled.wait_until(lock, deadline, [&] { return handOver.done; })) {
-    handOver.abandoned = true;
+  std::unique_lock lock(d_->mutex);
+  if (!d_->changed.wait_until(lock, deadline, [&] { return job->done; })) {
+    job->abandoned = true;
+    if (d_->pending == job) d_->pending.reset();
     return false;
   }
-  responseText = handOver.responseText;
-  errorMessage = handOver.errorMessage;
+  outcome = job->outcome;
   return true;
 }
 
@@ -194,20 +320,26 @@ std::optional<ordered_json> HttpJsonRequest(const QString& url, const QString& d
                                             const QString& islemTipi, const QString& token,
                                             QString& errorText, QString& responseText,
                                             bool isJsonRequest, int timeoutSec,
-                                            const QStringList& secrets) {
+                                            const QStringList& secrets, HttpSession* session, int* status) {
   errorText.clear();
   responseText.clear();
-  auto handOver = THTTPRequest::Start(url, islemTipi, token, data, isJsonRequest, secrets);
-  if (!WaitForHandOver(*handOver, timeoutSec, responseText, errorText)) {
+  if (status) *status = 0;
+  std::optional<HttpSession> own;
+  if (!session) session = &own.emplace();
+  HttpOutcome outcome;
+  if (!session->Request({url, islemTipi, token, data, isJsonRequest, secrets}, timeoutSec, outcome)) {
     errorText = kHttpTimeoutText;
-    responseText.clear();
     return std::nullopt;
   }
+  errorText = outcome.errorMessage;
+  responseText = outcome.responseText;
+  if (status) *status = outcome.status;
   if (!errorText.isEmpty()) return std::nullopt;
+  if (outcome.status == 200) return std::move(outcome.value);
   try {
     return ParseJsonValue(MinifyJson(responseText));
   } catch (const std::exception& e) {
-    errorText = QStringLiteral("JSon Parse Edilemedi. Hata : ") + QString::fromUtf8(e.what());
+    errorText = QStringLiteral("JSon Parse Edilemedi. Hata : ") + MaskSecrets(QString::fromUtf8(e.what()), secrets);
     return std::nullopt;
   }
 }

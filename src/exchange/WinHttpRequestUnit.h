@@ -1,8 +1,10 @@
 #pragma once
-// Web requests of the e-invoice lookup: a worker thread performs one
-// blocking HTTP request and hands its response text and error text to the
-// waiting caller; HttpJsonRequest starts one worker, waits for its result
-// with a time-out and parses a successful reply as JSON.
+// Web requests of the e-invoice lookup. An HttpSession is one HTTP thread
+// owning one QNetworkAccessManager, so a whole lookup pass goes over one
+// keep-alive connection; its caller hands a request over and waits on a
+// condition variable (never in an event loop) until the reply is settled or
+// the time-out passes. HttpJsonRequest sends one request, through a session
+// or through one of its own, and parses a successful reply as JSON.
 #include "exchange/JsonHelpers.h"
 
 #include <QString>
@@ -11,49 +13,75 @@
 #include <memory>
 #include <optional>
 
-// What one worker hands over. Each request has its own hand-over, so a
-// worker that finishes after its caller gave up writes only into its own.
-struct THttpHandOver;
+class QNetworkAccessManager;
+
+struct HttpRequestParams {
+  QString url;
+  QString method;  // "POST" or "GET"
+  QString token;   // bearer token; empty for none
+  QString data;    // request body; empty for none
+  bool isJsonRequest = true;
+  // Texts never shown in an error text (besides the token).
+  QStringList secrets;
+};
+
+struct HttpOutcome {
+  int status = 0;  // the HTTP status; 0 when no reply came
+  QString responseText;
+  QString errorMessage;  // empty when the request succeeded
+  std::optional<ordered_json> value;  // a status 200 reply parsed, when it is one JSON value
+};
 
 class THTTPRequest {
  public:
-  // Starts the worker at once; it runs detached and frees itself when done.
-  // In the error text every occurrence of a text in secrets (and of the
-  // token) in the body sent and in the reply is shown as "***", and so is the
-  // token after " Token : "; the status code and the URL stay as they are.
-  static std::shared_ptr<THttpHandOver> Start(const QString& requestURL, const QString& islemTipi,
-                                               const QString& token, const QString& data,
-                                               bool isJsonRequest, const QStringList& secrets = {});
-  // The thread body; public for the tests of its error texts. Once
-  // *abandoned turns true the request is dropped ("Veri Alınamadı. ...").
-  static void Execute(const QString& requestURL, const QString& islemTipi, const QString& token,
-                      const QString& data, bool isJsonRequest, const QStringList& secrets,
-                      QString& responseText, QString& errorMessage,
+  // Performs one request through the manager on the calling thread, which
+  // must own the manager. In the error text every occurrence of a secret
+  // (and of the token) in the body sent and in the reply is shown as "***",
+  // however the reply spells it (see MaskSecrets), and so is the token after
+  // " Token : "; the status code and the URL stay as they are. A connection
+  // that the service dropped is opened again and the request sent once
+  // more. Once *abandoned turns true the request is dropped ("Veri
+  // Alınamadı. ...").
+  static void Execute(QNetworkAccessManager& manager, const HttpRequestParams& request, HttpOutcome& outcome,
                       const std::atomic<bool>* abandoned = nullptr);
 };
 
-// Waits until the hand-over carries a result or the time-out passes; true
-// when a result came (its two texts are then set together). On a time-out the
-// hand-over is marked abandoned and its worker drops the request.
-bool WaitForHandOver(THttpHandOver& handOver, int timeoutSec, QString& responseText,
-                     QString& errorMessage);
+class HttpSession {
+ public:
+  HttpSession();   // starts the session's thread
+  ~HttpSession();  // drops a request still in flight and ends the thread
+  HttpSession(const HttpSession&) = delete;
+  HttpSession& operator=(const HttpSession&) = delete;
 
-// One request, on the calling thread: starts the worker, waits for it (the
-// time-out ends the wait once the elapsed time, rounded to whole seconds,
-// exceeds timeoutSec), and parses a successful reply. Returns the value, or
-// none when the reply failed or is not exactly one JSON value.
+  // Hands the request to the session's thread and waits until it is settled
+  // (true, outcome set) or until the elapsed time, rounded half to even to
+  // whole seconds, exceeds timeoutSec (false; the request is dropped).
+  bool Request(const HttpRequestParams& request, int timeoutSec, HttpOutcome& outcome);
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> d_;
+};
+
+// One request: through the session when given, else through a session of
+// its own for this request. Returns the parsed reply, or none when the reply
+// failed or is not exactly one JSON value. *status, when given, receives the
+// HTTP status (0 when no reply came).
 std::optional<ordered_json> HttpJsonRequest(const QString& url, const QString& data,
                                             const QString& islemTipi, const QString& token,
                                             QString& errorText, QString& responseText,
                                             bool isJsonRequest, int timeoutSec,
-                                            const QStringList& secrets = {});
+                                            const QStringList& secrets = {}, HttpSession* session = nullptr,
+                                            int* status = nullptr);
 
-// Workers still running (an abandoned worker ends shortly after its caller).
+// Session threads still running.
 int RunningHttpWorkers();
-// Waits up to timeoutMs for every worker to end; true when none runs.
+// Waits up to timeoutMs for every session thread to end; true when none runs.
 bool WaitForHttpWorkers(int timeoutMs);
 
-// Every non-empty secret in text replaced by "***".
+// The text with every non-empty secret shown as "***", wherever the text
+// holds it: as it is, JSON-escaped (also a JSON string inside a JSON
+// string), URL-encoded, or inside a base64 run. The text is shown decoded.
 QString MaskSecrets(QString text, const QStringList& secrets);
 
 inline const QString kHttpTimeoutText = QStringLiteral("Http Sorgu Zaman Aşımı Oldu.");
