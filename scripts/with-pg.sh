@@ -11,7 +11,7 @@ cleanup() { "$here/pg.sh" stop "$tmp/pg"; rm -rf "$tmp"; }
 trap cleanup EXIT
 port=$("$here/pg.sh" free-port)
 password="pw-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')"
-SELVO_PG_PASSWORD=$password "$here/pg.sh" start "$tmp/pg" "$port"
+SELVO_PG_PASSWORD=$password "$here/pg.sh" start --throwaway "$tmp/pg" "$port"
 export SELVO_TEST_PGHOST=127.0.0.1 SELVO_TEST_PGPORT=$port SELVO_TEST_PGUSER=postgres \
        SELVO_TEST_PGPASSWORD=$password SELVO_TEST_TMP=$tmp QT_QPA_PLATFORM=offscreen
 "$@"
