@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs a command with a private PostgreSQL server started for it in a
-# temporary folder (removed afterwards). The command finds the server in
-# SELVO_TEST_PGHOST/PGPORT/PGUSER/PGPASSWORD; SELVO_TEST_TMP is a folder the
-# server can read.
+# Runs a command with a throw-away PostgreSQL server (no fsync) started for
+# it in a temporary folder (removed afterwards). The command finds the server
+# in SELVO_TEST_PGHOST/PGPORT/PGUSER/PGPASSWORD (its superuser; the test
+# fixtures make the program's own login from it); SELVO_TEST_TMP is a folder
+# the server can read.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d /tmp/selvo-run.XXXXXX)
