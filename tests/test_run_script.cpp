@@ -85,6 +85,12 @@ QString PgScript(const QStringList& args, const QProcessEnvironment& env = QProc
 // company database lives there); only the tests' throw-away server runs
 // without it. Neither server carries the password it was started with.
 TEST(PrivateServer, FsyncOnUnlessThrowAwayAndNoPasswordInItsEnvironment) {
+  // The run command starts its server as a shop's, the test command as a
+  // throw-away one.
+  for (const QString& a : ArgumentsOf(Commands("run.sh"), "pg.sh start"))
+    EXPECT_FALSE(a.contains("--throwaway")) << a.toStdString();
+  for (const QString& a : ArgumentsOf(Commands("with-pg.sh"), "pg.sh\" start"))
+    EXPECT_TRUE(a.startsWith(" --throwaway ")) << a.toStdString();
   REQUIRE_TEST_SERVER();
   const struct {
     QStringList option;
