@@ -1,9 +1,12 @@
-// The product import of a 200,000-product "URUN.DAT" against a bare
+// The product import of a 200,000-product "URUN.DAT" as the program runs it
+// (the file read here, its bytes sent with the call) against a bare
 // server-side COPY of the same file into a one-column table, in one run.
 #include "Bench.h"
 #include "TestSupport.h"
+#include "exchange/ImportTriggers.h"
 #include "platform/TextFile1254.h"
 
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
 
@@ -46,16 +49,23 @@ BENCH("import: 200,000-product URUN.DAT") {
   testsupport::TestDatabase t;
   auto& c = t.conn();
   c.exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01'), (2, 'AB02'), (3, 'AB03')");
-  c.exec("CREATE TABLE bare_copy (line text)");
-
+  // The reference COPY reads the file on the server: only the superuser may,
+  // and only from a folder the server's account can read.
+  testsupport::TempDir serverDir;
+  QFile::setPermissions(serverDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther);
+  const QString serverCopy = serverDir.file(QStringLiteral("URUN.DAT"));
+  testsupport::WriteBytes(serverCopy, ProductFile(kProducts));
+  db::Connection admin;
+  admin.open(testsupport::AdminConnStr(t.name()));
+  admin.exec("CREATE TABLE bare_copy (line text)");
   // The path is the bench's own temporary folder; quotes doubled all the same.
   const QString copySql = QStringLiteral("COPY bare_copy FROM '%1' WITH (ENCODING 'WIN1254')")
-                              .arg(QString(path).replace('\'', QStringLiteral("''")));
-  const double copy = bench::secondsOf([&] { c.exec(copySql, db::kImportTimeoutSec); });
+                              .arg(QString(serverCopy).replace('\'', QStringLiteral("''")));
+  const double copy = bench::secondsOf([&] { admin.exec(copySql, db::kImportTimeoutSec); });
   const auto importAs = [&](int type) {
-    return bench::secondsOf([&] {
-      c.callProc("SP_IMPORT_FILE", {{"@FILENAME", path}, {"@FILETYPE", type}}, db::kImportTimeoutSec);
-    });
+    return bench::secondsOf([&] { exchange::ServerImport(c)(path, type); });
   };
   const double staging = importAs(999);  // the file staged, nothing imported
   const double first = importAs(107);
@@ -86,7 +96,7 @@ BENCH("import: 200,000-product URUN.DAT") {
   const QString stray = dir.file(QStringLiteral("URUN_0x81.DAT"));
   testsupport::WriteBytes(stray, ProductFile(kProducts) + "\x81\r\n");
   const double strayStaging = bench::secondsOf([&] {
-    c.callProc("SP_IMPORT_FILE", {{"@FILENAME", stray}, {"@FILETYPE", 999}}, db::kImportTimeoutSec);
+    exchange::ServerImport(c)(stray, 999);
   });
   const double rowsBare = copyRows(false);
   const double rowsIndexed = copyRows(true);

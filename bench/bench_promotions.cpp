@@ -2,6 +2,7 @@
 // a few hundred periods, PLUs matching 5,000 products) on a fresh database.
 #include "Bench.h"
 #include "TestSupport.h"
+#include "exchange/ImportTriggers.h"
 #include "platform/TextFile1254.h"
 
 #include <QStringList>
@@ -80,7 +81,7 @@ BENCH("import: 20,000-record PROMO.DAT") {
   c.exec("ANALYZE POS_URUN");
 
   const auto import = [&] {
-    c.callProc("SP_IMPORT_FILE", {{"@FILENAME", path}, {"@FILETYPE", 111}}, db::kImportTimeoutSec);
+    exchange::ServerImport(c)(path, 111);
   };
   const double first = bench::secondsOf(import);
   const double again = bench::secondsOf(import);

@@ -31,11 +31,18 @@ CREATE OR REPLACE FUNCTION cp1254_chars() RETURNS text LANGUAGE sql IMMUTABLE AS
 $$
 GO
 /****** Object:  StoredProcedure SP_IMPORT_FILE ******/
--- The server reads the file itself, converts it from code page 1254 and stages
--- one row per line: lines end at LF alone (a CR before it stays in DATA), an
--- empty line is NULL, nothing follows the last LF. Then the import procedure of
--- the file type runs. The path is only ever a value, never statement text.
-CREATE OR REPLACE FUNCTION SP_IMPORT_FILE("@FILENAME" varchar(500), "@FILETYPE" int)
+-- The program opens the data file itself and sends its bytes in "@DATA"; the
+-- server never reads a file by its path, so the program's login needs no
+-- right to read the server's files and the data folder need not be readable
+-- by the server. "@FILENAME" names the file in every error text. The bytes
+-- are converted from code page 1254 and staged one row per line: lines end
+-- at LF alone (a CR before it stays in DATA), an empty line is NULL, nothing
+-- follows the last LF. Then the import procedure of the file type runs.
+-- The earlier form read the path on the server; it goes, or a call by name
+-- would find two candidates.
+DROP FUNCTION IF EXISTS SP_IMPORT_FILE(varchar, int)
+GO
+CREATE OR REPLACE FUNCTION SP_IMPORT_FILE("@FILENAME" varchar(500), "@FILETYPE" int, "@DATA" bytea DEFAULT NULL)
 RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
   raw bytea;
@@ -51,7 +58,10 @@ BEGIN
     IF "@FILENAME" IS NULL OR "@FILENAME" = '' THEN
       RAISE EXCEPTION USING MESSAGE = 'no file name given';
     END IF;
-    raw := pg_read_binary_file("@FILENAME");
+    IF "@DATA" IS NULL THEN
+      RAISE EXCEPTION USING MESSAGE = 'DOSYANIN İÇERİĞİ GÖNDERİLMEDİ';
+    END IF;
+    raw := "@DATA";
     -- A UTF-8 byte-order mark would become the text of the first field.
     IF substring(raw FROM 1 FOR 3) = '\xefbbbf'::bytea THEN
       RAISE EXCEPTION USING MESSAGE = 'DOSYA UTF-8 BYTE-ORDER MARK (EF BB BF) İLE BAŞLIYOR; DOSYALAR KOD SAYFASI 1254 İLE YAZILMALI';

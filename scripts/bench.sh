@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds, then runs the benchmark program against a private PostgreSQL server.
+# Builds the benchmark program, then runs it against a throw-away PostgreSQL
+# server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install.sh
+scripts/install.sh selvo_bench
 scripts/with-pg.sh build/selvo_bench "$@"

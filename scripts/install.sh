@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need
-# (only those missing) and builds into build/.
+# (only those missing), configures build/ and builds the targets named on the
+# command line there (none: only installs and configures).
+#   install.sh [TARGET ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PACKAGES=(build-essential cmake pkg-config qt6-base-dev libqt6sql6-psql qt6-translations-l10n nlohmann-json3-dev
@@ -11,9 +13,12 @@ for p in "${PACKAGES[@]}"; do
 done
 if ((${#missing[@]})); then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  echo "Installing: ${missing[*]}"
+  echo "Installing the missing packages (${missing[*]}); this may take several minutes..."
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+if (($#)); then
+  echo "Building $* into build/; the first build may take several minutes..."
+  cmake --build build -j"$(nproc)" --target "$@" >/dev/null
+fi

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # A private PostgreSQL 15 server for the program and the tests.
-#   pg.sh start DIR PORT [PASSWORD] initdb into DIR when new, start on 127.0.0.1:PORT,
+#   pg.sh start [--throwaway] DIR PORT [PASSWORD]
+#                                   initdb into DIR when new, start on 127.0.0.1:PORT,
 #                                   create the maintenance database "master"; the
 #                                   password may come in SELVO_PG_PASSWORD instead,
-#                                   so that no command line shows it
+#                                   so that no command line shows it (the server
+#                                   itself never gets it in its environment).
+#                                   --throwaway: a server whose data may be lost
+#                                   (the tests'): it runs without fsync
 #   pg.sh stop DIR
+#   pg.sh sql DIR PORT [DATABASE]   runs the SQL on standard input as the superuser
+#                                   through the server's socket in DIR
 #   pg.sh free-port                 prints a free loopback port
 # As root the server runs as the postgres user.
 set -euo pipefail
@@ -19,10 +25,19 @@ case "${1:-}" in
     done
     echo "no free port" >&2; exit 1 ;;
   start)
-    dir=$2 port=$3 password=${4:-${SELVO_PG_PASSWORD:-}}
+    shift
+    durability=()
+    if [ "${1:-}" = "--throwaway" ]; then durability=(-c fsync=off); shift; fi
+    dir=$1 port=$2 password=${3:-${SELVO_PG_PASSWORD:-}}
+    # Read once; the server started below must not carry it for its life.
+    unset SELVO_PG_PASSWORD
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
-    [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
+    if [ "$(id -u)" -eq 0 ]; then
+      chown postgres: "$dir"
+      runuser -u postgres -- test -x "$dir" ||
+        { echo "pg.sh: the postgres account cannot reach $dir (a parent folder is closed to it)" >&2; exit 1; }
+    fi
     chmod 700 "$dir"
     if [ ! -f "$dir/data/PG_VERSION" ]; then
       pwfile=$(mktemp)
@@ -34,14 +49,18 @@ case "${1:-}" in
     fi
     if ! as_pg "$PGBIN/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then
       as_pg "$PGBIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null
+        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 ${durability[*]}" start >/dev/null
     fi
     as_pg "$PGBIN/psql" -h "$dir" -p "$port" -U postgres -d postgres -qAt \
       -c "SELECT 1 FROM pg_database WHERE datname = 'master'" | grep -q 1 ||
       as_pg "$PGBIN/psql" -h "$dir" -p "$port" -U postgres -d postgres -q -c 'CREATE DATABASE master' ;;
+  sql)
+    dir=$(cd "$2" && pwd) port=$3 database=${4:-postgres}
+    as_pg "$PGBIN/psql" -h "$dir" -p "$port" -U postgres -d "$database" -qAt -v ON_ERROR_STOP=1 -f - ;;
   stop)
     dir=$2
     as_pg "$PGBIN/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true ;;
   *)
-    echo "usage: pg.sh start DIR PORT PASSWORD | stop DIR | free-port" >&2; exit 2 ;;
+    echo "usage: pg.sh start [--throwaway] DIR PORT [PASSWORD] | stop DIR | sql DIR PORT [DATABASE] | free-port" >&2
+    exit 2 ;;
 esac

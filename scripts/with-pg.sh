@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs a command with a private PostgreSQL server started for it in a
-# temporary folder (removed afterwards). The command finds the server in
-# SELVO_TEST_PGHOST/PGPORT/PGUSER/PGPASSWORD; SELVO_TEST_TMP is a folder the
-# server can read.
+# Runs a command with a throw-away PostgreSQL server (no fsync) started for
+# it in a temporary folder (removed afterwards). The command finds the server
+# in SELVO_TEST_PGHOST/PGPORT/PGUSER/PGPASSWORD (its superuser; the test
+# fixtures make the program's own login from it); SELVO_TEST_TMP is a folder
+# the server can read.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d /tmp/selvo-run.XXXXXX)
@@ -11,7 +12,7 @@ cleanup() { "$here/pg.sh" stop "$tmp/pg"; rm -rf "$tmp"; }
 trap cleanup EXIT
 port=$("$here/pg.sh" free-port)
 password="pw-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')"
-SELVO_PG_PASSWORD=$password "$here/pg.sh" start "$tmp/pg" "$port"
+SELVO_PG_PASSWORD=$password "$here/pg.sh" start --throwaway "$tmp/pg" "$port"
 export SELVO_TEST_PGHOST=127.0.0.1 SELVO_TEST_PGPORT=$port SELVO_TEST_PGUSER=postgres \
        SELVO_TEST_PGPASSWORD=$password SELVO_TEST_TMP=$tmp QT_QPA_PLATFORM=offscreen
 "$@"

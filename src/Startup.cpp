@@ -8,6 +8,12 @@
 #include "untMain.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,7 +25,31 @@ void showSettingsWindow(const StartupHooks& hooks) {
     frmSettings->exec();
 }
 
+// A folder of this user's alone: a real folder (no link), owned by this user,
+// mode 0700 (set so when only the mode was wider).
+bool isPrivateFolder(const QByteArray& path) {
+  struct stat st {};
+  if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+  return (st.st_mode & 07777) == 0700 || ::chmod(path.constData(), 0700) == 0;
+}
+
 }  // namespace
+
+QString EnsureRuntimeFolder() {
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return {};
+  // The name the GUI library itself would pick, then a fresh one when that
+  // is taken by someone else.
+  QByteArray path = QFile::encodeName(QDir::tempPath()) + "/runtime-" + QByteArray::number(::getuid());
+  if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) path.clear();
+  if (!path.isEmpty() && !isPrivateFolder(path)) path.clear();
+  if (path.isEmpty()) {
+    QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/runtime-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return {};
+    path = pattern;
+  }
+  qputenv("XDG_RUNTIME_DIR", path);
+  return QFile::decodeName(path);
+}
 
 int RunProgramBlock(const StartupHooks& hooks) {
   if (IsAlreadyRunning(TfrmMain::kCaption)) return 0;

@@ -2,6 +2,7 @@
 // The program block's decisions: one copy per desktop, the settings-only
 // start, the database connection (or the settings window when it fails),
 // then the main window and the message loop.
+#include <QString>
 #include <functional>
 
 class TfrmSettings;
@@ -16,3 +17,9 @@ struct StartupHooks {
 // Returns the process's exit code (0; a settings save ends the process
 // itself with 1).
 int RunProgramBlock(const StartupHooks& hooks = {});
+
+// Before the GUI library starts: when XDG_RUNTIME_DIR is not set (a bare X
+// server, Xvfb), a private runtime folder (mode 0700, owned by this user) in
+// the temporary folder is made and named there, so the library has one and
+// does not warn on every start. Returns the folder used (empty: none made).
+QString EnsureRuntimeFolder();

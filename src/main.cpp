@@ -9,6 +9,7 @@ int main(int argc, char* argv[]) {
   // Kept before the GUI library removes the options it understands.
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  EnsureRuntimeFolder();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("KovantaSelvo"));
   InstallTurkishQtTexts();

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "exchange/ImportTriggers.h"
 #include "settings/CreationScript.h"
 #include "platform/TextFile1254.h"
 
@@ -16,7 +17,38 @@ namespace {
 
 QString env(const char* name) { return qEnvironmentVariable(name); }
 
-// Builds the template database from the carried script once per server.
+// The test server's superuser connection string (the test command's login).
+QString AdminConnStrOf(const QString& database) {
+  return QStringLiteral("Provider=SQLOLEDB.1;Data Source=%1,%2;Initial Catalog=%3;User ID=%4;Password=%5")
+      .arg(env("SELVO_TEST_PGHOST"), env("SELVO_TEST_PGPORT"), database, env("SELVO_TEST_PGUSER"),
+           env("SELVO_TEST_PGPASSWORD"));
+}
+
+// The program's login: made once per server by the superuser; its password
+// follows from the superuser's, so every test process knows it.
+QString ProgramPassword() {
+  return QString::fromLatin1(QCryptographicHash::hash(env("SELVO_TEST_PGPASSWORD").toUtf8() + "/program",
+                                                      QCryptographicHash::Sha256).toHex().left(24));
+}
+
+void EnsureProgramLogin() {
+  static bool done = false;
+  if (done) return;
+  db::Connection admin;
+  admin.open(AdminConnStrOf(QStringLiteral("postgres")));
+  admin.exec(QStringLiteral("SELECT pg_advisory_lock(424241)"));
+  const bool exists = !admin.query(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"),
+                                   {kProgramLogin}).isEmpty();
+  // The password is hex digits only.
+  if (!exists)
+    admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB NOSUPERUSER NOCREATEROLE PASSWORD '%2'")
+                   .arg(kProgramLogin, ProgramPassword()));
+  admin.exec(QStringLiteral("SELECT pg_advisory_unlock(424241)"));
+  done = true;
+}
+
+// Builds the template database from the carried script once per server, as
+// the program's login: it owns the template and every database cloned from it.
 QString TemplateName() {
   static QString name;
   if (!name.isEmpty()) return name;
@@ -52,12 +84,15 @@ QString TemplateName() {
 bool ServerAvailable() { return !env("SELVO_TEST_PGPORT").isEmpty(); }
 
 QString ConnStr(const QString& database, const QString& appName) {
+  if (ServerAvailable()) EnsureProgramLogin();
   QString s = QStringLiteral("Provider=SQLOLEDB.1;Data Source=%1,%2;Initial Catalog=%3;User ID=%4;Password=%5")
-                  .arg(env("SELVO_TEST_PGHOST"), env("SELVO_TEST_PGPORT"), database,
-                       env("SELVO_TEST_PGUSER"), env("SELVO_TEST_PGPASSWORD"));
+                  .arg(env("SELVO_TEST_PGHOST"), env("SELVO_TEST_PGPORT"), database, kProgramLogin,
+                       ProgramPassword());
   if (!appName.isEmpty()) s += QStringLiteral(";Application Name=") + appName;
   return s;
 }
+
+QString AdminConnStr(const QString& database) { return AdminConnStrOf(database); }
 
 TestDatabase::TestDatabase() {
   const QString tmpl = TemplateName();
@@ -86,9 +121,8 @@ TempDir::TempDir() {
   if (base.isEmpty()) base = QDir::tempPath();
   path_ = base + QStringLiteral("/d_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
   QDir().mkpath(path_);
-  QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                   QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                   QFile::ExeOther);
+  // The owner's alone: the database server never reads the files itself.
+  QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TempDir::~TempDir() { QDir(path_).removeRecursively(); }
@@ -118,13 +152,17 @@ QString ImportLines(db::Connection& conn, const QString& path, int fileType, con
   QString text;
   for (const QString& l : lines) text += l + eol;
   WriteText1254(path, text);
+  return ImportFile(conn, path, fileType);
+}
+
+QString ImportFile(db::Connection& conn, const QString& path, int fileType) {
   try {
-    conn.callProc(QStringLiteral("SP_IMPORT_FILE"), {{QStringLiteral("@FILENAME"), path},
-                                                     {QStringLiteral("@FILETYPE"), fileType}},
-                  db::kImportTimeoutSec);
+    exchange::ServerImport(conn)(path, fileType);
     return {};
   } catch (const db::DbError& e) {
     return e.text();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
   }
 }
 

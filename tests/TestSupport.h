@@ -1,7 +1,8 @@
 #pragma once
 // Shared test fixtures: the private PostgreSQL server that scripts/test.sh
-// starts, fresh company databases cloned from one built by the carried
-// script, temporary folders the server can read, and a scripted prompter.
+// starts, the program's own login on it (no superuser, no right to read the
+// server's files), fresh company databases cloned from one built by the
+// carried script, temporary folders, and a scripted prompter.
 #include "platform/Database.h"
 #include "platform/Prompter.h"
 
@@ -12,11 +13,19 @@
 
 namespace testsupport {
 
-// ADO-style connection string for a database of the test server.
+// The login the program's connections use in the tests: LOGIN and CREATEDB,
+// no superuser, no pg_read_server_files. It owns the test databases.
+inline const QString kProgramLogin = QStringLiteral("selvo_program");
+
+// ADO-style connection string for a database of the test server, as the
+// program's login.
 QString ConnStr(const QString& database, const QString& appName = QString());
+// The same as the test server's superuser, for what only a superuser may do.
+QString AdminConnStr(const QString& database);
 bool ServerAvailable();  // false when the test command did not start one
 
-// A new company database made from the carried script, dropped at the end.
+// A new company database made from the carried script, owned by the
+// program's login and connected as it, dropped at the end.
 class TestDatabase {
  public:
   TestDatabase();
@@ -30,8 +39,8 @@ class TestDatabase {
   std::unique_ptr<db::Connection> conn_;
 };
 
-// A new folder (world-readable, so the database server can read files in it),
-// removed at the end.
+// A new folder that only this process's user may read (the database server
+// never reads data files itself), removed at the end.
 class TempDir {
  public:
   TempDir();
@@ -43,7 +52,7 @@ class TempDir {
   QString path_;
 };
 
-// Writes bytes / 1254 text to a file, readable by the database server.
+// Writes bytes / 1254 text to a file.
 void WriteBytes(const QString& path, const QByteArray& bytes);
 void WriteText1254(const QString& path, const QString& text);
 // The file's bytes; throws when it cannot be read.
@@ -57,6 +66,9 @@ QString Pad(const QString& text, int width);
 // success.
 QString ImportLines(db::Connection& conn, const QString& path, int fileType, const QStringList& lines,
                     const QString& eol = QStringLiteral("\r\n"));
+// Imports the file as the program does (its bytes read here, sent with the
+// call); the error text, empty on success.
+QString ImportFile(db::Connection& conn, const QString& path, int fileType);
 // Rows of a query as "a|b|c" lines, NULL shown as <NULL>.
 QStringList Rows(db::Connection& conn, const QString& sql, const QVariantList& binds = {});
 // Queued register messages of a code.

@@ -117,11 +117,32 @@ TEST_F(CompanyDbFixture, CreatesTheDatabaseWithTheFirstCompanyThenRefusesASecond
   prompter.answers = {true};
   EXPECT_FALSE(create(kFirm));
   ASSERT_EQ(prompter.messages.size(), 1);
-  EXPECT_EQ(prompter.messages[0], "TELMA_VTB Veri Tabanı Oluşturulamadı.!\r\ndatabase \"TELMA_VTB\" already exists");
+  EXPECT_EQ(prompter.messages[0], "TELMA_VTB veritabanı zaten var.\r\ndatabase \"TELMA_VTB\" already exists");
   conn.close();
   db::Connection admin;
   admin.open(ConnStr("postgres"));
   admin.exec("DROP DATABASE IF EXISTS \"TELMA_VTB\" WITH (FORCE)");
+}
+
+TEST_F(CompanyDbFixture, ALoginThatMayNotCreateDatabasesGetsTheCreateFailureText) {
+  REQUIRE_TEST_SERVER();
+  const QString role = "selvo_nocreate_" + QString::number(QCoreApplication::applicationPid());
+  db::Connection admin;
+  admin.open(AdminConnStr("postgres"));
+  admin.exec(QString("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN NOCREATEDB PASSWORD 'pw-nocreate'").arg(role));
+  {
+    auto pairs = db::connectionPairs(ConnStr("master"));
+    QStringList parts;
+    for (auto& [k, v] : pairs)
+      parts << k + "=" + (k == "User ID" ? role : k == "Password" ? QString("pw-nocreate") : v);
+    conn.open(parts.join(';'));
+    prompter.answers = {true};
+    EXPECT_FALSE(create(kFirm));
+    EXPECT_EQ(prompter.messages,
+              QStringList({"TELMA_VTB Veri Tabanı Oluşturulamadı.!\r\npermission denied to create database"}));
+    conn.close();
+  }
+  admin.exec(QString("DROP ROLE %1").arg(role));
 }
 
 TEST(CreationScript, RunnerLogsFailedBatchesAndSkipsWhatItMust) {

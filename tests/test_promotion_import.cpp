@@ -586,8 +586,7 @@ TEST_P(PromotionEquivalence, ImportLeavesWhatOneInsertPerRecordLeaves) {
   SeedSharedContent(imported.conn());
   SeedSharedContent(walked.conn());
   testsupport::WriteText1254(dir.file("PROMO.DAT"), lines.join("\r\n") + "\r\n");
-  imported.conn().callProc("SP_IMPORT_FILE", {{"@FILENAME", dir.file("PROMO.DAT")}, {"@FILETYPE", 111}},
-                           db::kImportTimeoutSec);
+  ASSERT_EQ(testsupport::ImportFile(imported.conn(), dir.file("PROMO.DAT"), 111), "");
 
   walked.conn().exec("DELETE FROM POS_PROMOSYON_TIP_DETAY; DELETE FROM POS_PROMOSYON_BIRLESTIRME; "
                      "DELETE FROM POS_PROMOSYON_MUSTERI; DELETE FROM POS_PROMOSYON_ODEME; "

@@ -1,7 +1,10 @@
-// The run command and the test command never put a database password on a
-// command line (every local user sees those in ps): it goes through the
-// environment.
+// The run command and the test command: they never put a database password
+// on a command line (every local user sees those in ps), build only what they
+// run, and start the private server as it must run.
+#include "TestSupport.h"
+
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -42,10 +45,75 @@ TEST(RunScript, NoPasswordOnACommandLine) {
   const struct {
     const char* script;
     const char* program;
-  } cases[] = {{"run.sh", "selvo_setup"}, {"run.sh", "pg.sh start"}, {"with-pg.sh", "pg.sh\" start"}};
+  } cases[] = {{"run.sh", "selvo_setup"}, {"run.sh", "pg.sh start"}, {"run.sh", "pg.sh sql"},
+               {"with-pg.sh", "pg.sh\" start"}};
   for (const auto& c : cases) {
     const QStringList args = ArgumentsOf(Commands(c.script), c.program);
     EXPECT_FALSE(args.isEmpty()) << c.script << ": " << c.program;
     for (const QString& a : args) EXPECT_FALSE(a.contains(secret)) << c.script << ":" << a.toStdString();
+  }
+}
+
+// The run command builds what it runs, the test command the tests; no build
+// step builds everything.
+TEST(RunScript, EachCommandBuildsOnlyItsTargets) {
+  EXPECT_EQ(ArgumentsOf(Commands("run.sh"), "scripts/install.sh"),
+            QStringList({" KovantaSelvo selvo_setup selvo_seed"}));
+  EXPECT_EQ(ArgumentsOf(Commands("test.sh"), "scripts/install.sh"), QStringList({" selvo_tests"}));
+  const QStringList builds = ArgumentsOf(Commands("install.sh"), "cmake --build");
+  EXPECT_FALSE(builds.isEmpty());
+  for (const QString& b : builds) EXPECT_TRUE(b.contains("--target")) << b.toStdString();
+}
+
+namespace {
+
+QString PgScript(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+            const QByteArray& input = {}) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(SELVO_SOURCE_DIR) + "/scripts/pg.sh", args);
+  p.write(input);
+  p.closeWriteChannel();
+  EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+// The private server as the run command starts it keeps fsync on (a shop's
+// company database lives there); only the tests' throw-away server runs
+// without it. Neither server carries the password it was started with.
+TEST(PrivateServer, FsyncOnUnlessThrowAwayAndNoPasswordInItsEnvironment) {
+  // The run command starts its server as a shop's, the test command as a
+  // throw-away one.
+  for (const QString& a : ArgumentsOf(Commands("run.sh"), "pg.sh start"))
+    EXPECT_FALSE(a.contains("--throwaway")) << a.toStdString();
+  for (const QString& a : ArgumentsOf(Commands("with-pg.sh"), "pg.sh\" start"))
+    EXPECT_TRUE(a.startsWith(" --throwaway ")) << a.toStdString();
+  REQUIRE_TEST_SERVER();
+  const struct {
+    QStringList option;
+    const char* fsync;
+  } cases[] = {{{}, "on"}, {{"--throwaway"}, "off"}};
+  for (const auto& c : cases) {
+    testsupport::TempDir parent;
+    QFile::setPermissions(parent.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                             QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString dir = parent.file("pg"), port = PgScript({"free-port"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SELVO_PG_PASSWORD", "pw-not-for-the-server-4711");
+    PgScript(QStringList{"start"} + c.option + QStringList{dir, port}, env);
+    EXPECT_EQ(PgScript({"sql", dir, port}, QProcessEnvironment::systemEnvironment(), "SHOW fsync"), c.fsync);
+    QFile pidFile(dir + "/data/postmaster.pid");
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QByteArray pid = pidFile.readLine().trimmed();
+    QFile environ("/proc/" + QString::fromLatin1(pid) + "/environ");
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+    const QByteArray serverEnv = environ.readAll();
+    EXPECT_FALSE(serverEnv.isEmpty());
+    EXPECT_FALSE(serverEnv.contains("SELVO_PG_PASSWORD")) << c.fsync;
+    EXPECT_FALSE(serverEnv.contains("pw-not-for-the-server-4711")) << c.fsync;
+    PgScript({"stop", dir});
   }
 }

@@ -2,8 +2,10 @@
 // file order, bytes as the file holds them, the bulk-load error text, and the
 // dispatch by file type.
 #include "TestSupport.h"
+#include "exchange/ImportTriggers.h"
 #include "platform/TextFile1254.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -25,7 +27,7 @@ class Staging : public ::testing::Test {
   }
 
   void importFile(const QString& path, int type) {
-    t->conn().callProc("SP_IMPORT_FILE", {{"@FILENAME", path}, {"@FILETYPE", type}}, db::kImportTimeoutSec);
+    exchange::ServerImport(t->conn())(path, type);
   }
   // Writes the bytes as a file and stages it with a type that imports nothing.
   void stage(const QByteArray& bytes, const QString& name = "DATA.DAT") {
@@ -52,6 +54,8 @@ class Staging : public ::testing::Test {
       importFile(path, type);
     } catch (const db::DbError& e) {
       return e.text();
+    } catch (const std::exception& e) {
+      return QString::fromUtf8(e.what());
     }
     return {};
   }
@@ -111,11 +115,29 @@ TEST_F(Staging, MissingFileGivesTheBulkLoadText) {
   stage("eski\n");
   const QString path = dir.file("YOK.DAT");
   const QString err = errorOf(path, 107);
-  EXPECT_EQ(err, path + kBulkText + "could not open file \"" + path + "\" for reading: No such file or directory");
+  EXPECT_EQ(err, path + kBulkText + "DOSYA AÇILAMADI: No such file or directory");
   // Nothing ran: no message, no product table touched.
   EXPECT_EQ(count("SELECT count(*) AS n FROM SERVER_MESSAGE"), 0);
   // No path at all is a load error too, never an empty file.
   EXPECT_TRUE(errorOf(QString(), 999).contains(kBulkText.trimmed()));
+}
+
+TEST_F(Staging, TheServerNeverReadsTheFileByItsPath) {
+  // Readable by every account, yet a call without the bytes stages nothing.
+  TempDir open;
+  QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                         QFileDevice::ReadOther | QFileDevice::ExeOther);
+  testsupport::WriteBytes(open.file("DOVIZKUR.DAT"), "USD      000342150\r\n");
+  stage("eski\n");
+  try {
+    t->conn().callProc("SP_IMPORT_FILE", {{"@FILENAME", open.file("DOVIZKUR.DAT")}, {"@FILETYPE", 110}},
+                       db::kImportTimeoutSec);
+    ADD_FAILURE() << "imported without its bytes";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.text(), open.file("DOVIZKUR.DAT") + kBulkText + "DOSYANIN İÇERİĞİ GÖNDERİLMEDİ");
+  }
+  EXPECT_EQ(staged(), Lines{"eski"});
+  EXPECT_EQ(count("SELECT count(*) AS n FROM POS_DOVIZ"), 0);
 }
 
 TEST_F(Staging, UndefinedCodePageBytesPassThroughAsControlCharacters) {

@@ -4,7 +4,9 @@
 //
 //   SELVO_MASTER_CONNSTR=<master connection string> selvo_setup <program folder> <data> <mesaj> <hareket>
 //
-// The connection string holds a password, so it comes through the
+// The connection string names the program's own login (scripts/run.sh makes
+// it: no superuser), which then owns the company database and is written into
+// the settings file. It holds a password, so it comes through the
 // environment (readable by the owner only), never the command line.
 #include "platform/Database.h"
 #include "platform/Prompter.h"

@@ -1,7 +1,8 @@
 #pragma once
 // The data-file import triggers: one per kind of data file. Each builds the
-// file's path in the data folder, checks that the file is there and has the
-// database server import it (SP_IMPORT_FILE with the path and a file type).
+// file's path in the data folder, checks that the file is there, reads it and
+// has the database server import its bytes (SP_IMPORT_FILE with the path, a
+// file type and the bytes).
 // Each returns a result text: empty on success, otherwise the error.
 #include <QString>
 #include <functional>
@@ -28,8 +29,8 @@ inline const QString kCariMissing = QStringLiteral("Cari Dosyası Bulunamadı.")
 inline const QString kKasiyerMissing = QStringLiteral("Kasiyer Dosyası Bulunamadı.");
 inline const QString kPromoMissing = QStringLiteral("Promosyon Dosyası Bulunamadı.");
 
-// A data file that is a symbolic link or no regular file is never handed to
-// the server (it would follow the link with its own rights): the text for
+// A data file that is a symbolic link or no regular file is never read (a
+// link could point at any file this program's user may read): the text for
 // it, in the style of the missing-file texts, names the file.
 QString NotARegularFileText(const QString& fileName);
 
@@ -41,7 +42,8 @@ DataFileState DataFileStateOf(const QString& path);
 // One import on the server; throws on failure.
 using ImportCall = std::function<void(const QString& path, int fileType)>;
 
-// SP_IMPORT_FILE through the connection with the import time-out.
+// Reads the file (ReadDataFile) and calls SP_IMPORT_FILE with its bytes
+// through the connection, with the import time-out.
 ImportCall ServerImport(db::Connection& conn);
 
 class ImportTriggers {

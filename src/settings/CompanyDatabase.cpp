@@ -7,6 +7,21 @@
 #include "untGeneral.h"
 
 namespace settings {
+namespace {
+
+// Step 8's message: our own text first, the server's after it.
+QString CreateFailureText(db::Connection& conn, const QString& serverText) {
+  bool exists = false;
+  try {
+    exists = !conn.query(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {kCompanyDatabase}).isEmpty();
+  } catch (const db::DbError&) {
+  }
+  const QString lead = exists ? QStringLiteral("%1 veritabanı zaten var.").arg(kCompanyDatabase)
+                              : QStringLiteral("%1 Veri Tabanı Oluşturulamadı.!").arg(kCompanyDatabase);
+  return lead + QStringLiteral("\r\n") + serverText;
+}
+
+}  // namespace
 
 bool CreateCompanyDatabase(db::Connection& conn, const FirmInput& firm, QString& connStrField,
                            const std::function<void()>& reconnect) {
@@ -33,7 +48,7 @@ bool CreateCompanyDatabase(db::Connection& conn, const FirmInput& firm, QString&
   try {
     conn.exec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8'").arg(kCompanyDatabase));
   } catch (const db::DbError& e) {
-    ui::showMessage(QStringLiteral("%1 Veri Tabanı Oluşturulamadı.!\r\n%2").arg(kCompanyDatabase, e.text()));
+    ui::showMessage(CreateFailureText(conn, e.text()));
     return false;
   }
   // The new database is named as the catalog itself; the rest of the

@@ -1,0 +1,149 @@
+// Data files reach the server as the bytes the program read: opened without
+// following a link, checked on the opened descriptor, read once. The
+// program's login needs no right to read the server's files, and the data
+// folder needs no right for the server's account.
+#include "TestSupport.h"
+#include "exchange/DataFileReader.h"
+#include "exchange/ImportTriggers.h"
+
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+const QByteArray kRates = "USD      000342150\r\n";
+const QByteArray kSecret = "GIZLI    000999999\r\n";
+
+// Rows of any table or the staging table that hold the secret's code.
+int SecretRows(db::Connection& conn) {
+  return conn.query("SELECT (SELECT count(*) FROM POS_DOVIZ WHERE Doviz_Turu = 'GIZLI') + "
+                    "(SELECT count(*) FROM TBL_IMPORT_FILE WHERE DATA LIKE '%GIZLI%') AS n")
+      .value(0, "n")
+      .toInt();
+}
+
+QString ReadError(const QString& path) {
+  try {
+    exchange::ReadDataFile(path);
+  } catch (const exchange::DataFileError& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(DataFileRead, ReadsARegularFileAndRefusesEverythingElse) {
+  TempDir dir;
+  WriteBytes(dir.file("DOVIZKUR.DAT"), kRates);
+  WriteBytes(dir.file("secret"), kSecret);
+  ASSERT_EQ(::symlink(qPrintable(dir.file("secret")), qPrintable(dir.file("LINK.DAT"))), 0);
+  ASSERT_EQ(::mkfifo(qPrintable(dir.file("FIFO.DAT")), 0600), 0);
+  QDir().mkdir(dir.file("DIR.DAT"));
+
+  EXPECT_EQ(exchange::ReadDataFile(dir.file("DOVIZKUR.DAT")), kRates);
+  WriteBytes(dir.file("EMPTY.DAT"), "");
+  EXPECT_EQ(exchange::ReadDataFile(dir.file("EMPTY.DAT")), QByteArray());
+  // A pipe is refused at once, never waited on.
+  for (const char* name : {"LINK.DAT", "FIFO.DAT", "DIR.DAT"})
+    EXPECT_EQ(ReadError(dir.file(name)), exchange::NotARegularFileText(name)) << name;
+  EXPECT_EQ(ReadError(dir.file("YOK.DAT")),
+            dir.file("YOK.DAT") + " İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :DOSYA AÇILAMADI: "
+                                  "No such file or directory");
+}
+
+TEST(ImportBytes, ALinkSwappedInAfterTheCheckNeverBringsTheSecret) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir, secretDir;
+  WriteBytes(secretDir.file("secret"), kSecret);
+  const QString target = dir.file("DOVIZKUR.DAT");
+  WriteBytes(target, kRates);
+  // The file passes the trigger's check, then becomes a link before the
+  // import opens it.
+  exchange::ImportTriggers triggers(
+      [&, server = exchange::ServerImport(t.conn())](const QString& path, int type) {
+        QFile::remove(target);
+        if (::symlink(qPrintable(secretDir.file("secret")), qPrintable(target)) != 0) FAIL();
+        server(path, type);
+      },
+      dir.path());
+  EXPECT_EQ(triggers.ImportDovizKurFile(), exchange::NotARegularFileText("DOVIZKUR.DAT"));
+  EXPECT_EQ(SecretRows(t.conn()), 0);
+}
+
+TEST(ImportBytes, ALinkSwappedInWhileImportsRunNeverBringsTheSecret) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir, secretDir;
+  WriteBytes(secretDir.file("secret"), kSecret);
+  const QString target = dir.file("DOVIZKUR.DAT");
+  WriteBytes(target, kRates);
+  std::atomic<bool> stop{false};
+  // Swaps the file for a link to the secret and back, as fast as it can.
+  std::thread swapper([&] {
+    const QByteArray link = QFile::encodeName(dir.file("link.tmp")), regular = QFile::encodeName(dir.file("reg.tmp"));
+    const QByteArray secret = QFile::encodeName(secretDir.file("secret")), to = QFile::encodeName(target);
+    while (!stop) {
+      ::unlink(link.constData());
+      if (::symlink(secret.constData(), link.constData()) == 0) ::rename(link.constData(), to.constData());
+      ::usleep(300);
+      WriteBytes(dir.file("reg.tmp"), kRates);
+      ::rename(regular.constData(), to.constData());
+      ::usleep(300);
+    }
+  });
+  exchange::ImportTriggers triggers(t.conn(), dir.path());
+  int imported = 0, refused = 0;
+  for (int i = 0; i < 60; ++i) {
+    const QString result = triggers.ImportDovizKurFile();
+    if (result.isEmpty()) ++imported;
+    else {
+      ++refused;
+      EXPECT_EQ(result, exchange::NotARegularFileText("DOVIZKUR.DAT"));
+    }
+    EXPECT_EQ(SecretRows(t.conn()), 0) << "after import " << i;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(imported, 0);
+  std::printf("imported %d, refused %d\n", imported, refused);
+}
+
+TEST(ImportBytes, ADataFolderTheServerCannotReadImportsFine) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  ASSERT_EQ(::chmod(qPrintable(dir.path()), 0700), 0);
+  WriteBytes(dir.file("DOVIZKUR.DAT"), kRates);
+  ASSERT_EQ(::chmod(qPrintable(dir.file("DOVIZKUR.DAT")), 0600), 0);
+  if (::getuid() == 0) {
+    // As root the server runs as its own account: it cannot even see the file.
+    db::Connection admin;
+    admin.open(AdminConnStr(t.name()));
+    EXPECT_THROW(admin.query("SELECT pg_stat_file(?)", {dir.file("DOVIZKUR.DAT")}), db::DbError);
+  }
+  exchange::ImportTriggers triggers(t.conn(), dir.path());
+  EXPECT_EQ(triggers.ImportDovizKurFile(), "");
+  EXPECT_EQ(Rows(t.conn(), "SELECT Doviz_Turu, Doviz_Kuru::text FROM POS_DOVIZ"), QStringList({"USD|34.2150"}));
+}
+
+TEST(ImportBytes, TheProgramsLoginIsNoSuperuserAndMayNotReadServerFiles) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  EXPECT_EQ(Rows(t.conn(), "SELECT current_user, rolsuper, rolcreatedb, "
+                           "pg_has_role(current_user, 'pg_read_server_files', 'MEMBER') "
+                           "FROM pg_roles WHERE rolname = current_user"),
+            QStringList({kProgramLogin + "|false|true|false"}));
+  EXPECT_EQ(Rows(t.conn(), "SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = current_database()"),
+            QStringList({kProgramLogin}));
+  EXPECT_THROW(t.conn().query("SELECT pg_read_binary_file('/etc/hostname')"), db::DbError);
+}
