@@ -24,7 +24,7 @@ class Watchdog {
     std::lock_guard lock(mutex_);
     const std::uint64_t id = nextId_++;
     entries_.emplace(id, Entry{socket, deadline, false});
-    wake_.notify_one();
+    if (deadline < sleepsUntil_) wake_.notify_one();  // most calls end long before the next deadline
     return id;
   }
 
@@ -55,11 +55,12 @@ class Watchdog {
       Clock::time_point next = Clock::time_point::max();
       for (const auto& [id, e] : entries_)
         if (!e.expired && e.deadline < next) next = e.deadline;
+      sleepsUntil_ = next;
       if (next == Clock::time_point::max()) {
         wake_.wait(lock);
         continue;
       }
-      // Woken early when a call arms or ends; the earliest deadline is found again.
+      // Woken early by an earlier deadline; the earliest one is found again.
       if (wake_.wait_until(lock, next) == std::cv_status::no_timeout) continue;
       const Clock::time_point now = Clock::now();
       for (auto& [id, e] : entries_) {
@@ -74,6 +75,7 @@ class Watchdog {
   std::condition_variable wake_;
   std::map<std::uint64_t, Entry> entries_;
   std::uint64_t nextId_ = 1;
+  Clock::time_point sleepsUntil_ = Clock::time_point::min();  // until the thread first waits
 };
 
 }  // namespace
