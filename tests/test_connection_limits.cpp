@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlDriver>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 using testsupport::RefusedConnections;
 using testsupport::TerminateBackend;
+using testsupport::TempDir;
 using testsupport::TestDatabase;
 
 namespace {
@@ -34,6 +36,46 @@ class StoppedProcess {
 int BackendPid(db::Connection& c, int timeoutSec = db::kDefaultTimeoutSec) {
   return c.query("SELECT pg_backend_pid()", {}, timeoutSec).rows[0][0].toInt();
 }
+
+// A server of the test's own, which it may restart while others' tests go on.
+class OwnServer {
+ public:
+  OwnServer() : dir_(dirs_.file("pg")) {
+    port_ = QString::fromLatin1(pgScript({"free-port"})).trimmed();
+    pgScript({"start", dir_, port_});
+  }
+  ~OwnServer() {
+    try {
+      pgScript({"stop", dir_});
+    } catch (...) {
+    }
+  }
+  void restart() {
+    pgScript({"stop", dir_});
+    pgScript({"start", dir_, port_});
+  }
+  QString connStr() const {
+    return QStringLiteral("Data Source=127.0.0.1,%1;Initial Catalog=postgres;User ID=postgres;Password=%2")
+        .arg(port_, password_);
+  }
+
+ private:
+  QByteArray pgScript(const QStringList& args) const {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SELVO_PG_PASSWORD", password_);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SELVO_SOURCE_DIR "/scripts/pg.sh"), args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+      throw std::runtime_error("pg.sh " + args.join(' ').toStdString() + ": " + p.readAllStandardError().toStdString());
+    return p.readAllStandardOutput();
+  }
+
+  TempDir dirs_;
+  QString dir_;
+  QString port_;
+  QString password_ = QStringLiteral("restart-test");
+};
 
 int Count(db::Connection& c, const QString& table) {
   return c.query("SELECT count(*) FROM " + table).rows[0][0].toInt();
@@ -231,4 +273,17 @@ TEST(ConnectionLimits, AFailedReopenIsReportedAsTheLostLinkAndTheNextCallWorks) 
     }
   }
   EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
+}
+
+TEST(ConnectionLimits, TheFirstCallAndTheFirstSaveAfterAServerRestartWork) {
+  REQUIRE_TEST_SERVER();
+  OwnServer server;
+  db::Connection reader, editor;
+  reader.open(server.connStr());
+  editor.open(server.connStr());
+  editor.exec("CREATE TABLE saved (a int)");
+  server.restart();
+  EXPECT_EQ(reader.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
+  editor.transaction([&] { editor.exec("INSERT INTO saved VALUES (1)"); });
+  EXPECT_EQ(Count(reader, "saved"), 1);
 }
