@@ -269,6 +269,8 @@ TEST(ConnectionLimits, AFailedReopenIsReportedAsTheLostLinkAndTheNextCallWorks) 
       FAIL() << "a refused connection worked";
     } catch (const db::DbError& e) {
       EXPECT_TRUE(e.text().startsWith("Veritabanı bağlantısı koptu: ")) << e.what();
+      EXPECT_TRUE(e.text().contains("not currently accepting connections")) << e.what();
+      EXPECT_FALSE(e.text().contains(u'\n')) << e.what();
       EXPECT_TRUE(e.linkLost);
     }
   }

@@ -239,9 +239,7 @@ void Connection::open(const QString& connStr) {
   db_.setConnectOptions(QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=10;"
                                        "keepalives_interval=5;keepalives_count=3;application_name='%1'")
                             .arg(app));
-  if (!db_.open()) {
-    raise(db_.lastError());
-  }
+  if (!db_.open()) raise(db_.lastError());
   if (PGconn* c = pgHandle(db_)) PQsetErrorVerbosity(c, PQERRORS_DEFAULT);
   // GETDATE() is the server's local time: keep the server's own zone even
   // where a driver sets the session to UTC on connect.
@@ -297,7 +295,7 @@ void Connection::ensureOpen() {
     open(connStr_);
   } catch (const DbError& e) {
     if (e.linkLost) throw;
-    throw linkLostError(e.text(), true);
+    throw linkLostError(firstLine(e.text()), true);
   }
 }
 
@@ -456,8 +454,7 @@ void Connection::rollback() {
   const Call call(db_, kDefaultTimeoutSec);
   QSqlQuery q(db_);
   try {
-    if (!q.exec(QStringLiteral("ROLLBACK")))
-      raise(q.lastError(), &call);
+    if (!q.exec(QStringLiteral("ROLLBACK"))) raise(q.lastError(), &call);
   } catch (const DbError& e) {
     if (!e.linkLost) throw;  // a lost link took the transaction with it
   }
