@@ -89,15 +89,15 @@ TEST(ConnectionLimits, KeepAlivesAndConnectTimeoutAreSet) {
   db::Connection c;
   c.open(t.connStr());
   PGconn* pg = *static_cast<PGconn* const*>(c.handle().driver()->handle().data());
+  const QStringList wanted = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                              "keepalives_count", "tcp_user_timeout"};
   QStringList set;
   PQconninfoOption* options = PQconninfo(pg);
   for (PQconninfoOption* o = options; o->keyword; ++o)
-    if (o->val && QByteArray(o->keyword).startsWith("keepalives")) set << QString("%1=%2").arg(o->keyword, o->val);
-    else if (o->val && qstrcmp(o->keyword, "connect_timeout") == 0) set << QString("connect_timeout=%1").arg(o->val);
+    if (o->val && wanted.contains(o->keyword)) set << QString("%1=%2").arg(o->keyword, o->val);
   PQconninfoFree(options);
-  set.sort();
-  EXPECT_EQ(set, QStringList({"connect_timeout=10", "keepalives=1", "keepalives_count=3", "keepalives_idle=10",
-                              "keepalives_interval=5"}));
+  EXPECT_EQ(set, QStringList({"connect_timeout=10", "keepalives=1", "keepalives_idle=10", "keepalives_interval=5",
+                              "keepalives_count=3", "tcp_user_timeout=30000"}));
 }
 
 TEST(ConnectionLimits, AServerThatStopsAnsweringIsGivenUpAfterTheTimeoutAndMargin) {

@@ -234,10 +234,12 @@ void Connection::open(const QString& connStr) {
   // Qt turns ';' into blanks here, so the name is quoted for libpq.
   QString app = p.applicationName;
   app.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'")).replace(u';', u',');
-  // Keep-alives find a dead network while a call waits; the client's own
-  // deadline on every call (Call) also covers a server that stopped answering.
+  // Keep-alives find a dead network while a call waits, the user time-out
+  // one that swallows what is sent; the client's own deadline on every call
+  // (Call) also covers a server process that stopped answering.
   db_.setConnectOptions(QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=10;"
-                                       "keepalives_interval=5;keepalives_count=3;application_name='%1'")
+                                       "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=30000;"
+                                       "application_name='%1'")
                             .arg(app));
   if (!db_.open()) raise(db_.lastError());
   if (PGconn* c = pgHandle(db_)) PQsetErrorVerbosity(c, PQERRORS_DEFAULT);
