@@ -199,8 +199,14 @@ TEST(ConnectionLimits, ALinkLostInsideATransactionIsReportedAndNothingGoesOnOuts
     EXPECT_TRUE(e.linkLost);
   }
   EXPECT_FALSE(c.inTransaction());
+  // Its remaining statements never run on their own.
+  EXPECT_THROW(c.exec("INSERT INTO half VALUES (3)"), db::DbError);
   EXPECT_NO_THROW(c.rollback());  // nothing left to roll back
   EXPECT_EQ(Count(c, "half"), 0);
+  c.begin();
+  c.exec("INSERT INTO half VALUES (4)");
+  c.commit();
+  EXPECT_EQ(Count(c, "half"), 1);
 }
 
 TEST(ConnectionLimits, ATransactionLostBeforeItsCommitRunsOnceMore) {

@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <utility>
 
 namespace db {
 namespace {
@@ -256,6 +257,7 @@ void Connection::close() {
   procs_.clear();
   timeoutSec_ = -1;
   inTransaction_ = false;
+  transactionLost_ = false;
   if (db_.isValid() && db_.isOpen()) db_.close();
 }
 
@@ -285,6 +287,7 @@ void Connection::ensureOpen() {
       // What the transaction did is gone with the link: never go on with
       // its remaining statements on a new connection.
       inTransaction_ = false;
+      transactionLost_ = true;
       throw linkLostError(firstLine(QString::fromUtf8(PQerrorMessage(pgHandle(db_)))), true);
     }
   }
@@ -310,12 +313,11 @@ void Connection::raise(const QSqlError& error, const Call* call, bool beforeSend
   if (msg.isEmpty()) msg = error.driverText();
   if (msg.isEmpty()) msg = QStringLiteral("Unknown database error");
   PGconn* c = pgHandle(db_);
-  // A lost link leaves no transaction behind.
-  if (!c || PQstatus(c) != CONNECTION_OK) inTransaction_ = false;
   const bool noAnswer = call && call->expired();
   const bool lost = noAnswer || (c && (PQstatus(c) != CONNECTION_OK || endsTheSession(error.nativeErrorCode())));
   if (!lost) throw DbError(msg.toStdString());
   linkLost_ = true;
+  if (inTransaction_) transactionLost_ = true;
   inTransaction_ = false;
   if (noAnswer)
     throw linkLostError(QStringLiteral("sunucu %1 saniye içinde yanıt vermedi.").arg(call->limitSec()),
@@ -333,6 +335,9 @@ void Connection::setTimeout(int timeoutSec, const Call& call) {
 }
 
 ResultSet Connection::run(const QString& sql, const QVariantList* binds, bool fetchRows, int timeoutSec) {
+  // Until the caller ends a transaction whose link was lost, its remaining
+  // statements are refused, as the server refuses them after a failed one.
+  if (transactionLost_) throw linkLostError(QStringLiteral("işlem geri alındı."), true);
   const bool inTransaction = inTransaction_;
   for (int attempt = 0;; ++attempt) {
     ensureOpen();
@@ -429,6 +434,7 @@ ResultSet Connection::callProc(const QString& name, const Params& params, int ti
 }
 
 void Connection::begin() {
+  transactionLost_ = false;
   exec(QStringLiteral("BEGIN"));
   inTransaction_ = true;
 }
@@ -440,6 +446,7 @@ void Connection::commit() {
     exec(QStringLiteral("COMMIT"));
   } catch (const DbError&) {
     inTransaction_ = false;
+    transactionLost_ = false;
     timeoutSec_ = -1;  // the failed commit rolled back a time-out set inside
     throw;
   }
@@ -451,6 +458,7 @@ void Connection::rollback() {
   // A time-out set inside the transaction is undone with it. ROLLBACK itself
   // is sent as it is: after a failed statement the server takes nothing else.
   timeoutSec_ = -1;
+  if (std::exchange(transactionLost_, false)) return;  // the server dropped it with the link
   if (!isOpen()) return;
   if (PGconn* c = pgHandle(db_); c && PQstatus(c) != CONNECTION_OK) return;  // gone with the link
   const Call call(db_, kDefaultTimeoutSec);
@@ -465,7 +473,7 @@ void Connection::rollback() {
 void Connection::transaction(const std::function<void()>& body) {
   // The error that ended the work is the one the caller hears of.
   const auto rollbackQuietly = [this] {
-    if (!inTransaction_) return;
+    if (!inTransaction_ && !transactionLost_) return;
     try {
       rollback();
     } catch (const DbError&) {

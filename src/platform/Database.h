@@ -3,7 +3,8 @@
 // from the ADO-style connection string of the settings file; stored
 // procedures are called by name with their parameters set by name after the
 // parameter list has been read from the server; result sets are loaded whole;
-// every error carries the server's own message text and nothing else.
+// every error carries the server's own message text and nothing else, or
+// says first that the connection was lost.
 #include <QPair>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -110,7 +111,9 @@ class Connection {
 
   void begin();
   void commit();
-  void rollback();  // after a lost link there is nothing to roll back: no error
+  // After a lost link there is nothing to roll back: no error. Until then a
+  // transaction whose link was lost refuses further statements (linkLost).
+  void rollback();
   bool inTransaction() const { return inTransaction_; }
   // Runs body (database work on this connection only) in one transaction:
   // begins, runs, commits; any error rolls back and is thrown again. When the
@@ -140,6 +143,7 @@ class Connection {
   int timeoutSec_ = -1;
   bool inTransaction_ = false;
   bool linkLost_ = false;  // the last connection was lost: a failed reopen says so
+  bool transactionLost_ = false;  // lost with the link; ended by rollback, commit or begin
   std::map<QString, ProcInfo> procs_;
 };
 
