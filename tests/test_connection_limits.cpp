@@ -295,3 +295,44 @@ TEST(ConnectionLimits, TheFirstCallAndTheFirstSaveAfterAServerRestartWork) {
   editor.transaction([&] { editor.exec("INSERT INTO saved VALUES (1)"); });
   EXPECT_EQ(Count(reader, "saved"), 1);
 }
+
+namespace {
+
+// Qt's warnings while it lives.
+class WarningLog {
+ public:
+  WarningLog() {
+    lines().clear();
+    previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+      lines() << text;
+    });
+  }
+  ~WarningLog() { qInstallMessageHandler(previous_); }
+  static QStringList& lines() {
+    static QStringList l;
+    return l;
+  }
+
+ private:
+  QtMessageHandler previous_;
+};
+
+}  // namespace
+
+TEST(ConnectionLimits, AStatementThatFailedInATransactionIsFreedWhenItEnds) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec("CREATE TABLE kept (a int)");
+  db::Connection c;
+  c.open(t.connStr());
+  WarningLog log;
+  for (const bool inTransaction : {false, true}) {
+    if (inTransaction) c.begin();
+    c.query("INSERT INTO kept VALUES (?)", {1});
+    EXPECT_THROW(c.query("SELECT 1 / ?", {0}), db::DbError);
+    if (inTransaction) c.rollback();
+    EXPECT_EQ(c.query("SELECT count(*) FROM pg_prepared_statements").rows[0][0].toInt(), 0) << inTransaction;
+  }
+  EXPECT_EQ(Count(c, "kept"), 1);
+  EXPECT_EQ(log.lines().join('\n').toStdString(), "");
+}

@@ -246,7 +246,7 @@ void Connection::open(const QString& connStr) {
   if (PGconn* c = pgHandle(db_)) PQsetErrorVerbosity(c, PQERRORS_DEFAULT);
   // GETDATE() is the server's local time: keep the server's own zone even
   // where a driver sets the session to UTC on connect.
-  const Call call(db_, kDefaultTimeoutSec);
+  Call call(db_, kDefaultTimeoutSec);
   QSqlQuery reset(db_);
   if (!reset.exec(QStringLiteral("RESET TimeZone; SET client_min_messages TO warning")))
     raise(reset.lastError(), &call);
@@ -259,7 +259,10 @@ void Connection::close() {
   inTransaction_ = false;
   transactionLost_ = false;
   if (db_.isValid() && db_.isOpen()) db_.close();
+  heldQueries_.clear();  // after the close: nothing is sent for them
 }
+
+void Connection::releaseHeldQueries() { heldQueries_.clear(); }
 
 bool Connection::isOpen() const { return db_.isValid() && db_.isOpen(); }
 
@@ -308,7 +311,7 @@ QString Connection::currentDatabase() {
   return query(QStringLiteral("SELECT current_database()")).rows.value(0).value(0).toString();
 }
 
-void Connection::raise(const QSqlError& error, const Call* call, bool beforeSending) {
+void Connection::raise(const QSqlError& error, Call* call, bool beforeSending) {
   QString msg = primaryMessage(error.databaseText());
   if (msg.isEmpty()) msg = error.driverText();
   if (msg.isEmpty()) msg = QStringLiteral("Unknown database error");
@@ -325,7 +328,7 @@ void Connection::raise(const QSqlError& error, const Call* call, bool beforeSend
   throw linkLostError(firstLine(msg), beforeSending);
 }
 
-void Connection::setTimeout(int timeoutSec, const Call& call) {
+void Connection::setTimeout(int timeoutSec, Call& call) {
   if (timeoutSec == timeoutSec_) return;
   QSqlQuery q(db_);
   const long long ms = static_cast<long long>(timeoutSec) * 1000;
@@ -342,30 +345,37 @@ ResultSet Connection::run(const QString& sql, const QVariantList* binds, bool fe
   for (int attempt = 0;; ++attempt) {
     ensureOpen();
     try {
-      const Call call(db_, timeoutSec);  // outlives the query, whose clean-up may wait too
+      Call call(db_, timeoutSec);  // outlives the query, whose clean-up may wait too
       setTimeout(timeoutSec, call);
-      QSqlQuery q(db_);
-      q.setForwardOnly(true);
+      auto q = std::make_unique<QSqlQuery>(db_);
+      const auto fail = [&](bool beforeSending) {
+        const QSqlError error = q->lastError();
+        // Freeing a prepared statement fails while the transaction is
+        // aborted: kept until the transaction ends.
+        if (inTransaction_) heldQueries_.push_back(std::move(q));
+        raise(error, &call, beforeSending);
+      };
+      q->setForwardOnly(true);
       bool ok;
       if (!binds || binds->isEmpty()) {
-        ok = q.exec(sql);
+        ok = q->exec(sql);
       } else {
-        if (!q.prepare(sql)) raise(q.lastError(), &call, true);
-        for (const QVariant& b : *binds) q.addBindValue(b);
-        ok = q.exec();
+        if (!q->prepare(sql)) fail(true);
+        for (const QVariant& b : *binds) q->addBindValue(b);
+        ok = q->exec();
       }
-      if (!ok) raise(q.lastError(), &call);
+      if (!ok) fail(false);
       ResultSet rs;
       if (!fetchRows) return rs;
-      const QSqlRecord rec = q.record();
+      const QSqlRecord rec = q->record();
       for (int i = 0; i < rec.count(); ++i) rs.columns << rec.fieldName(i);
-      while (q.next()) {
+      while (q->next()) {
         QVector<QVariant> row(rec.count());
-        for (int i = 0; i < rec.count(); ++i) row[i] = q.value(i);
+        for (int i = 0; i < rec.count(); ++i) row[i] = q->value(i);
         rs.rows.append(std::move(row));
       }
       // Rows arrive one by one: an error or a lost link can end them early.
-      if (q.lastError().isValid()) raise(q.lastError(), &call);
+      if (q->lastError().isValid()) fail(false);
       return rs;
     } catch (const DbError& e) {
       // The link was found lost before the statement went out: nothing of it
@@ -435,6 +445,7 @@ ResultSet Connection::callProc(const QString& name, const Params& params, int ti
 
 void Connection::begin() {
   transactionLost_ = false;
+  releaseHeldQueries();
   exec(QStringLiteral("BEGIN"));
   inTransaction_ = true;
 }
@@ -448,9 +459,11 @@ void Connection::commit() {
     inTransaction_ = false;
     transactionLost_ = false;
     timeoutSec_ = -1;  // the failed commit rolled back a time-out set inside
+    releaseHeldQueries();
     throw;
   }
   inTransaction_ = false;
+  releaseHeldQueries();
 }
 
 void Connection::rollback() {
@@ -458,16 +471,21 @@ void Connection::rollback() {
   // A time-out set inside the transaction is undone with it. ROLLBACK itself
   // is sent as it is: after a failed statement the server takes nothing else.
   timeoutSec_ = -1;
-  if (std::exchange(transactionLost_, false)) return;  // the server dropped it with the link
-  if (!isOpen()) return;
-  if (PGconn* c = pgHandle(db_); c && PQstatus(c) != CONNECTION_OK) return;  // gone with the link
-  const Call call(db_, kDefaultTimeoutSec);
-  QSqlQuery q(db_);
-  try {
-    if (!q.exec(QStringLiteral("ROLLBACK"))) raise(q.lastError(), &call);
-  } catch (const DbError& e) {
-    if (!e.linkLost) throw;  // a lost link took the transaction with it
+  const bool lost = std::exchange(transactionLost_, false);  // the server dropped it with the link
+  PGconn* c = pgHandle(db_);
+  if (!lost && c && PQstatus(c) == CONNECTION_OK) {
+    Call call(db_, kDefaultTimeoutSec);
+    QSqlQuery q(db_);
+    try {
+      if (!q.exec(QStringLiteral("ROLLBACK"))) raise(q.lastError(), &call);
+    } catch (const DbError& e) {
+      if (!e.linkLost) {
+        releaseHeldQueries();
+        throw;
+      }
+    }
   }
+  releaseHeldQueries();
 }
 
 void Connection::transaction(const std::function<void()>& body) {

@@ -14,7 +14,11 @@
 #include <QVector>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
+#include <vector>
+
+class QSqlQuery;
 
 namespace db {
 
@@ -133,9 +137,10 @@ class Connection {
   class Call;
   const ProcInfo* procInfo(const QString& name);
   ResultSet run(const QString& sql, const QVariantList* binds, bool fetchRows, int timeoutSec);
-  void setTimeout(int timeoutSec, const Call& call);
+  void setTimeout(int timeoutSec, Call& call);
   bool linkAlive();
-  [[noreturn]] void raise(const QSqlError& error, const Call* call = nullptr, bool beforeSending = false);
+  void releaseHeldQueries();
+  [[noreturn]] void raise(const QSqlError& error, Call* call = nullptr, bool beforeSending = false);
 
   QString name_;
   QString connStr_;
@@ -145,6 +150,9 @@ class Connection {
   bool linkLost_ = false;  // the last connection was lost: a failed reopen says so
   bool transactionLost_ = false;  // lost with the link; ended by rollback, commit or begin
   std::map<QString, ProcInfo> procs_;
+  // Prepared statements that failed inside a transaction: the server frees
+  // them only once the transaction has ended.
+  std::vector<std::unique_ptr<QSqlQuery>> heldQueries_;
 };
 
 // The server's primary message out of a driver error text.
