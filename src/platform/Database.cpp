@@ -246,7 +246,7 @@ void Connection::open(const QString& connStr) {
   if (PGconn* c = pgHandle(db_)) PQsetErrorVerbosity(c, PQERRORS_DEFAULT);
   // GETDATE() is the server's local time: keep the server's own zone even
   // where a driver sets the session to UTC on connect.
-  Call call(db_, kDefaultTimeoutSec);
+  const Call call(db_, kDefaultTimeoutSec);
   QSqlQuery reset(db_);
   if (!reset.exec(QStringLiteral("RESET TimeZone; SET client_min_messages TO warning")))
     raise(reset.lastError(), &call);
@@ -258,8 +258,8 @@ void Connection::close() {
   timeoutSec_ = -1;
   inTransaction_ = false;
   transactionLost_ = false;
+  heldQueries_.clear();
   if (db_.isValid() && db_.isOpen()) db_.close();
-  heldQueries_.clear();  // after the close: nothing is sent for them
 }
 
 void Connection::releaseHeldQueries() { heldQueries_.clear(); }
@@ -311,7 +311,7 @@ QString Connection::currentDatabase() {
   return query(QStringLiteral("SELECT current_database()")).rows.value(0).value(0).toString();
 }
 
-void Connection::raise(const QSqlError& error, Call* call, bool beforeSending) {
+void Connection::raise(const QSqlError& error, const Call* call, bool beforeSending) {
   QString msg = primaryMessage(error.databaseText());
   if (msg.isEmpty()) msg = error.driverText();
   if (msg.isEmpty()) msg = QStringLiteral("Unknown database error");
@@ -328,7 +328,7 @@ void Connection::raise(const QSqlError& error, Call* call, bool beforeSending) {
   throw linkLostError(firstLine(msg), beforeSending);
 }
 
-void Connection::setTimeout(int timeoutSec, Call& call) {
+void Connection::setTimeout(int timeoutSec, const Call& call) {
   if (timeoutSec == timeoutSec_) return;
   QSqlQuery q(db_);
   const long long ms = static_cast<long long>(timeoutSec) * 1000;
@@ -345,7 +345,7 @@ ResultSet Connection::run(const QString& sql, const QVariantList* binds, bool fe
   for (int attempt = 0;; ++attempt) {
     ensureOpen();
     try {
-      Call call(db_, timeoutSec);  // outlives the query, whose clean-up may wait too
+      const Call call(db_, timeoutSec);  // outlives the query, whose clean-up may wait too
       setTimeout(timeoutSec, call);
       auto q = std::make_unique<QSqlQuery>(db_);
       const auto fail = [&](bool beforeSending) {
@@ -474,7 +474,7 @@ void Connection::rollback() {
   const bool lost = std::exchange(transactionLost_, false);  // the server dropped it with the link
   PGconn* c = pgHandle(db_);
   if (!lost && c && PQstatus(c) == CONNECTION_OK) {
-    Call call(db_, kDefaultTimeoutSec);
+    const Call call(db_, kDefaultTimeoutSec);
     QSqlQuery q(db_);
     try {
       if (!q.exec(QStringLiteral("ROLLBACK"))) raise(q.lastError(), &call);

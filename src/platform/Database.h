@@ -137,10 +137,10 @@ class Connection {
   class Call;
   const ProcInfo* procInfo(const QString& name);
   ResultSet run(const QString& sql, const QVariantList* binds, bool fetchRows, int timeoutSec);
-  void setTimeout(int timeoutSec, Call& call);
+  void setTimeout(int timeoutSec, const Call& call);
   bool linkAlive();
   void releaseHeldQueries();
-  [[noreturn]] void raise(const QSqlError& error, Call* call = nullptr, bool beforeSending = false);
+  [[noreturn]] void raise(const QSqlError& error, const Call* call = nullptr, bool beforeSending = false);
 
   QString name_;
   QString connStr_;
