@@ -3,6 +3,7 @@
 // driver alone, on the same connection.
 #include "Bench.h"
 #include "TestSupport.h"
+#include "platform/DatabaseDeadline.h"
 
 #include <QSqlQuery>
 
@@ -25,4 +26,9 @@ BENCH("database: small calls through the layer against the driver alone") {
   bench::report("database: driver alone, per call", driver / kCalls * 1e6, "us");
   bench::report("database: through the layer, per call", layer / kCalls * 1e6, "us");
   bench::report("database: layer / driver", layer / driver, "x");
+  constexpr int kDeadlines = 200000;
+  const double deadlines = bench::secondsOf([&] {
+    for (int i = 0; i < kDeadlines; ++i) db::CallDeadline d(0, std::chrono::seconds(35));
+  });
+  bench::report("database: the client deadline alone, per call", deadlines / kDeadlines * 1e6, "us");
 }
