@@ -2,6 +2,7 @@
 // folders: stale-message clean-up, the status lines, the marks, the cashier
 // question, errors outside the imports and an outage of the server; and the
 // main window's timer slot around it.
+#include "ConnectionOutage.h"
 #include "TestSupport.h"
 #include "dmMain.h"
 #include "exchange/DataPass.h"
@@ -263,8 +264,12 @@ TEST_F(DataPassFixture, AfterAnOutageTheNextPassWorksAgain) {
   db::Connection shared;
   shared.open(t.connStr());
   const int pid = shared.query("SELECT pg_backend_pid()").rows[0][0].toInt();
-  t.conn().query("SELECT pg_terminate_backend(?)", {pid});
-  EXPECT_THROW(pass(shared).Run(folders, aktifMesajNo), db::DbError);
+  {
+    // The server restarts and refuses connections for a while.
+    RefusedConnections refused(t.name());
+    TerminateBackend(t.conn(), pid);
+    EXPECT_THROW(pass(shared).Run(folders, aktifMesajNo), db::DbError);
+  }
   EXPECT_EQ(message("MESAJ.1"), "110\r\n");  // nothing read, nothing marked
   const auto r = pass(shared).Run(folders, aktifMesajNo);
   EXPECT_EQ(r.resultText, "");

@@ -4,6 +4,7 @@
 // window answers during a long import and while the server is stopped; an
 // editor saves during an import; an idle pass redraws nothing; a message
 // file that cannot be marked stays reported.
+#include "ConnectionOutage.h"
 #include "DataPassTestSupport.h"
 #include "TestSupport.h"
 #include "definitions/untKasaTanim.h"
@@ -146,11 +147,15 @@ TEST_F(DataWindowFixture, OutagesAreReportedTheNextPassRecoversAndTheRefreshBoxI
 
   // The server drops the worker's link: the pass's error goes to the error
   // box, the timer runs again.
+  // While it restarts, the server refuses new connections too.
   const int gui = dataModule.ConnDB.query("SELECT pg_backend_pid()").rows[0][0].toInt();
-  t.conn().query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
-                 "AND pid NOT IN (pg_backend_pid(), ?)",
-                 {gui});
-  ASSERT_TRUE(RunDataPass(w));
+  {
+    RefusedConnections refused(t.name());
+    t.conn().query("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
+                   "WHERE datname = current_database() AND pid NOT IN (pg_backend_pid(), ?)",
+                   {gui});
+    ASSERT_TRUE(RunDataPass(w));
+  }
   EXPECT_EQ(prompter.messages.size(), 1);
   EXPECT_EQ(message(), "110\r\n");
   EXPECT_TRUE(w.tmrData->isActive());

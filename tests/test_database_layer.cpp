@@ -1,5 +1,6 @@
 // The database layer: connection strings, procedure calls by name, error
-// texts, time and the reopening of a lost connection.
+// texts, time and the reopening of a lost connection (more in
+// test_connection_limits.cpp).
 #include "TestSupport.h"
 
 #include <QDateTime>
@@ -113,9 +114,19 @@ TEST(Database, ReopensAfterTheLinkWasLost) {
   TestDatabase t;
   db::Connection c;
   c.open(t.connStr());
+  // Lost during a call: the call fails as a lost link, the next one opens again.
+  try {
+    c.query("SELECT pg_terminate_backend(pg_backend_pid())");
+    FAIL() << "no error";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.text(), "Veritabanı bağlantısı koptu: terminating connection due to administrator command");
+    EXPECT_TRUE(e.linkLost);
+  }
+  EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
+  // Closed by the server between calls (a restart): the next call does not
+  // notice.
   const int pid = c.query("SELECT pg_backend_pid()").rows[0][0].toInt();
-  t.conn().query("SELECT pg_terminate_backend(?)", {pid});
-  EXPECT_THROW(c.query("SELECT 1"), db::DbError);
+  t.conn().query("SELECT pg_terminate_backend(?, 5000)", {pid});
   EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
 }
 

@@ -1,5 +1,6 @@
 // Transaction files: names, the text and its atomic writing, the day pass
 // over registers and kinds, and the Z-report files.
+#include "ConnectionOutage.h"
 #include "TransactionTestSupport.h"
 #include "platform/TextFile1254.h"
 #include "transactions/DayPass.h"
@@ -255,10 +256,15 @@ TEST_F(DayPassTest, ALostConnectionIsOpenedAgainByTheNextPass) {
   own.open(database->connStr());
   run(false);
   const QVariant pid = own.query("SELECT pg_backend_pid()").rows[0][0];
-  conn().query("SELECT pg_terminate_backend(?)", {pid});
   QFile::remove(path("Hr160924.001"));
-  DayPassResult r = CreateHareketFiles(own, day, true, DayPassSettings::FromIni());
-  EXPECT_NE(r.firstError, "");
+  DayPassResult r;
+  {
+    // The server restarts and refuses connections for a while.
+    RefusedConnections refused(database->name());
+    TerminateBackend(conn(), pid);
+    r = CreateHareketFiles(own, day, true, DayPassSettings::FromIni());
+    EXPECT_NE(r.firstError, "");
+  }
   r = CreateHareketFiles(own, day, true, DayPassSettings::FromIni());
   EXPECT_EQ(r.firstError, "");
   EXPECT_EQ(bytes("Hr160924.001"), expected("HR", 1, day));

@@ -6,46 +6,17 @@
 #include "platform/Database.h"
 
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <exception>
-#include <libpq-fe.h>
-#include <memory>
 
 namespace exchange {
 namespace {
 
-PGconn* pgConnOf(db::Connection& conn) {
-  const QVariant v = conn.handle().driver()->handle();
-  if (!v.isValid() || !v.typeName() ||
-      (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
-    return nullptr;
-  return *static_cast<PGconn* const*>(v.data());
-}
-
 // SP_IMPORT_FILE with the file's bytes as one binary parameter: they travel
 // as they are, without an escaped text copy of a possibly large file.
 void CallImportWithBytes(db::Connection& conn, const QString& path, int fileType, const QByteArray& data) {
-  // Through the connection first: the import time-out, and the link reopened
-  // when it was lost.
-  conn.exec(QStringLiteral("SELECT 1"), db::kImportTimeoutSec);
-  PGconn* pg = pgConnOf(conn);
-  if (!pg) throw db::DbError("Connection is not open");
-  const QByteArray name = path.toUtf8(), type = QByteArray::number(fileType);
-  const char* values[] = {name.constData(), type.constData(), data.constData()};
-  const int lengths[] = {0, 0, int(data.size())};
-  const int formats[] = {0, 0, 1};
-  const std::unique_ptr<PGresult, decltype(&PQclear)> result(
-      PQexecParams(pg,
-                   "SELECT SP_IMPORT_FILE(\"@FILENAME\" => $1::varchar, \"@FILETYPE\" => $2::int, "
-                   "\"@DATA\" => $3::bytea)",
-                   3, nullptr, values, lengths, formats, 0),
-      &PQclear);
-  if (result && PQresultStatus(result.get()) == PGRES_TUPLES_OK) return;
-  // The server's primary message, as every other call reports it.
-  const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-  QString text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-  if (text.isEmpty()) text = QStringLiteral("Unknown database error");
-  throw db::DbError(text.toStdString());
+  conn.execWithBytes("SELECT SP_IMPORT_FILE(\"@FILENAME\" => $1::varchar, \"@FILETYPE\" => $2::int, "
+                     "\"@DATA\" => $3::bytea)",
+                     {path.toUtf8(), QByteArray::number(fileType)}, data, db::kImportTimeoutSec);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/Database.h"
 
+#include "platform/DatabaseDeadline.h"
+
 #include <QAtomicInt>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -7,6 +9,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <libpq-fe.h>
+#include <poll.h>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace db {
 namespace {
@@ -69,6 +75,27 @@ bool isKey(const QString& key, std::initializer_list<const char*> names) {
   for (const char* n : names)
     if (key.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;
   return false;
+}
+
+// The first line of a driver text, the part that says what happened.
+QString firstLine(const QString& text) {
+  const QString line = text.section(u'\n', 0, 0).trimmed();
+  return line.isEmpty() ? QStringLiteral("sunucu bağlantıyı kapattı.") : line;
+}
+
+// Server errors that end the session; libpq notices the closed link only
+// when it reads on.
+bool endsTheSession(const QString& sqlState) {
+  return sqlState.startsWith(QLatin1String("08")) ||
+         QStringList({"57P01", "57P02", "57P05", "25P03"}).contains(sqlState);
+}
+
+DbError linkLostError(const QString& why, bool notSent, bool noAnswer = false) {
+  DbError e((QString::fromUtf8(kLinkLostLead) + why).toStdString());
+  e.linkLost = true;
+  e.notSent = notSent;
+  e.noAnswer = noAnswer;
+  return e;
 }
 
 QString quoteIdent(const QString& name) {
@@ -169,6 +196,25 @@ QVariant ResultSet::value(int row, const QString& column) const {
   return rows[row][c];
 }
 
+// One call on the connection: the client's own deadline on its socket, the
+// call's time-out plus the margin (none where the call has no time-out).
+class Connection::Call {
+ public:
+  Call(QSqlDatabase& db, int timeoutSec)
+      : limitSec_(timeoutSec > 0 ? timeoutSec + kClientMarginSec : 0),
+        deadline_(socketOf(db), std::chrono::seconds(limitSec_)) {}
+  bool expired() const { return deadline_.expired(); }
+  int limitSec() const { return limitSec_; }
+
+ private:
+  static int socketOf(QSqlDatabase& db) {
+    PGconn* c = pgHandle(db);
+    return c ? PQsocket(c) : -1;
+  }
+  int limitSec_;
+  CallDeadline deadline_;
+};
+
 Connection::Connection()
     : name_(QStringLiteral("selvo_%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {}
 
@@ -191,90 +237,190 @@ void Connection::open(const QString& connStr) {
   // Qt turns ';' into blanks here, so the name is quoted for libpq.
   QString app = p.applicationName;
   app.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'")).replace(u';', u',');
-  db_.setConnectOptions(QStringLiteral("connect_timeout=10;application_name='%1'").arg(app));
-  if (!db_.open()) {
-    const QSqlError e = db_.lastError();
-    raise(e.driverText(), e.databaseText());
-  }
+  // Keep-alives find a dead network while a call waits, the user time-out
+  // one that swallows what is sent; the client's own deadline on every call
+  // (Call) also covers a server process that stopped answering.
+  db_.setConnectOptions(QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=10;"
+                                       "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=30000;"
+                                       "application_name='%1'")
+                            .arg(app));
+  if (!db_.open()) raise(db_.lastError());
   if (PGconn* c = pgHandle(db_)) PQsetErrorVerbosity(c, PQERRORS_DEFAULT);
   // GETDATE() is the server's local time: keep the server's own zone even
   // where a driver sets the session to UTC on connect.
+  const Call call(db_, kDefaultTimeoutSec);
   QSqlQuery reset(db_);
   if (!reset.exec(QStringLiteral("RESET TimeZone; SET client_min_messages TO warning")))
-    raise(reset.lastError().driverText(), reset.lastError().databaseText());
+    raise(reset.lastError(), &call);
+  linkLost_ = false;
 }
 
 void Connection::close() {
   procs_.clear();
   timeoutSec_ = -1;
   inTransaction_ = false;
+  transactionLost_ = false;
+  heldQueries_.clear();
   if (db_.isValid() && db_.isOpen()) db_.close();
 }
 
+void Connection::releaseHeldQueries() { heldQueries_.clear(); }
+
 bool Connection::isOpen() const { return db_.isValid() && db_.isOpen(); }
+
+bool Connection::linkAlive() {
+  PGconn* c = pgHandle(db_);
+  if (!c) return true;  // not a libpq connection: nothing to look at
+  if (PQstatus(c) != CONNECTION_OK) return false;
+  if (PQtransactionStatus(c) == PQTRANS_ACTIVE) return true;  // a result is still being read
+  // Between calls the server sends nothing unasked but the reason it closes
+  // the connection, followed by the close itself; reading it marks the
+  // connection bad. Notices and parameter changes leave it as it is.
+  pollfd p{PQsocket(c), POLLIN, 0};
+  for (int i = 0; i < 8 && PQstatus(c) == CONNECTION_OK && ::poll(&p, 1, 0) > 0; ++i) {
+    if (!PQconsumeInput(c)) break;
+    PQisBusy(c);  // parses what arrived
+  }
+  return PQstatus(c) == CONNECTION_OK;
+}
 
 void Connection::ensureOpen() {
   if (isOpen()) {
-    PGconn* c = pgHandle(db_);
-    if (!c || PQstatus(c) == CONNECTION_OK) return;
+    if (linkAlive()) return;
+    linkLost_ = true;
+    if (inTransaction_) {
+      // What the transaction did is gone with the link: never go on with
+      // its remaining statements on a new connection.
+      inTransaction_ = false;
+      transactionLost_ = true;
+      throw linkLostError(firstLine(QString::fromUtf8(PQerrorMessage(pgHandle(db_)))), true);
+    }
   }
   if (connStr_.isEmpty()) throw DbError("Connection is not open");
-  open(connStr_);
+  if (!linkLost_) {
+    open(connStr_);
+    return;
+  }
+  try {
+    open(connStr_);
+  } catch (const DbError& e) {
+    if (e.linkLost) throw;
+    throw linkLostError(firstLine(e.text()), true);
+  }
 }
 
 QString Connection::currentDatabase() {
   return query(QStringLiteral("SELECT current_database()")).rows.value(0).value(0).toString();
 }
 
-void Connection::raise(const QString& driverText, const QString& databaseText) {
-  QString msg = primaryMessage(databaseText);
-  if (msg.isEmpty()) msg = driverText;
+void Connection::raise(const QSqlError& error, const Call* call, bool beforeSending) {
+  QString msg = primaryMessage(error.databaseText());
+  if (msg.isEmpty()) msg = error.driverText();
   if (msg.isEmpty()) msg = QStringLiteral("Unknown database error");
-  // A lost link leaves no transaction behind.
-  if (PGconn* c = pgHandle(db_); !c || PQstatus(c) != CONNECTION_OK) inTransaction_ = false;
-  throw DbError(msg.toStdString());
+  PGconn* c = pgHandle(db_);
+  const bool noAnswer = call && call->expired();
+  const bool lost = noAnswer || (c && (PQstatus(c) != CONNECTION_OK || endsTheSession(error.nativeErrorCode())));
+  if (!lost) throw DbError(msg.toStdString());
+  linkLost_ = true;
+  if (inTransaction_) transactionLost_ = true;
+  inTransaction_ = false;
+  if (noAnswer)
+    throw linkLostError(QStringLiteral("sunucu %1 saniye içinde yanıt vermedi.").arg(call->limitSec()),
+                        beforeSending, true);
+  throw linkLostError(firstLine(msg), beforeSending);
 }
 
-void Connection::setTimeout(int timeoutSec) {
+void Connection::setTimeout(int timeoutSec, const Call& call) {
   if (timeoutSec == timeoutSec_) return;
   QSqlQuery q(db_);
   const long long ms = static_cast<long long>(timeoutSec) * 1000;
   if (!q.exec(QStringLiteral("SET statement_timeout = %1").arg(ms)))
-    raise(q.lastError().driverText(), q.lastError().databaseText());
+    raise(q.lastError(), &call, true);
   timeoutSec_ = timeoutSec;
 }
 
-void Connection::exec(const QString& sql, int timeoutSec) {
+ResultSet Connection::run(const QString& sql, const QVariantList* binds, bool fetchRows, int timeoutSec) {
+  // Until the caller ends a transaction whose link was lost, its remaining
+  // statements are refused, as the server refuses them after a failed one.
+  if (transactionLost_) throw linkLostError(QStringLiteral("işlem geri alındı."), true);
+  const bool inTransaction = inTransaction_;
+  for (int attempt = 0;; ++attempt) {
+    ensureOpen();
+    try {
+      const Call call(db_, timeoutSec);  // outlives the query, whose clean-up may wait too
+      setTimeout(timeoutSec, call);
+      auto q = std::make_unique<QSqlQuery>(db_);
+      const auto fail = [&](bool beforeSending) {
+        const QSqlError error = q->lastError();
+        // Freeing a prepared statement fails while the transaction is
+        // aborted: kept until the transaction ends.
+        if (inTransaction_) heldQueries_.push_back(std::move(q));
+        raise(error, &call, beforeSending);
+      };
+      q->setForwardOnly(true);
+      bool ok;
+      if (!binds || binds->isEmpty()) {
+        ok = q->exec(sql);
+      } else {
+        if (!q->prepare(sql)) fail(true);
+        for (const QVariant& b : *binds) q->addBindValue(b);
+        ok = q->exec();
+      }
+      if (!ok) fail(false);
+      ResultSet rs;
+      if (!fetchRows) return rs;
+      const QSqlRecord rec = q->record();
+      for (int i = 0; i < rec.count(); ++i) rs.columns << rec.fieldName(i);
+      while (q->next()) {
+        QVector<QVariant> row(rec.count());
+        for (int i = 0; i < rec.count(); ++i) row[i] = q->value(i);
+        rs.rows.append(std::move(row));
+      }
+      // Rows arrive one by one: an error or a lost link can end them early.
+      if (q->lastError().isValid()) fail(false);
+      return rs;
+    } catch (const DbError& e) {
+      // The link was found lost before the statement went out: nothing of it
+      // ran, so it runs once more on a new connection. Inside a transaction
+      // the earlier statements are gone, so the caller must hear of it.
+      if (attempt > 0 || inTransaction || !e.linkLost || !e.notSent || e.noAnswer) throw;
+    }
+  }
+}
+
+void Connection::exec(const QString& sql, int timeoutSec) { run(sql, nullptr, false, timeoutSec); }
+
+void Connection::execWithBytes(const QByteArray& sql, const QList<QByteArray>& textValues, const QByteArray& bytes,
+                               int timeoutSec) {
+  if (transactionLost_) throw linkLostError(QStringLiteral("işlem geri alındı."), true);
   ensureOpen();
-  setTimeout(timeoutSec);
-  QSqlQuery q(db_);
-  q.setForwardOnly(true);
-  if (!q.exec(sql)) raise(q.lastError().driverText(), q.lastError().databaseText());
+  const Call call(db_, timeoutSec);
+  setTimeout(timeoutSec, call);
+  PGconn* c = pgHandle(db_);
+  if (!c) throw DbError("Connection is not open");
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  for (const QByteArray& v : textValues) {
+    values.push_back(v.constData());
+    lengths.push_back(0);
+    formats.push_back(0);
+  }
+  values.push_back(bytes.constData());
+  lengths.push_back(int(bytes.size()));
+  formats.push_back(1);
+  const std::unique_ptr<PGresult, decltype(&PQclear)> result(
+      PQexecParams(c, sql.constData(), int(values.size()), nullptr, values.data(), lengths.data(), formats.data(), 0),
+      &PQclear);
+  const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return;
+  const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+  const QString text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(c)).trimmed();
+  raise(QSqlError(text, text, QSqlError::StatementError, state ? QString::fromLatin1(state) : QString()), &call);
 }
 
 ResultSet Connection::query(const QString& sql, const QVariantList& binds, int timeoutSec) {
-  ensureOpen();
-  setTimeout(timeoutSec);
-  QSqlQuery q(db_);
-  q.setForwardOnly(true);
-  bool ok;
-  if (binds.isEmpty()) {
-    ok = q.exec(sql);
-  } else {
-    if (!q.prepare(sql)) raise(q.lastError().driverText(), q.lastError().databaseText());
-    for (const QVariant& b : binds) q.addBindValue(b);
-    ok = q.exec();
-  }
-  if (!ok) raise(q.lastError().driverText(), q.lastError().databaseText());
-  ResultSet rs;
-  const QSqlRecord rec = q.record();
-  for (int i = 0; i < rec.count(); ++i) rs.columns << rec.fieldName(i);
-  while (q.next()) {
-    QVector<QVariant> row(rec.count());
-    for (int i = 0; i < rec.count(); ++i) row[i] = q.value(i);
-    rs.rows.append(std::move(row));
-  }
-  return rs;
+  return run(sql, &binds, true, timeoutSec);
 }
 
 const Connection::ProcInfo* Connection::procInfo(const QString& name) {
@@ -329,18 +475,26 @@ ResultSet Connection::callProc(const QString& name, const Params& params, int ti
 }
 
 void Connection::begin() {
+  transactionLost_ = false;
+  releaseHeldQueries();
   exec(QStringLiteral("BEGIN"));
   inTransaction_ = true;
 }
 
 void Connection::commit() {
-  inTransaction_ = false;
   try {
+    // Still inside the transaction: a link found lost before COMMIT goes out
+    // is reported, never answered by a COMMIT on a new connection.
     exec(QStringLiteral("COMMIT"));
   } catch (const DbError&) {
+    inTransaction_ = false;
+    transactionLost_ = false;
     timeoutSec_ = -1;  // the failed commit rolled back a time-out set inside
+    releaseHeldQueries();
     throw;
   }
+  inTransaction_ = false;
+  releaseHeldQueries();
 }
 
 void Connection::rollback() {
@@ -348,9 +502,56 @@ void Connection::rollback() {
   // A time-out set inside the transaction is undone with it. ROLLBACK itself
   // is sent as it is: after a failed statement the server takes nothing else.
   timeoutSec_ = -1;
-  if (!isOpen()) return;
-  QSqlQuery q(db_);
-  if (!q.exec(QStringLiteral("ROLLBACK"))) raise(q.lastError().driverText(), q.lastError().databaseText());
+  const bool lost = std::exchange(transactionLost_, false);  // the server dropped it with the link
+  PGconn* c = pgHandle(db_);
+  if (!lost && c && PQstatus(c) == CONNECTION_OK) {
+    const Call call(db_, kDefaultTimeoutSec);
+    QSqlQuery q(db_);
+    try {
+      if (!q.exec(QStringLiteral("ROLLBACK"))) raise(q.lastError(), &call);
+    } catch (const DbError& e) {
+      if (!e.linkLost) {
+        releaseHeldQueries();
+        throw;
+      }
+    }
+  }
+  releaseHeldQueries();
+}
+
+void Connection::transaction(const std::function<void()>& body) {
+  // The error that ended the work is the one the caller hears of.
+  const auto rollbackQuietly = [this] {
+    if (!inTransaction_ && !transactionLost_) return;
+    try {
+      rollback();
+    } catch (const DbError&) {
+    }
+  };
+  if (inTransaction_) {
+    body();
+    return;
+  }
+  for (int attempt = 0;; ++attempt) {
+    bool commitSent = false;
+    try {
+      begin();
+      body();
+      commitSent = true;
+      commit();
+      return;
+    } catch (const DbError& e) {
+      rollbackQuietly();
+      // Lost before COMMIT went out: the server threw the work away, so it is
+      // done once more. Lost during COMMIT nobody knows; a silent server is
+      // not asked twice.
+      const bool nothingCommitted = e.linkLost && (!commitSent || e.notSent);
+      if (attempt > 0 || !nothingCommitted || e.noAnswer) throw;
+    } catch (...) {
+      rollbackQuietly();
+      throw;
+    }
+  }
 }
 
 }  // namespace db

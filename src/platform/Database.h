@@ -3,26 +3,44 @@
 // from the ADO-style connection string of the settings file; stored
 // procedures are called by name with their parameters set by name after the
 // parameter list has been read from the server; result sets are loaded whole;
-// every error carries the server's own message text and nothing else.
+// every error carries the server's own message text and nothing else, or
+// says first that the connection was lost.
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
+#include <vector>
+
+class QSqlQuery;
 
 namespace db {
 
 constexpr int kDefaultTimeoutSec = 30;       // the original command default
 constexpr int kImportTimeoutSec = 600000;    // the import dataset's time-out
+// How long past a call's time-out the client waits for a silent server
+// before it gives the connection up.
+constexpr int kClientMarginSec = 5;
+// The lead of every error of a call that lost its connection.
+inline const char kLinkLostLead[] = "Veritabanı bağlantısı koptu: ";
 
 // An error raised by the server or the driver; what() is the server's
 // primary message (UTF-8), without severity prefix, context or state code.
+// A call that lost its connection says so in Turkish (kLinkLostLead) and
+// sets linkLost; the next call opens the connection again.
 struct DbError : std::runtime_error {
   using std::runtime_error::runtime_error;
   QString text() const { return QString::fromUtf8(what()); }
+
+  bool linkLost = false;  // the connection to the server is gone
+  bool notSent = false;   // lost before anything of the call reached the server
+  bool noAnswer = false;  // the server stayed silent past the time-out and margin
 };
 
 struct ConnectionParams {
@@ -73,7 +91,10 @@ class Connection {
   void open(const QString& connStr);  // throws DbError
   void close();
   bool isOpen() const;
-  // Reopens with the last connection string when the link was lost.
+  // Reopens with the last connection string when the link was lost, also
+  // when the server closed an idle connection (a restart, a terminated
+  // backend). Inside a transaction a lost link is an error (linkLost,
+  // notSent): what the transaction did is gone with it.
   void ensureOpen();
   const QString& connectionString() const { return connStr_; }
 
@@ -84,6 +105,11 @@ class Connection {
   // A prepared statement with positional "?" placeholders.
   ResultSet query(const QString& sql, const QVariantList& binds = {},
                   int timeoutSec = kDefaultTimeoutSec);
+  // A statement with positional "$n" parameters sent as they are: the text
+  // values first, then the bytes as one binary value, so a large file
+  // travels without an escaped text copy. Not retried: it may be long.
+  void execWithBytes(const QByteArray& sql, const QList<QByteArray>& textValues, const QByteArray& bytes,
+                     int timeoutSec = kDefaultTimeoutSec);
   // Calls a procedure; parameters it does not declare are an error, the ones
   // the caller leaves out take their defaults.
   ResultSet callProc(const QString& name, const Params& params = {},
@@ -94,8 +120,16 @@ class Connection {
 
   void begin();
   void commit();
+  // After a lost link there is nothing to roll back: no error. Until then a
+  // transaction whose link was lost refuses further statements (linkLost).
   void rollback();
   bool inTransaction() const { return inTransaction_; }
+  // Runs body (database work on this connection only) in one transaction:
+  // begins, runs, commits; any error rolls back and is thrown again. When the
+  // link is lost before the COMMIT was sent, nothing was committed: the
+  // connection is opened again and body runs once more. Inside a running
+  // transaction body simply runs as part of it.
+  void transaction(const std::function<void()>& body);
 
   QSqlDatabase& handle() { return db_; }
 
@@ -105,16 +139,25 @@ class Connection {
     QStringList params;
     bool returnsVoid = false;
   };
+  class Call;
   const ProcInfo* procInfo(const QString& name);
-  void setTimeout(int timeoutSec);
-  [[noreturn]] void raise(const QString& driverText, const QString& databaseText);
+  ResultSet run(const QString& sql, const QVariantList* binds, bool fetchRows, int timeoutSec);
+  void setTimeout(int timeoutSec, const Call& call);
+  bool linkAlive();
+  void releaseHeldQueries();
+  [[noreturn]] void raise(const QSqlError& error, const Call* call = nullptr, bool beforeSending = false);
 
   QString name_;
   QString connStr_;
   QSqlDatabase db_;
   int timeoutSec_ = -1;
   bool inTransaction_ = false;
+  bool linkLost_ = false;  // the last connection was lost: a failed reopen says so
+  bool transactionLost_ = false;  // lost with the link; ended by rollback, commit or begin
   std::map<QString, ProcInfo> procs_;
+  // Prepared statements that failed inside a transaction: the server frees
+  // them only once the transaction has ended.
+  std::vector<std::unique_ptr<QSqlQuery>> heldQueries_;
 };
 
 // The server's primary message out of a driver error text.

@@ -1,0 +1,93 @@
+#include "platform/DatabaseDeadline.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <sys/socket.h>
+#include <thread>
+
+namespace db {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One thread for every connection of the process, started on first use and
+// left running until the process ends.
+class Watchdog {
+ public:
+  static Watchdog& instance() {
+    static Watchdog* const dog = new Watchdog;  // never destroyed: the thread outlives statics
+    return *dog;
+  }
+
+  std::uint64_t arm(int socket, Clock::time_point deadline) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t id = nextId_++;
+    entries_.emplace(id, Entry{socket, deadline, false});
+    if (deadline < sleepsUntil_) wake_.notify_one();  // most calls end long before the next deadline
+    return id;
+  }
+
+  // Removes the entry; the socket is never touched after this returns.
+  void disarm(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(id);
+  }
+
+  bool expired(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(id);
+    return it != entries_.end() && it->second.expired;
+  }
+
+ private:
+  struct Entry {
+    int socket;
+    Clock::time_point deadline;
+    bool expired;
+  };
+
+  Watchdog() { std::thread([this] { run(); }).detach(); }
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      Clock::time_point next = Clock::time_point::max();
+      for (const auto& [id, e] : entries_)
+        if (!e.expired && e.deadline < next) next = e.deadline;
+      sleepsUntil_ = next;
+      if (next == Clock::time_point::max()) {
+        wake_.wait(lock);
+        continue;
+      }
+      // Woken early by an earlier deadline; the earliest one is found again.
+      if (wake_.wait_until(lock, next) == std::cv_status::no_timeout) continue;
+      const Clock::time_point now = Clock::now();
+      for (auto& [id, e] : entries_) {
+        if (e.expired || e.deadline > now) continue;
+        ::shutdown(e.socket, SHUT_RDWR);
+        e.expired = true;
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::map<std::uint64_t, Entry> entries_;
+  std::uint64_t nextId_ = 1;
+  Clock::time_point sleepsUntil_ = Clock::time_point::min();  // until the thread first waits
+};
+
+}  // namespace
+
+CallDeadline::CallDeadline(int socket, std::chrono::milliseconds after) {
+  if (socket >= 0 && after.count() > 0) id_ = Watchdog::instance().arm(socket, Clock::now() + after);
+}
+
+CallDeadline::~CallDeadline() {
+  if (id_) Watchdog::instance().disarm(id_);
+}
+
+bool CallDeadline::expired() const { return id_ && Watchdog::instance().expired(id_); }
+
+}  // namespace db

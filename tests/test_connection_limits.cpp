@@ -1,0 +1,371 @@
+// The client's own limits on the database connection: a server that stops
+// answering is given up after the call's time-out plus a margin, a
+// connection the server closed is opened again before the next call, and a
+// transaction lost before its COMMIT is run once more.
+#include "ConnectionOutage.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDriver>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sys/types.h>
+
+using testsupport::RefusedConnections;
+using testsupport::TerminateBackend;
+using testsupport::TempDir;
+using testsupport::TestDatabase;
+
+namespace {
+
+// Stops a server process (as a hung server or a dead network would look to
+// the client) and lets it go on at the end, whatever the test did.
+class StoppedProcess {
+ public:
+  explicit StoppedProcess(int pid) : pid_(pid) { stopped_ = ::kill(pid_, SIGSTOP) == 0; }
+  ~StoppedProcess() { ::kill(pid_, SIGCONT); }
+  bool stopped() const { return stopped_; }
+
+ private:
+  int pid_;
+  bool stopped_;
+};
+
+int BackendPid(db::Connection& c, int timeoutSec = db::kDefaultTimeoutSec) {
+  return c.query("SELECT pg_backend_pid()", {}, timeoutSec).rows[0][0].toInt();
+}
+
+// A server of the test's own, which it may restart while others' tests go on.
+class OwnServer {
+ public:
+  OwnServer() : dir_(dirs_.file("pg")) {
+    // The server's own account must reach its folder.
+    QFile::setPermissions(dirs_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                            QFileDevice::ReadOther | QFileDevice::ExeOther);
+    port_ = QString::fromLatin1(pgScript({"free-port"})).trimmed();
+    pgScript({"start", "--throwaway", dir_, port_});
+  }
+  ~OwnServer() {
+    try {
+      pgScript({"stop", dir_});
+    } catch (...) {
+    }
+  }
+  void restart() {
+    pgScript({"stop", dir_});
+    pgScript({"start", "--throwaway", dir_, port_});
+  }
+  QString connStr() const {
+    return QStringLiteral("Data Source=127.0.0.1,%1;Initial Catalog=postgres;User ID=postgres;Password=%2")
+        .arg(port_, password_);
+  }
+
+ private:
+  QByteArray pgScript(const QStringList& args) const {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SELVO_PG_PASSWORD", password_);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SELVO_SOURCE_DIR "/scripts/pg.sh"), args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+      throw std::runtime_error("pg.sh " + args.join(' ').toStdString() + ": " + p.readAllStandardError().toStdString());
+    return p.readAllStandardOutput();
+  }
+
+  TempDir dirs_;
+  QString dir_;
+  QString port_;
+  QString password_ = QStringLiteral("restart-test");
+};
+
+int Count(db::Connection& c, const QString& table) {
+  return c.query("SELECT count(*) FROM " + table).rows[0][0].toInt();
+}
+
+}  // namespace
+
+TEST(ConnectionLimits, KeepAlivesAndConnectTimeoutAreSet) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  db::Connection c;
+  c.open(t.connStr());
+  PGconn* pg = *static_cast<PGconn* const*>(c.handle().driver()->handle().data());
+  const QStringList wanted = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                              "keepalives_count", "tcp_user_timeout"};
+  QStringList set;
+  PQconninfoOption* options = PQconninfo(pg);
+  for (PQconninfoOption* o = options; o->keyword; ++o)
+    if (o->val && wanted.contains(o->keyword)) set << QString("%1=%2").arg(o->keyword, o->val);
+  PQconninfoFree(options);
+  EXPECT_EQ(set, QStringList({"connect_timeout=10", "keepalives=1", "keepalives_idle=10", "keepalives_interval=5",
+                              "keepalives_count=3", "tcp_user_timeout=30000"}));
+}
+
+TEST(ConnectionLimits, AServerThatStopsAnsweringIsGivenUpAfterTheTimeoutAndMargin) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  db::Connection c;
+  c.open(t.connStr());
+  const int pid = BackendPid(c, 2);
+  StoppedProcess stop(pid);
+  ASSERT_TRUE(stop.stopped()) << "the test cannot stop the server's process";
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    c.query("SELECT 1", {}, 2);
+    FAIL() << "a stopped server answered";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.text(), "Veritabanı bağlantısı koptu: sunucu 7 saniye içinde yanıt vermedi.");
+    EXPECT_TRUE(e.linkLost);
+    EXPECT_TRUE(e.noAnswer);
+  }
+  EXPECT_GE(clock.elapsed(), 2000);
+  EXPECT_LT(clock.elapsed(), 2000 + 10000);
+  // The next call opens a new connection, while the old process still sleeps.
+  EXPECT_NE(BackendPid(c), pid);
+  EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
+}
+
+TEST(ConnectionLimits, AStatementWithBytesIsBoundedAndReportedLikeAnyOther) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  db::Connection c;
+  c.open(t.connStr());
+  c.execWithBytes("SELECT length($2::bytea) + length($1)", {"abc"}, QByteArray("\0\x01\xFF", 3), 2);
+  try {
+    c.execWithBytes("SELECT 1 / 0 + length($1::bytea)", {}, QByteArray("x"), 2);
+    FAIL() << "a failing statement passed";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.text(), "division by zero");
+    EXPECT_FALSE(e.linkLost);
+  }
+  const int pid = BackendPid(c, 2);
+  StoppedProcess stop(pid);
+  ASSERT_TRUE(stop.stopped()) << "the test cannot stop the server's process";
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    c.execWithBytes("SELECT length($1::bytea)", {}, QByteArray(1 << 20, 'x'), 2);
+    FAIL() << "a stopped server answered";
+  } catch (const db::DbError& e) {
+    EXPECT_TRUE(e.linkLost);
+    EXPECT_TRUE(e.noAnswer);
+  }
+  EXPECT_LT(clock.elapsed(), 2000 + 10000);
+  EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
+}
+
+TEST(ConnectionLimits, ASilentServerInsideATransactionIsNotAskedTwice) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec("CREATE TABLE silent (a int)");
+  db::Connection c;
+  c.open(t.connStr());
+  int runs = 0;
+  std::unique_ptr<StoppedProcess> stop;
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    c.transaction([&] {
+      ++runs;
+      c.exec("INSERT INTO silent VALUES (1)", 1);
+      stop = std::make_unique<StoppedProcess>(BackendPid(c, 1));
+      c.exec("INSERT INTO silent VALUES (2)", 1);
+    });
+    FAIL() << "a stopped server answered";
+  } catch (const db::DbError& e) {
+    EXPECT_TRUE(e.noAnswer) << e.what();
+  }
+  EXPECT_LT(clock.elapsed(), 1000 + 10000);
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(c.inTransaction());
+  stop.reset();
+  EXPECT_EQ(Count(c, "silent"), 0);
+}
+
+TEST(ConnectionLimits, EveryKindOfCallWorksOnAConnectionTheServerClosedWhileIdle) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec(R"(CREATE TABLE idle (a int);
+    CREATE FUNCTION idle_add("@A" int) RETURNS void LANGUAGE sql AS $$ INSERT INTO idle VALUES ("@A") $$)");
+  const std::vector<std::pair<const char*, std::function<void(db::Connection&)>>> calls = {
+      {"exec", [](db::Connection& c) { c.exec("INSERT INTO idle VALUES (1)"); }},
+      {"query", [](db::Connection& c) { c.query("INSERT INTO idle VALUES (1)"); }},
+      {"query with values", [](db::Connection& c) { c.query("INSERT INTO idle VALUES (?)", {1}); }},
+      {"procedure", [](db::Connection& c) { c.callProc("IDLE_ADD", {{"@A", 1}}); }},
+      {"new time-out", [](db::Connection& c) { c.exec("INSERT INTO idle VALUES (1)", 7); }},
+      {"begin and commit",
+       [](db::Connection& c) {
+         c.begin();
+         c.exec("INSERT INTO idle VALUES (1)");
+         c.commit();
+       }},
+      {"transaction", [](db::Connection& c) { c.transaction([&] { c.exec("INSERT INTO idle VALUES (1)"); }); }},
+  };
+  db::Connection c;
+  c.open(t.connStr());
+  int expected = 0;
+  for (const auto& [kind, call] : calls) {
+    TerminateBackend(t.conn(), BackendPid(c));
+    EXPECT_NO_THROW(call(c)) << kind;
+    EXPECT_EQ(Count(t.conn(), "idle"), ++expected) << kind;  // once, not twice
+  }
+}
+
+TEST(ConnectionLimits, ALinkLostInsideATransactionIsReportedAndNothingGoesOnOutsideIt) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec("CREATE TABLE half (a int)");
+  db::Connection c;
+  c.open(t.connStr());
+  c.begin();
+  c.exec("INSERT INTO half VALUES (1)");
+  TerminateBackend(t.conn(), BackendPid(c));
+  try {
+    c.exec("INSERT INTO half VALUES (2)");
+    FAIL() << "the second half ran without the first";
+  } catch (const db::DbError& e) {
+    EXPECT_TRUE(e.text().startsWith("Veritabanı bağlantısı koptu: ")) << e.what();
+    EXPECT_TRUE(e.linkLost);
+  }
+  EXPECT_FALSE(c.inTransaction());
+  // Its remaining statements never run on their own.
+  EXPECT_THROW(c.exec("INSERT INTO half VALUES (3)"), db::DbError);
+  EXPECT_NO_THROW(c.rollback());  // nothing left to roll back
+  EXPECT_EQ(Count(c, "half"), 0);
+  c.begin();
+  c.exec("INSERT INTO half VALUES (4)");
+  c.commit();
+  EXPECT_EQ(Count(c, "half"), 1);
+}
+
+TEST(ConnectionLimits, ATransactionLostBeforeItsCommitRunsOnceMore) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec("CREATE TABLE twice (a int)");
+  db::Connection c;
+  c.open(t.connStr());
+  int runs = 0;
+  c.transaction([&] {
+    ++runs;
+    c.exec("INSERT INTO twice VALUES (1)");
+    if (runs == 1) TerminateBackend(t.conn(), BackendPid(c));
+    c.exec("INSERT INTO twice VALUES (2)");
+  });
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(Count(t.conn(), "twice"), 2);
+  EXPECT_FALSE(c.inTransaction());
+}
+
+TEST(ConnectionLimits, ATransactionIsNotRunAgainAfterAServerErrorOrALinkLostDuringItsCommit) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  // A row with a = 0 ends its own server process when the transaction commits.
+  t.conn().exec(R"(CREATE TABLE once (a int);
+    CREATE FUNCTION end_self() RETURNS trigger LANGUAGE plpgsql AS $$
+      BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(1); RETURN NULL; END $$;
+    CREATE CONSTRAINT TRIGGER end_self AFTER INSERT ON once DEFERRABLE INITIALLY DEFERRED
+      FOR EACH ROW WHEN (NEW.a = 0) EXECUTE FUNCTION end_self())");
+  db::Connection c;
+  c.open(t.connStr());
+  struct Case {
+    const char* name;
+    const char* statement;
+    bool linkLost;
+  };
+  for (const Case& k : {Case{"server error", "SELECT 1 / 0", false},
+                        Case{"lost during commit", "INSERT INTO once VALUES (0)", true}}) {
+    int runs = 0;
+    try {
+      c.transaction([&] {
+        ++runs;
+        c.exec("INSERT INTO once VALUES (1)");
+        c.exec(k.statement);
+      });
+      ADD_FAILURE() << k.name << ": no error";
+    } catch (const db::DbError& e) {
+      EXPECT_EQ(e.linkLost, k.linkLost) << k.name << ": " << e.what();
+    }
+    EXPECT_EQ(runs, 1) << k.name;
+    EXPECT_FALSE(c.inTransaction()) << k.name;
+    EXPECT_EQ(Count(c, "once"), 0) << k.name;
+  }
+}
+
+TEST(ConnectionLimits, AFailedReopenIsReportedAsTheLostLinkAndTheNextCallWorks) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  db::Connection c;
+  c.open(t.connStr());
+  {
+    RefusedConnections refused(t.name());
+    TerminateBackend(t.conn(), BackendPid(c));
+    try {
+      c.query("SELECT 1");
+      FAIL() << "a refused connection worked";
+    } catch (const db::DbError& e) {
+      EXPECT_TRUE(e.text().startsWith("Veritabanı bağlantısı koptu: ")) << e.what();
+      EXPECT_TRUE(e.text().contains("not currently accepting connections")) << e.what();
+      EXPECT_FALSE(e.text().contains(u'\n')) << e.what();
+      EXPECT_TRUE(e.linkLost);
+    }
+  }
+  EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
+}
+
+TEST(ConnectionLimits, TheFirstCallAndTheFirstSaveAfterAServerRestartWork) {
+  REQUIRE_TEST_SERVER();
+  OwnServer server;
+  db::Connection reader, editor;
+  reader.open(server.connStr());
+  editor.open(server.connStr());
+  editor.exec("CREATE TABLE saved (a int)");
+  server.restart();
+  EXPECT_EQ(reader.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
+  editor.transaction([&] { editor.exec("INSERT INTO saved VALUES (1)"); });
+  EXPECT_EQ(Count(reader, "saved"), 1);
+}
+
+namespace {
+
+// Qt's warnings while it lives.
+class WarningLog {
+ public:
+  WarningLog() {
+    lines().clear();
+    previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+      lines() << text;
+    });
+  }
+  ~WarningLog() { qInstallMessageHandler(previous_); }
+  static QStringList& lines() {
+    static QStringList l;
+    return l;
+  }
+
+ private:
+  QtMessageHandler previous_;
+};
+
+}  // namespace
+
+TEST(ConnectionLimits, AStatementThatFailedInATransactionIsFreedWhenItEnds) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec("CREATE TABLE kept (a int)");
+  db::Connection c;
+  c.open(t.connStr());
+  WarningLog log;
+  for (const bool inTransaction : {false, true}) {
+    if (inTransaction) c.begin();
+    c.query("INSERT INTO kept VALUES (?)", {1});
+    EXPECT_THROW(c.query("SELECT 1 / ?", {0}), db::DbError);
+    if (inTransaction) c.rollback();
+    EXPECT_EQ(c.query("SELECT count(*) FROM pg_prepared_statements").rows[0][0].toInt(), 0) << inTransaction;
+  }
+  EXPECT_EQ(Count(c, "kept"), 1);
+  EXPECT_EQ(log.lines().join('\n').toStdString(), "");
+}
