@@ -26,6 +26,32 @@ BEGIN
   RETURN make_timestamp(y::int, m::int, d::int, tm[1]::int, tm[2]::int, coalesce(tm[4], '0')::int);
 END $$
 GO
+/****** CONV_DMY_DATETIME_OR_NULL: the same, NULL where it raises ******/
+-- A field written the usual way (dd.mm.yyyy hh:mm:ss, day 1 to 28) is built
+-- inline; any other text goes through CONV_DMY_DATETIME itself.
+CREATE OR REPLACE FUNCTION CONV_DMY_DATETIME_OR_NULL_SLOW("@VALUE" text) RETURNS timestamp(3)
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  RETURN CONV_DMY_DATETIME("@VALUE");
+EXCEPTION WHEN OTHERS THEN
+  RETURN NULL;
+END $$
+GO
+CREATE OR REPLACE FUNCTION CONV_DMY_DATETIME_OR_NULL("@VALUE" text) RETURNS timestamp(3)
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE
+    WHEN "@VALUE" IS NULL THEN NULL
+    WHEN translate("@VALUE", '0123456789', '9999999999') = '99.99.9999 99:99:99'
+         AND substr("@VALUE", 4, 2) COLLATE "C" BETWEEN '01' AND '12'
+         AND substr("@VALUE", 1, 2) COLLATE "C" BETWEEN '01' AND '28'
+         AND substr("@VALUE", 7, 4) COLLATE "C" >= '1753'
+         AND substr("@VALUE", 12, 2) COLLATE "C" <= '23'
+         AND substr("@VALUE", 15, 2) COLLATE "C" <= '59' AND substr("@VALUE", 18, 2) COLLATE "C" <= '59'
+    THEN make_timestamp(substr("@VALUE", 7, 4)::int, substr("@VALUE", 4, 2)::int, substr("@VALUE", 1, 2)::int,
+                        substr("@VALUE", 12, 2)::int, substr("@VALUE", 15, 2)::int, substr("@VALUE", 18, 2)::int)
+    ELSE CONV_DMY_DATETIME_OR_NULL_SLOW("@VALUE") END
+$$
+GO
 /****** PROMO_FLOAT_TEXT: a float as the registers have always read it ******/
 -- Six significant digits; exponent form (three exponent digits, as in
 -- 1.23457e+006 or 1e-005) below 0.0001 and from 1000000 on.
@@ -53,8 +79,8 @@ BEGIN
 END $$
 GO
 /****** PROMOSYON_KAYITLARINI_EKLE: writes the promotions of tmp_promosyon_kayit ******/
--- The caller fills the temporary table tmp_promosyon_kayit (SIRA, then the 19
--- values of SP_PROMOSYON_INSERT); the rows are written as if each were passed
+-- The caller fills the temporary table tmp_promosyon_kayit (SIRA, unique, then
+-- the 19 values of SP_PROMOSYON_INSERT); the rows are written as if each were passed
 -- to SP_PROMOSYON_INSERT one after the other in SIRA order: periods and types
 -- are found by value or added in order of first use, every key is the highest
 -- key plus one in that order, and the first PN adds the point-spending
@@ -70,7 +96,7 @@ DECLARE
 BEGIN
   IF to_regclass('pg_temp.tmp_promosyon_hesap') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_hesap; END IF;
   CREATE TEMP TABLE tmp_promosyon_hesap ON COMMIT DROP AS
-  WITH k AS (
+  WITH k AS MATERIALIZED (  -- each value worked out once, not once per use below
     SELECT K.SIRA AS sira, upper(rtrim(K.TIP, ' ')) AS tip,
            K.ILKTARIH::timestamp(3) AS ilk, K.SONTARIH::timestamp(3) AS son,
            coalesce(K.ARATOPLAM, 0) AS sub, upper(rtrim(coalesce(K.CARITIPI, ''), ' ')) AS caritipi,
@@ -89,7 +115,7 @@ BEGIN
                                         ELSE belgeaciklama END
            END::varchar(50) AS aciklama
     FROM k
-  ), e AS (
+  ), e AS MATERIALIZED (
     SELECT d.*,
            left(coalesce(belgekodu, aciklama), 10) AS kod,
            CASE WHEN puanli THEN 2 ELSE 1 END AS kt,
@@ -113,17 +139,19 @@ BEGIN
            CASE WHEN rtrim(coalesce(carigrubu, ''), ' ') = '' THEN CASE WHEN caritipi = 'H' THEN 1 ELSE 2 END
                 ELSE 4 END AS musteri_alt_tipi,
            CASE WHEN rtrim(coalesce(carigrubu, ''), ' ') = '' THEN '' ELSE replace(carigrubu, '*', '') END AS musteri_degeri,
-           CASE WHEN caritipi = 'H' THEN 1 ELSE 2 END AS bos_grup_alt_tipi,
-           CASE WHEN ilk IS NULL OR son IS NULL THEN sira ELSE min(sira) OVER (PARTITION BY ilk, son) END AS period_ilk,
-           row_number() OVER (ORDER BY sira) AS sirano,
-           CASE WHEN harcama_yok THEN min(sira) FILTER (WHERE tip = 'PN') OVER () END AS harcama_sira
+           CASE WHEN caritipi = 'H' THEN 1 ELSE 2 END AS bos_grup_alt_tipi
     FROM d
-  ), f AS (
-    SELECT e.*, ep.id AS period_var, et.id AS tip_var,
-           min(sira) OVER (PARTITION BY kt, kat) AS tip_ilk,
-           count(*) FILTER (WHERE kosullu) OVER (ORDER BY sira) AS kosul_no,
-           count(*) FILTER (WHERE paketli) OVER (ORDER BY sira) AS paket_no,
-           sirano + CASE WHEN sira > harcama_sira THEN 1 ELSE 0 END AS promosyon_no
+  ), n AS (
+    -- The keys are worked out on narrow rows: sorting the wide ones costs
+    -- more than all the rest.
+    SELECT e.sira, ep.id AS period_var, et.id AS tip_var,
+           CASE WHEN e.ilk IS NULL OR e.son IS NULL THEN e.sira
+                ELSE min(e.sira) OVER (PARTITION BY e.ilk, e.son) END AS period_ilk,
+           row_number() OVER (ORDER BY e.sira) AS sirano,
+           CASE WHEN harcama_yok THEN min(e.sira) FILTER (WHERE e.tip = 'PN') OVER () END AS harcama_sira,
+           min(e.sira) OVER (PARTITION BY e.kt, e.kat) AS tip_ilk,
+           count(*) FILTER (WHERE e.kosullu) OVER (ORDER BY e.sira) AS kosul_no,
+           count(*) FILTER (WHERE e.paketli) OVER (ORDER BY e.sira) AS paket_no
     FROM e
     LEFT JOIN (SELECT Baslama_Tarihi, Sonlanma_Tarihi, min(ID) AS id FROM POS_PROMOSYON_PERIOD
                GROUP BY Baslama_Tarihi, Sonlanma_Tarihi) ep
@@ -131,11 +159,16 @@ BEGIN
     LEFT JOIN (SELECT Kayit_Tipi, Kayit_Alt_Tipi, min(ID) AS id FROM POS_PROMOSYON_TIP
                WHERE Parametre1 = '1' GROUP BY Kayit_Tipi, Kayit_Alt_Tipi) et
       ON et.Kayit_Tipi = e.kt AND et.Kayit_Alt_Tipi = e.kat
-  ), g AS (
-    SELECT f.*,
+  ), f AS (
+    SELECT n.*,
+           sirano + CASE WHEN sira > harcama_sira THEN 1 ELSE 0 END AS promosyon_no,
            dense_rank() OVER (ORDER BY CASE WHEN period_var IS NULL THEN period_ilk END) AS period_yeni_no,
            dense_rank() OVER (ORDER BY CASE WHEN tip_var IS NULL THEN tip_ilk END) AS tip_yeni_no
-    FROM f
+    FROM n
+  ), g AS (
+    SELECT e.*, f.period_var, f.tip_var, f.period_ilk, f.sirano, f.harcama_sira, f.tip_ilk, f.kosul_no,
+           f.paket_no, f.promosyon_no, f.period_yeni_no, f.tip_yeni_no
+    FROM e JOIN f ON f.sira = e.sira
   )
   SELECT g.*,
          (period_var IS NULL AND period_ilk = sira) AS period_ekle,
@@ -463,6 +496,76 @@ BEGIN
   END IF;
 END $$
 GO
+/****** PROMO_ALANLARI: the fields of one PROMO.DAT record, cut from its line ******/
+-- Kinds by number: 1 PN, 2 P1, 3 P2, 4 P3, 5 P4, 6 PF, 7 P7. A number field
+-- comes as the text that is converted (the points of amounts taken out, the
+-- comma of the point value made a point; '0' where the kind always writes 0),
+-- NULL where the kind has no such field. OKUMA names the kind's number fields
+-- in the order they are read: the first bad one of them is the error shown.
+CREATE OR REPLACE FUNCTION PROMO_ALANLARI("@TIPSIRA" int, "@D" text)
+RETURNS TABLE (CARITIPI text, CARIGRUBU text, BELGEKODU text, ACIKLAMA text, ARATOPLAM text, INDYUZDE text,
+               INDTUTAR text, PUAN text, ARTIPUAN text, PUANTL text, PLUNO text, MIKTAR text, VPLUNO text,
+               VMIKTAR text, REYONID text, VREYONID text, ILKTARIH text, SONTARIH text, OKUMA text[])
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT rtrim(substr(d, 4, 1), ' '),
+         CASE k WHEN 1 THEN rtrim(substr(d, 32, 20), ' ') END,
+         CASE k WHEN 1 THEN rtrim(substr(d, 125, 20), ' ') END,
+         CASE k WHEN 1 THEN rtrim(substr(d, 145, 50), ' ') END,
+         replace(CASE k WHEN 1 THEN substr(d, 6, 10) WHEN 2 THEN substr(d, 6, 10) WHEN 5 THEN substr(d, 6, 10)
+                        WHEN 6 THEN substr(d, 6, 10) WHEN 7 THEN substr(d, 11, 10) END, '.', ''),
+         CASE k WHEN 1 THEN replace(substr(d, 17, 3), '.', '') WHEN 2 THEN replace(substr(d, 17, 2), '.', '')
+                WHEN 3 THEN replace(substr(d, 16, 2), '.', '') WHEN 7 THEN substr(d, 22, 3) ELSE '0' END,
+         replace(CASE k WHEN 1 THEN substr(d, 21, 10) WHEN 2 THEN substr(d, 20, 10) WHEN 3 THEN substr(d, 19, 10)
+                        WHEN 4 THEN substr(d, 26, 10) WHEN 7 THEN substr(d, 26, 10) ELSE substr(d, 27, 10) END,
+                 '.', ''),
+         CASE k WHEN 1 THEN substr(d, 53, 10) WHEN 3 THEN replace(substr(d, 30, 2), '.', '') END,
+         CASE k WHEN 1 THEN substr(d, 64, 10) END,
+         CASE k WHEN 1 THEN replace(substr(d, 75, 10), ',', '.') END,
+         CASE k WHEN 1 THEN NULL WHEN 2 THEN NULL WHEN 3 THEN substr(d, 9, 6) WHEN 4 THEN substr(d, 6, 6) ELSE '0' END,
+         CASE k WHEN 1 THEN NULL WHEN 2 THEN NULL WHEN 3 THEN substr(d, 6, 2) WHEN 4 THEN substr(d, 13, 2) ELSE '0' END,
+         CASE k WHEN 4 THEN substr(d, 16, 6) WHEN 5 THEN substr(d, 20, 6) WHEN 6 THEN substr(d, 17, 6)
+                WHEN 7 THEN substr(d, 37, 6) END,
+         CASE k WHEN 4 THEN substr(d, 23, 2) WHEN 5 THEN substr(d, 17, 2) WHEN 6 THEN substr(d, 24, 2)
+                WHEN 7 THEN substr(d, 44, 2) END,
+         CASE k WHEN 7 THEN substr(d, 6, 4) END,
+         CASE k WHEN 7 THEN substr(d, 113, 4) END,
+         substr(d, CASE k WHEN 1 THEN 86 WHEN 2 THEN 34 WHEN 3 THEN 34 WHEN 4 THEN 38 WHEN 7 THEN 73 ELSE 39 END, 19),
+         substr(d, CASE k WHEN 1 THEN 106 WHEN 2 THEN 54 WHEN 3 THEN 54 WHEN 4 THEN 58 WHEN 7 THEN 93 ELSE 59 END, 19),
+         CASE k
+           WHEN 1 THEN '{aratoplam,indyuzde,indtutar,puan,artipuan,puantl,ilktarih,sontarih}'
+           WHEN 2 THEN '{aratoplam,indyuzde,indtutar,ilktarih,sontarih}'
+           WHEN 3 THEN '{miktar,pluno,indyuzde,indtutar,puan,ilktarih,sontarih}'
+           WHEN 4 THEN '{pluno,miktar,vpluno,vmiktar,indtutar,ilktarih,sontarih}'
+           WHEN 5 THEN '{aratoplam,vmiktar,vpluno,indtutar,ilktarih,sontarih}'
+           WHEN 6 THEN '{aratoplam,vpluno,vmiktar,indtutar,ilktarih,sontarih}'
+           WHEN 7 THEN '{reyonid,aratoplam,indyuzde,indtutar,vpluno,vmiktar,ilktarih,sontarih,vreyonid}'
+         END::text[]
+  FROM (SELECT "@TIPSIRA" AS k, "@D" AS d) AS x
+$$
+GO
+/****** PROMO_ALAN_HATASI: raises the error of a record's first bad field ******/
+-- The fields of PROMO_ALANLARI converted one by one in reading order with the
+-- strict conversions, so the text is theirs.
+CREATE OR REPLACE FUNCTION PROMO_ALAN_HATASI("@TIPSIRA" int, "@D" text) RETURNS void
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  a record;
+  alan text;
+  deger text;
+BEGIN
+  SELECT * INTO a FROM PROMO_ALANLARI("@TIPSIRA", "@D");
+  FOREACH alan IN ARRAY a.OKUMA LOOP
+    deger := to_jsonb(a) ->> alan;
+    IF alan IN ('ilktarih', 'sontarih') THEN
+      PERFORM CONV_DMY_DATETIME(deger);
+    ELSIF alan IN ('aratoplam', 'indtutar', 'puantl') THEN
+      PERFORM CONV_FLOAT(deger);
+    ELSE
+      PERFORM CONV_INT(deger);
+    END IF;
+  END LOOP;
+END $$
+GO
 /****** Object:  StoredProcedure SP_IMPORT_PROMOSYON_FILE: PROMO.DAT into the promotion tables ******/
 -- Record kinds PN, P1, P2, P3, P4, PF and P7 (tag compared without regard to
 -- case; other lines are ignored), cut at fixed positions from lines without
@@ -471,7 +574,8 @@ GO
 CREATE OR REPLACE FUNCTION SP_IMPORT_PROMOSYON_FILE() RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
-  kind text;
+  kind text := '';
+  bozuk record;
 BEGIN
   IF to_regclass('pg_temp.tmp_promosyon_dosya') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_dosya; END IF;
   CREATE TEMP TABLE tmp_promosyon_dosya (
@@ -479,114 +583,47 @@ BEGIN
     TIP varchar(10), ILKTARIH timestamp(3), SONTARIH timestamp(3), ARATOPLAM double precision,
     CARITIPI varchar(1), PLUNO int, MIKTAR smallint, VPLUNO int, VMIKTAR int, INDTUTAR double precision,
     INDYUZDE double precision, PUAN int, ARTIPUAN int, BELGEKODU varchar(20), ACIKLAMA varchar(50),
-    CARIGRUBU varchar(50), PUANTL double precision, REYONID int, VREYONID int
+    CARIGRUBU varchar(50), PUANTL double precision, REYONID int, VREYONID int, BOZUK boolean
   ) ON COMMIT DROP;
 
-  -- Parse, one statement per record kind.
+  -- Parse: one pass over the lines, every field converted once. A record
+  -- with a bad field is only marked; the first of them in kind and line
+  -- order then raises its first bad field's own error.
   BEGIN
-    kind := 'PN';
     INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, INDYUZDE, INDTUTAR, CARIGRUBU,
-                                     PUAN, ARTIPUAN, PUANTL, ILKTARIH, SONTARIH, BELGEKODU, ACIKLAMA)
-    SELECT 1, L.LINE_NO, 'PN', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
-           CONV_INT(replace(substr(L.D, 17, 3), '.', '')),
-           CONV_FLOAT(replace(substr(L.D, 21, 10), '.', '')) / 100,
-           rtrim(substr(L.D, 32, 20), ' '),
-           CONV_INT(substr(L.D, 53, 10)),
-           CONV_INT(substr(L.D, 64, 10)),
-           CONV_FLOAT(replace(substr(L.D, 75, 10), ',', '.')),
-           CONV_DMY_DATETIME(substr(L.D, 86, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 106, 19)),
-           rtrim(substr(L.D, 125, 20), ' '),
-           rtrim(substr(L.D, 145, 50), ' ')
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'PN';
+                                     PUAN, ARTIPUAN, PUANTL, ILKTARIH, SONTARIH, BELGEKODU, ACIKLAMA, PLUNO,
+                                     MIKTAR, VPLUNO, VMIKTAR, REYONID, VREYONID, BOZUK)
+    SELECT V.TIPSIRA, V.LINE_NO, V.TIP, V.CARITIPI, V.ARATOPLAM / 100, V.INDYUZDE, V.INDTUTAR / 100, V.CARIGRUBU,
+           V.PUAN, V.ARTIPUAN, V.PUANTL, V.ILKTARIH, V.SONTARIH, V.BELGEKODU, V.ACIKLAMA, V.PLUNO,
+           CASE WHEN V.TIP = 'P2' AND V.MIKTAR = 1 THEN 0 ELSE V.MIKTAR END, V.VPLUNO, V.VMIKTAR, V.REYONID,
+           V.VREYONID,
+           num_nonnulls(V.ARATOPLAM, V.INDYUZDE, V.INDTUTAR, V.PUAN, V.ARTIPUAN, V.PUANTL, V.PLUNO, V.MIKTAR,
+                        V.VPLUNO, V.VMIKTAR, V.REYONID, V.VREYONID, V.ILKTARIH, V.SONTARIH) <> V.METINLER
+    FROM (SELECT T.TIPSIRA, T.LINE_NO, T.TIP, T.CARITIPI, T.CARIGRUBU, T.BELGEKODU, T.ACIKLAMA,
+                 CONV_FLOAT_OR_NULL(T.ARATOPLAM) AS ARATOPLAM, CONV_INT_OR_NULL(T.INDYUZDE) AS INDYUZDE,
+                 CONV_FLOAT_OR_NULL(T.INDTUTAR) AS INDTUTAR, CONV_INT_OR_NULL(T.PUAN) AS PUAN,
+                 CONV_INT_OR_NULL(T.ARTIPUAN) AS ARTIPUAN, CONV_FLOAT_OR_NULL(T.PUANTL) AS PUANTL,
+                 CONV_INT_OR_NULL(T.PLUNO) AS PLUNO, CONV_INT_OR_NULL(T.MIKTAR) AS MIKTAR,
+                 CONV_INT_OR_NULL(T.VPLUNO) AS VPLUNO, CONV_INT_OR_NULL(T.VMIKTAR) AS VMIKTAR,
+                 CONV_INT_OR_NULL(T.REYONID) AS REYONID, CONV_INT_OR_NULL(T.VREYONID) AS VREYONID,
+                 CONV_DMY_DATETIME_OR_NULL(T.ILKTARIH) AS ILKTARIH, CONV_DMY_DATETIME_OR_NULL(T.SONTARIH) AS SONTARIH,
+                 num_nonnulls(T.ARATOPLAM, T.INDYUZDE, T.INDTUTAR, T.PUAN, T.ARTIPUAN, T.PUANTL, T.PLUNO, T.MIKTAR,
+                              T.VPLUNO, T.VMIKTAR, T.REYONID, T.VREYONID, T.ILKTARIH, T.SONTARIH) AS METINLER
+          FROM (SELECT K.TIPSIRA, L.LINE_NO, K.TIP, A.*
+                FROM (SELECT LINE_NO, LINE FROM TBL_IMPORT_FILE_LINES OFFSET 0) L
+                JOIN (VALUES (1, 'PN'), (2, 'P1'), (3, 'P2'), (4, 'P3'), (5, 'P4'), (6, 'PF'), (7, 'P7'))
+                  AS K (TIPSIRA, TIP) ON K.TIP = upper(substr(L.LINE, 1, 2))
+                CROSS JOIN LATERAL PROMO_ALANLARI(K.TIPSIRA, L.LINE) A
+                OFFSET 0) T
+          OFFSET 0) V;
 
-    kind := 'P1';
-    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, INDYUZDE, INDTUTAR,
-                                     ILKTARIH, SONTARIH)
-    SELECT 2, L.LINE_NO, 'P1', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
-           CONV_INT(replace(substr(L.D, 17, 2), '.', '')),
-           CONV_FLOAT(replace(substr(L.D, 20, 10), '.', '')) / 100,
-           CONV_DMY_DATETIME(substr(L.D, 34, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 54, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P1';
-
-    kind := 'P2';
-    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, MIKTAR, PLUNO, INDYUZDE, INDTUTAR, PUAN,
-                                     ILKTARIH, SONTARIH)
-    SELECT 3, L.LINE_NO, 'P2', rtrim(substr(L.D, 4, 1), ' '),
-           CASE WHEN CONV_INT(substr(L.D, 6, 2)) = 1 THEN 0 ELSE CONV_INT(substr(L.D, 6, 2)) END,
-           CONV_INT(substr(L.D, 9, 6)),
-           CONV_INT(replace(substr(L.D, 16, 2), '.', '')),
-           CONV_FLOAT(replace(substr(L.D, 19, 10), '.', '')) / 100,
-           CONV_INT(replace(substr(L.D, 30, 2), '.', '')),
-           CONV_DMY_DATETIME(substr(L.D, 34, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 54, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P2';
-
-    kind := 'P3';
-    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, PLUNO, MIKTAR, VPLUNO, VMIKTAR, INDTUTAR,
-                                     INDYUZDE, ILKTARIH, SONTARIH)
-    SELECT 4, L.LINE_NO, 'P3', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_INT(substr(L.D, 6, 6)),
-           CONV_INT(substr(L.D, 13, 2)),
-           CONV_INT(substr(L.D, 16, 6)),
-           CONV_INT(substr(L.D, 23, 2)),
-           CONV_FLOAT(replace(substr(L.D, 26, 10), '.', '')) / 100,
-           0,
-           CONV_DMY_DATETIME(substr(L.D, 38, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 58, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P3';
-
-    kind := 'P4';
-    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, VMIKTAR, VPLUNO, INDTUTAR,
-                                     PLUNO, MIKTAR, INDYUZDE, ILKTARIH, SONTARIH)
-    SELECT 5, L.LINE_NO, 'P4', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
-           CONV_INT(substr(L.D, 17, 2)),
-           CONV_INT(substr(L.D, 20, 6)),
-           CONV_FLOAT(replace(substr(L.D, 27, 10), '.', '')) / 100,
-           0, 0, 0,
-           CONV_DMY_DATETIME(substr(L.D, 39, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 59, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P4';
-
-    kind := 'PF';
-    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, VPLUNO, VMIKTAR, INDTUTAR,
-                                     PLUNO, MIKTAR, INDYUZDE, ILKTARIH, SONTARIH)
-    SELECT 6, L.LINE_NO, 'PF', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
-           CONV_INT(substr(L.D, 17, 6)),
-           CONV_INT(substr(L.D, 24, 2)),
-           CONV_FLOAT(replace(substr(L.D, 27, 10), '.', '')) / 100,
-           0, 0, 0,
-           CONV_DMY_DATETIME(substr(L.D, 39, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 59, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'PF';
-
-    kind := 'P7';
-    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, REYONID, ARATOPLAM, INDYUZDE, INDTUTAR,
-                                     VPLUNO, VMIKTAR, PLUNO, MIKTAR, ILKTARIH, SONTARIH, VREYONID)
-    SELECT 7, L.LINE_NO, 'P7', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_INT(substr(L.D, 6, 4)),
-           CONV_FLOAT(replace(substr(L.D, 11, 10), '.', '')) / 100,
-           CONV_INT(substr(L.D, 22, 3)),
-           CONV_FLOAT(replace(substr(L.D, 26, 10), '.', '')) / 100,
-           CONV_INT(substr(L.D, 37, 6)),
-           CONV_INT(substr(L.D, 44, 2)),
-           0, 0,
-           CONV_DMY_DATETIME(substr(L.D, 73, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 93, 19)),
-           CONV_INT(substr(L.D, 113, 4))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P7';
+    SELECT F.TIPSIRA, F.TIP, F.LINE_NO INTO bozuk
+    FROM tmp_promosyon_dosya F WHERE F.BOZUK ORDER BY F.TIPSIRA, F.LINE_NO LIMIT 1;
+    IF FOUND THEN
+      kind := bozuk.TIP;
+      PERFORM PROMO_ALAN_HATASI(bozuk.TIPSIRA, (SELECT L.LINE FROM TBL_IMPORT_FILE_LINES L
+                                                 WHERE L.LINE_NO = bozuk.LINE_NO));
+    END IF;
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : ' || kind || ' PROMOSYON DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;
   END;
