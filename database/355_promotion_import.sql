@@ -500,12 +500,11 @@ GO
 -- Kinds by number: 1 PN, 2 P1, 3 P2, 4 P3, 5 P4, 6 PF, 7 P7. A number field
 -- comes as the text that is converted (the points of amounts taken out, the
 -- comma of the point value made a point; '0' where the kind always writes 0),
--- NULL where the kind has no such field. OKUMA names the kind's number fields
--- in the order they are read: the first bad one of them is the error shown.
+-- NULL where the kind has no such field.
 CREATE OR REPLACE FUNCTION PROMO_ALANLARI("@TIPSIRA" int, "@D" text)
 RETURNS TABLE (CARITIPI text, CARIGRUBU text, BELGEKODU text, ACIKLAMA text, ARATOPLAM text, INDYUZDE text,
                INDTUTAR text, PUAN text, ARTIPUAN text, PUANTL text, PLUNO text, MIKTAR text, VPLUNO text,
-               VMIKTAR text, REYONID text, VREYONID text, ILKTARIH text, SONTARIH text, OKUMA text[])
+               VMIKTAR text, REYONID text, VREYONID text, ILKTARIH text, SONTARIH text)
 LANGUAGE sql IMMUTABLE AS $$
   SELECT rtrim(substr(d, 4, 1), ' '),
          CASE k WHEN 1 THEN rtrim(substr(d, 32, 20), ' ') END,
@@ -530,38 +529,29 @@ LANGUAGE sql IMMUTABLE AS $$
          CASE k WHEN 7 THEN substr(d, 6, 4) END,
          CASE k WHEN 7 THEN substr(d, 113, 4) END,
          substr(d, CASE k WHEN 1 THEN 86 WHEN 2 THEN 34 WHEN 3 THEN 34 WHEN 4 THEN 38 WHEN 7 THEN 73 ELSE 39 END, 19),
-         substr(d, CASE k WHEN 1 THEN 106 WHEN 2 THEN 54 WHEN 3 THEN 54 WHEN 4 THEN 58 WHEN 7 THEN 93 ELSE 59 END, 19),
-         CASE k
-           WHEN 1 THEN '{aratoplam,indyuzde,indtutar,puan,artipuan,puantl,ilktarih,sontarih}'
-           WHEN 2 THEN '{aratoplam,indyuzde,indtutar,ilktarih,sontarih}'
-           WHEN 3 THEN '{miktar,pluno,indyuzde,indtutar,puan,ilktarih,sontarih}'
-           WHEN 4 THEN '{pluno,miktar,vpluno,vmiktar,indtutar,ilktarih,sontarih}'
-           WHEN 5 THEN '{aratoplam,vmiktar,vpluno,indtutar,ilktarih,sontarih}'
-           WHEN 6 THEN '{aratoplam,vpluno,vmiktar,indtutar,ilktarih,sontarih}'
-           WHEN 7 THEN '{reyonid,aratoplam,indyuzde,indtutar,vpluno,vmiktar,ilktarih,sontarih,vreyonid}'
-         END::text[]
+         substr(d, CASE k WHEN 1 THEN 106 WHEN 2 THEN 54 WHEN 3 THEN 54 WHEN 4 THEN 58 WHEN 7 THEN 93 ELSE 59 END, 19)
   FROM (SELECT "@TIPSIRA" AS k, "@D" AS d) AS x
 $$
 GO
 /****** PROMO_ALAN_HATASI: raises the error of a record's first bad field ******/
--- The fields of PROMO_ALANLARI converted one by one in reading order with the
--- strict conversions, so the text is theirs.
+-- The fields of PROMO_ALANLARI converted one by one with the strict
+-- conversions, so the text is theirs, in the order the import has always
+-- read them: the order of the staging table's columns.
 CREATE OR REPLACE FUNCTION PROMO_ALAN_HATASI("@TIPSIRA" int, "@D" text) RETURNS void
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
-  a record;
+  a jsonb;
   alan text;
-  deger text;
 BEGIN
-  SELECT * INTO a FROM PROMO_ALANLARI("@TIPSIRA", "@D");
-  FOREACH alan IN ARRAY a.OKUMA LOOP
-    deger := to_jsonb(a) ->> alan;
+  SELECT to_jsonb(A.*) INTO a FROM PROMO_ALANLARI("@TIPSIRA", "@D") A;
+  FOREACH alan IN ARRAY ARRAY['ilktarih', 'sontarih', 'aratoplam', 'pluno', 'miktar', 'vpluno', 'vmiktar',
+                              'indtutar', 'indyuzde', 'puan', 'artipuan', 'puantl', 'reyonid', 'vreyonid'] LOOP
     IF alan IN ('ilktarih', 'sontarih') THEN
-      PERFORM CONV_DMY_DATETIME(deger);
+      PERFORM CONV_DMY_DATETIME(a ->> alan);
     ELSIF alan IN ('aratoplam', 'indtutar', 'puantl') THEN
-      PERFORM CONV_FLOAT(deger);
+      PERFORM CONV_FLOAT(a ->> alan);
     ELSE
-      PERFORM CONV_INT(deger);
+      PERFORM CONV_INT(a ->> alan);
     END IF;
   END LOOP;
 END $$
