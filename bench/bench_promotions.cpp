@@ -1,10 +1,12 @@
 // The promotion import of a 20,000-record "PROMO.DAT" (every record kind,
-// a few hundred periods, PLUs matching 5,000 products) on a fresh database.
+// a few hundred periods, PLUs matching 5,000 products) on a fresh database,
+// beside its floor: the rows it leaves loaded into the same indexed tables.
 #include "Bench.h"
 #include "TestSupport.h"
 #include "platform/TextFile1254.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -60,6 +62,19 @@ QByteArray PromotionFile(int count) {
   return textfile::encode1254(text);
 }
 
+// The tables the import fills, parents first.
+const QStringList kPromotionTables = {
+    "POS_PROMOSYON_PERIOD", "POS_PROMOSYON_TIP", "POS_PROMOSYON", "POS_PROMOSYON_TIP_DETAY",
+    "POS_PROMOSYON_URUNKOSUL", "POS_PROMOSYON_URUNKOSUL_DETAY", "POS_PROMOSYON_URUNPAKET",
+    "POS_PROMOSYON_URUNPAKET_DETAY", "POS_PROMOSYON_MUSTERI", "POS_PROMOSYON_SUBE", "POS_PUAN_TIP"};
+
+QString Statements(const QString& pattern, bool parentsFirst = true) {
+  QStringList out;
+  for (const QString& table : kPromotionTables) out << pattern.arg(table);
+  if (!parentsFirst) std::reverse(out.begin(), out.end());
+  return out.join("; ");
+}
+
 }  // namespace
 
 BENCH("import: 20,000-record PROMO.DAT") {
@@ -91,6 +106,22 @@ BENCH("import: 20,000-record PROMO.DAT") {
   if (promotions != kRecords + 1 || messages != 6)
     std::printf("   WRONG RESULT: %d promotions, %d messages\n", promotions, messages);
 
+  // The floor: the same rows copied back in one transaction, into empty
+  // tables and in place of the rows there.
+  c.exec(Statements("CREATE TABLE bench_%1 AS SELECT * FROM %1"));
+  const QString load = "BEGIN; " + Statements("INSERT INTO %1 SELECT * FROM bench_%1") + "; COMMIT";
+  const QString empty = "BEGIN; " + Statements("DELETE FROM %1", false) + "; COMMIT";
+  c.exec(empty);
+  const double floorEmpty = bench::secondsOf([&] { c.exec(load, db::kImportTimeoutSec); });
+  const double floorReplacing = bench::secondsOf([&] {
+    c.exec("BEGIN; " + Statements("DELETE FROM %1", false) + "; " + Statements("INSERT INTO %1 SELECT * FROM bench_%1") +
+           "; COMMIT", db::kImportTimeoutSec);
+  });
+
   bench::report("import: SP_IMPORT_FILE 111 into empty tables", first, "s");
+  bench::report("import: floor, the same rows into empty tables", floorEmpty, "s");
+  bench::report("import: into empty tables, times the floor (target <= 3)", first / floorEmpty, "x");
   bench::report("import: SP_IMPORT_FILE 111 replacing 20,000 promotions", again, "s");
+  bench::report("import: floor, the same rows replacing 20,000 promotions", floorReplacing, "s");
+  bench::report("import: replacing, times the floor (target <= 3)", again / floorReplacing, "x");
 }

@@ -561,8 +561,10 @@ GO
 -- case; other lines are ignored), cut at fixed positions from lines without
 -- their final CR. The current records (end not before now) are written in
 -- kind order and, within a kind, in the file's line order.
+-- Compiling its statements to machine code (JIT) would take longer than
+-- running them.
 CREATE OR REPLACE FUNCTION SP_IMPORT_PROMOSYON_FILE() RETURNS void
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
   kind text := '';
   bozuk record;
@@ -576,13 +578,24 @@ BEGIN
     CARIGRUBU varchar(50), PUANTL double precision, REYONID int, VREYONID int, BOZUK boolean
   ) ON COMMIT DROP;
 
-  -- Parse: one pass over the lines, every field converted once. A record
-  -- with a bad field is only marked; the first of them in kind and line
-  -- order then raises its first bad field's own error.
+  -- Parse: one pass over the lines, every field converted once (a date text
+  -- once however many records share it). A record with a bad field is only
+  -- marked; the first of them in kind and line order then raises its first
+  -- bad field's own error.
   BEGIN
     INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, INDYUZDE, INDTUTAR, CARIGRUBU,
                                      PUAN, ARTIPUAN, PUANTL, ILKTARIH, SONTARIH, BELGEKODU, ACIKLAMA, PLUNO,
                                      MIKTAR, VPLUNO, VMIKTAR, REYONID, VREYONID, BOZUK)
+    WITH T AS MATERIALIZED (
+      SELECT K.TIPSIRA, L.LINE_NO, K.TIP, A.*
+      FROM (SELECT LINE_NO, LINE FROM TBL_IMPORT_FILE_LINES OFFSET 0) L
+      JOIN (VALUES (1, 'PN'), (2, 'P1'), (3, 'P2'), (4, 'P3'), (5, 'P4'), (6, 'PF'), (7, 'P7'))
+        AS K (TIPSIRA, TIP) ON K.TIP = upper(substr(L.LINE, 1, 2))
+      CROSS JOIN LATERAL PROMO_ALANLARI(K.TIPSIRA, L.LINE) A
+    ), TARIH AS (
+      SELECT X.METIN, CONV_DMY_DATETIME_OR_NULL(X.METIN) AS DEGER
+      FROM (SELECT T.ILKTARIH AS METIN FROM T UNION SELECT T.SONTARIH FROM T) X
+    )
     SELECT V.TIPSIRA, V.LINE_NO, V.TIP, V.CARITIPI, V.ARATOPLAM / 100, V.INDYUZDE, V.INDTUTAR / 100, V.CARIGRUBU,
            V.PUAN, V.ARTIPUAN, V.PUANTL, V.ILKTARIH, V.SONTARIH, V.BELGEKODU, V.ACIKLAMA, V.PLUNO,
            CASE WHEN V.TIP = 'P2' AND V.MIKTAR = 1 THEN 0 ELSE V.MIKTAR END, V.VPLUNO, V.VMIKTAR, V.REYONID,
@@ -596,15 +609,12 @@ BEGIN
                  CONV_INT_OR_NULL(T.PLUNO) AS PLUNO, CONV_INT_OR_NULL(T.MIKTAR) AS MIKTAR,
                  CONV_INT_OR_NULL(T.VPLUNO) AS VPLUNO, CONV_INT_OR_NULL(T.VMIKTAR) AS VMIKTAR,
                  CONV_INT_OR_NULL(T.REYONID) AS REYONID, CONV_INT_OR_NULL(T.VREYONID) AS VREYONID,
-                 CONV_DMY_DATETIME_OR_NULL(T.ILKTARIH) AS ILKTARIH, CONV_DMY_DATETIME_OR_NULL(T.SONTARIH) AS SONTARIH,
+                 D1.DEGER AS ILKTARIH, D2.DEGER AS SONTARIH,
                  num_nonnulls(T.ARATOPLAM, T.INDYUZDE, T.INDTUTAR, T.PUAN, T.ARTIPUAN, T.PUANTL, T.PLUNO, T.MIKTAR,
                               T.VPLUNO, T.VMIKTAR, T.REYONID, T.VREYONID, T.ILKTARIH, T.SONTARIH) AS METINLER
-          FROM (SELECT K.TIPSIRA, L.LINE_NO, K.TIP, A.*
-                FROM (SELECT LINE_NO, LINE FROM TBL_IMPORT_FILE_LINES OFFSET 0) L
-                JOIN (VALUES (1, 'PN'), (2, 'P1'), (3, 'P2'), (4, 'P3'), (5, 'P4'), (6, 'PF'), (7, 'P7'))
-                  AS K (TIPSIRA, TIP) ON K.TIP = upper(substr(L.LINE, 1, 2))
-                CROSS JOIN LATERAL PROMO_ALANLARI(K.TIPSIRA, L.LINE) A
-                OFFSET 0) T
+          FROM T
+          LEFT JOIN TARIH D1 ON D1.METIN = T.ILKTARIH
+          LEFT JOIN TARIH D2 ON D2.METIN = T.SONTARIH
           OFFSET 0) V;
 
     SELECT F.TIPSIRA, F.TIP, F.LINE_NO INTO bozuk
