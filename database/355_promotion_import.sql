@@ -141,34 +141,47 @@ BEGIN
            CASE WHEN rtrim(coalesce(carigrubu, ''), ' ') = '' THEN '' ELSE replace(carigrubu, '*', '') END AS musteri_degeri,
            CASE WHEN caritipi = 'H' THEN 1 ELSE 2 END AS bos_grup_alt_tipi
     FROM d
+  ), ep AS (  -- the periods and types already held, by value
+    SELECT Baslama_Tarihi, Sonlanma_Tarihi, min(ID) AS id FROM POS_PROMOSYON_PERIOD
+    GROUP BY Baslama_Tarihi, Sonlanma_Tarihi
+  ), et AS (
+    SELECT Kayit_Tipi, Kayit_Alt_Tipi, min(ID) AS id FROM POS_PROMOSYON_TIP
+    WHERE Parametre1 = '1' GROUP BY Kayit_Tipi, Kayit_Alt_Tipi
+  ), p AS (
+    -- Each period and type of the records with the first record using it
+    -- (a record without both dates has a period of its own) and, when it is
+    -- not held yet, its number among the new ones in order of first use.
+    SELECT x.ilk, x.son, x.ilk_sira, ep.id AS var,
+           CASE WHEN ep.id IS NULL THEN row_number() OVER (PARTITION BY ep.id IS NULL ORDER BY x.ilk_sira) END AS yeni_no
+    FROM (SELECT e.ilk, e.son, min(e.sira) AS ilk_sira FROM e
+          WHERE e.ilk IS NOT NULL AND e.son IS NOT NULL GROUP BY e.ilk, e.son
+          UNION ALL
+          SELECT e.ilk, e.son, e.sira FROM e WHERE e.ilk IS NULL OR e.son IS NULL) x
+    LEFT JOIN ep ON ep.Baslama_Tarihi = x.ilk AND ep.Sonlanma_Tarihi = x.son
+  ), t AS (
+    SELECT x.kt, x.kat, x.ilk_sira, et.id AS var,
+           CASE WHEN et.id IS NULL THEN row_number() OVER (PARTITION BY et.id IS NULL ORDER BY x.ilk_sira) END AS yeni_no
+    FROM (SELECT e.kt, e.kat, min(e.sira) AS ilk_sira FROM e GROUP BY e.kt, e.kat) x
+    LEFT JOIN et ON et.Kayit_Tipi = x.kt AND et.Kayit_Alt_Tipi = x.kat
   ), n AS (
-    -- The keys are worked out on narrow rows: sorting the wide ones costs
-    -- more than all the rest.
-    SELECT e.sira, ep.id AS period_var, et.id AS tip_var,
-           CASE WHEN e.ilk IS NULL OR e.son IS NULL THEN e.sira
-                ELSE min(e.sira) OVER (PARTITION BY e.ilk, e.son) END AS period_ilk,
-           row_number() OVER (ORDER BY e.sira) AS sirano,
-           CASE WHEN harcama_yok THEN min(e.sira) FILTER (WHERE e.tip = 'PN') OVER () END AS harcama_sira,
-           min(e.sira) OVER (PARTITION BY e.kt, e.kat) AS tip_ilk,
-           count(*) FILTER (WHERE e.kosullu) OVER (ORDER BY e.sira) AS kosul_no,
-           count(*) FILTER (WHERE e.paketli) OVER (ORDER BY e.sira) AS paket_no
-    FROM e
-    LEFT JOIN (SELECT Baslama_Tarihi, Sonlanma_Tarihi, min(ID) AS id FROM POS_PROMOSYON_PERIOD
-               GROUP BY Baslama_Tarihi, Sonlanma_Tarihi) ep
-      ON ep.Baslama_Tarihi = e.ilk AND ep.Sonlanma_Tarihi = e.son
-    LEFT JOIN (SELECT Kayit_Tipi, Kayit_Alt_Tipi, min(ID) AS id FROM POS_PROMOSYON_TIP
-               WHERE Parametre1 = '1' GROUP BY Kayit_Tipi, Kayit_Alt_Tipi) et
-      ON et.Kayit_Tipi = e.kt AND et.Kayit_Alt_Tipi = e.kat
-  ), f AS (
-    SELECT n.*,
-           sirano + CASE WHEN sira > harcama_sira THEN 1 ELSE 0 END AS promosyon_no,
-           dense_rank() OVER (ORDER BY CASE WHEN period_var IS NULL THEN period_ilk END) AS period_yeni_no,
-           dense_rank() OVER (ORDER BY CASE WHEN tip_var IS NULL THEN tip_ilk END) AS tip_yeni_no
-    FROM n
+    -- The running numbers, on narrow rows: sorting the wide ones costs more
+    -- than all the rest.
+    SELECT e.sira, row_number() OVER w AS sirano, count(*) FILTER (WHERE e.kosullu) OVER w AS kosul_no,
+           count(*) FILTER (WHERE e.paketli) OVER w AS paket_no
+    FROM e WINDOW w AS (ORDER BY e.sira)
+  ), h AS (
+    SELECT CASE WHEN harcama_yok THEN min(e.sira) END AS sira FROM e WHERE e.tip = 'PN'
   ), g AS (
-    SELECT e.*, f.period_var, f.tip_var, f.period_ilk, f.sirano, f.harcama_sira, f.tip_ilk, f.kosul_no,
-           f.paket_no, f.promosyon_no, f.period_yeni_no, f.tip_yeni_no
-    FROM e JOIN f ON f.sira = e.sira
+    SELECT e.*, p.var AS period_var, t.var AS tip_var, coalesce(p.ilk_sira, tek.ilk_sira) AS period_ilk, n.sirano,
+           h.sira AS harcama_sira, t.ilk_sira AS tip_ilk, n.kosul_no, n.paket_no,
+           n.sirano + CASE WHEN e.sira > h.sira THEN 1 ELSE 0 END AS promosyon_no,
+           coalesce(p.yeni_no, tek.yeni_no) AS period_yeni_no, t.yeni_no AS tip_yeni_no
+    FROM e
+    JOIN n ON n.sira = e.sira
+    LEFT JOIN p ON p.ilk = e.ilk AND p.son = e.son
+    LEFT JOIN p tek ON tek.ilk_sira = e.sira AND (e.ilk IS NULL OR e.son IS NULL)
+    JOIN t ON t.kt = e.kt AND t.kat = e.kat
+    CROSS JOIN h
   )
   SELECT g.*,
          (period_var IS NULL AND period_ilk = sira) AS period_ekle,
@@ -588,7 +601,9 @@ BEGIN
                                      MIKTAR, VPLUNO, VMIKTAR, REYONID, VREYONID, BOZUK)
     WITH T AS MATERIALIZED (
       SELECT K.TIPSIRA, L.LINE_NO, K.TIP, A.*
-      FROM (SELECT LINE_NO, LINE FROM TBL_IMPORT_FILE_LINES OFFSET 0) L
+      -- The staged lines without their final CR (a CR elsewhere is refused
+      -- when the file is staged).
+      FROM (SELECT LINE_NO, rtrim(DATA, E'\r') AS LINE FROM TBL_IMPORT_FILE OFFSET 0) L
       JOIN (VALUES (1, 'PN'), (2, 'P1'), (3, 'P2'), (4, 'P3'), (5, 'P4'), (6, 'PF'), (7, 'P7'))
         AS K (TIPSIRA, TIP) ON K.TIP = upper(substr(L.LINE, 1, 2))
       CROSS JOIN LATERAL PROMO_ALANLARI(K.TIPSIRA, L.LINE) A
