@@ -921,4 +921,43 @@ TEST(QuietConversions, AgreeWithTheStrictOnesOnEveryText) {
                       "AND CONV_DMY_DATETIME_OR_NULL(NULL) IS NULL AS n").value(0, "n").toBool());
 }
 
+
+// PROMOSYON_KAYITLARINI_EKLE on records the file never yields (a start or end
+// missing, periods and types already held, PN among them) leaves what one
+// SP_PROMOSYON_INSERT per record leaves.
+TEST(PromotionRecordSet, WritesWhatOneInsertPerRecordWrites) {
+  REQUIRE_TEST_SERVER();
+  const QString held = R"(
+    INSERT INTO POS_PROMOSYON_PERIOD (ID, Baslama_Tarihi, Sonlanma_Tarihi) VALUES
+      (4, '2024-01-01', '2099-12-31'), (9, '2024-01-01', '2030-01-01');
+    INSERT INTO POS_PROMOSYON_TIP (ID, Kayit_Tipi, Kayit_Alt_Tipi, Parametre1) VALUES (3, 1, 1, '1'), (6, 1, 6, '1');
+    INSERT INTO POS_URUN (Stok_Kodu, PLUNO) VALUES ('B1', 1), ('A1', 1);)";
+  // SIRA, TIP, ILKTARIH, SONTARIH, ARATOPLAM, CARITIPI, PLUNO, MIKTAR, VPLUNO, VMIKTAR, INDTUTAR,
+  // INDYUZDE, PUAN, ARTIPUAN, BELGEKODU, ACIKLAMA, CARIGRUBU, PUANTL, REYONID, VREYONID
+  const QStringList records = {
+      "1, 'P1', '2024-01-01', '2099-12-31', 0, 'H', 0, NULL, 0, 0, 0, 10, 0, 0, NULL, NULL, NULL, 0, NULL, 0",
+      "2, 'P1', NULL, '2099-12-31', 0, 'H', 0, NULL, 0, 0, 5, 0, 0, 0, NULL, NULL, NULL, 0, NULL, 0",
+      "3, 'P2', '2024-02-01', NULL, 0, 'K', 1, 2, 0, 0, 0, 5, 0, 0, NULL, NULL, NULL, 0, NULL, 0",
+      "4, 'PN', '2024-01-01', '2030-01-01', 0, 'H', 0, NULL, 0, 0, 0, 0, 3, 0, 'B', 'Puan', '*G*', 0.5, NULL, 0",
+      "5, 'P1', NULL, NULL, 0, 'H', 0, NULL, 0, 0, 5, 0, 0, 0, NULL, NULL, NULL, 0, NULL, 0",
+      "6, 'P4', '2024-02-01', '2099-12-31', 50, 'K', 0, 0, 1, 2, 3, 0, 0, 0, NULL, NULL, NULL, 0, NULL, 0",
+      "7, 'P7', '2024-01-01', '2099-12-31', 20, 'K', 0, 0, 0, 0, 0, 5, 0, 0, NULL, NULL, NULL, 0, 12, 4",
+  };
+  const QString table =
+      "CREATE TEMP TABLE tmp_promosyon_kayit (SIRA bigint, TIP varchar(10), ILKTARIH timestamp(3), "
+      "SONTARIH timestamp(3), ARATOPLAM double precision, CARITIPI varchar(1), PLUNO int, MIKTAR smallint, "
+      "VPLUNO int, VMIKTAR int, INDTUTAR double precision, INDYUZDE double precision, PUAN int, ARTIPUAN int, "
+      "BELGEKODU varchar(20), ACIKLAMA varchar(50), CARIGRUBU varchar(50), PUANTL double precision, REYONID int, "
+      "VREYONID int); INSERT INTO tmp_promosyon_kayit VALUES (" + records.join("), (") + ")";
+  TestDatabase written, walked;
+  for (TestDatabase* d : {&written, &walked}) d->conn().exec(held + table);
+  written.conn().exec("SELECT PROMOSYON_KAYITLARINI_EKLE()");
+  for (int sira = 1; sira <= records.size(); ++sira)
+    walked.conn().query("SELECT SP_PROMOSYON_INSERT(TIP, ILKTARIH, SONTARIH, ARATOPLAM, CARITIPI, PLUNO, MIKTAR, "
+                        "VPLUNO, VMIKTAR, INDTUTAR, INDYUZDE, PUAN, ARTIPUAN, BELGEKODU, ACIKLAMA, CARIGRUBU, "
+                        "PUANTL, REYONID, VREYONID) FROM tmp_promosyon_kayit WHERE SIRA = ?",
+                        {sira});
+  EXPECT_EQ(AllPromotionRows(written.conn()), AllPromotionRows(walked.conn()));
+}
+
 }  // namespace
