@@ -574,10 +574,13 @@ GO
 -- case; other lines are ignored), cut at fixed positions from lines without
 -- their final CR. The current records (end not before now) are written in
 -- kind order and, within a kind, in the file's line order.
--- Compiling its statements to machine code (JIT) would take longer than
--- running them.
+-- Settings for its few statements over whole record sets: compiling them to
+-- machine code (JIT) takes longer than running them; the temporary tables
+-- have no statistics, so the planner would take them for a few rows and sort
+-- whole record sets for merge joins (hash joins instead), and the sorts and
+-- hashes stay in memory.
 CREATE OR REPLACE FUNCTION SP_IMPORT_PROMOSYON_FILE() RETURNS void
-LANGUAGE plpgsql SET jit = off AS $$
+LANGUAGE plpgsql SET jit = off SET enable_mergejoin = off SET work_mem = '32MB' AS $$
 DECLARE
   kind text := '';
   bozuk record;
@@ -664,15 +667,15 @@ BEGIN
 
   -- Write the records that have not ended yet.
   BEGIN
-    IF to_regclass('pg_temp.tmp_promosyon_kayit') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_kayit; END IF;
-    CREATE TEMP TABLE tmp_promosyon_kayit ON COMMIT DROP AS
+    -- A view: the records are read once, by the writer.
+    CREATE TEMP VIEW tmp_promosyon_kayit AS
     SELECT row_number() OVER (ORDER BY F.TIPSIRA, F.LINE_NO) AS SIRA, F.TIP, F.ILKTARIH, F.SONTARIH,
            F.ARATOPLAM, F.CARITIPI, F.PLUNO, F.MIKTAR, F.VPLUNO, F.VMIKTAR, F.INDTUTAR, F.INDYUZDE, F.PUAN,
            F.ARTIPUAN, F.BELGEKODU, F.ACIKLAMA, F.CARIGRUBU, F.PUANTL, F.REYONID, coalesce(F.VREYONID, 0) AS VREYONID
     FROM tmp_promosyon_dosya F
     WHERE F.SONTARIH >= GETDATE();
     PERFORM PROMOSYON_KAYITLARINI_EKLE();
-    DROP TABLE tmp_promosyon_kayit;
+    DROP VIEW tmp_promosyon_kayit;
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : PROMOSYONA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
   END;
