@@ -99,11 +99,14 @@ EXCEPTION WHEN OTHERS THEN
   RETURN NULL;
 END $$
 GO
--- The usual shape: blanks around at most 18 digits.
+-- The usual shape: blanks around at most 18 digits ('0' the most usual of all).
 CREATE OR REPLACE FUNCTION CONV_INT_OR_NULL("@VALUE" text) RETURNS int LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE WHEN "@VALUE" IS NULL THEN NULL
-              WHEN length("@VALUE") <= 18 AND "@VALUE" ~ '^ *[0-9]+ *$' AND "@VALUE"::bigint <= 2147483647
-                THEN "@VALUE"::int
+              WHEN "@VALUE" = '0' THEN 0
+              WHEN "@VALUE" ~ '^ *[0-9]+ *$' THEN
+                CASE WHEN length("@VALUE") <= 9 THEN "@VALUE"::int
+                     WHEN length("@VALUE") <= 18 AND "@VALUE"::bigint <= 2147483647 THEN "@VALUE"::bigint::int
+                     ELSE CONV_OR_NULL_SLOW("@VALUE", 'int')::int END
               WHEN "@VALUE" ~ '^ *$' THEN 0
               ELSE CONV_OR_NULL_SLOW("@VALUE", 'int')::int END
 $$
@@ -111,8 +114,9 @@ GO
 -- The usual shape: blanks around digits with at most one point, at most 30 characters.
 CREATE OR REPLACE FUNCTION CONV_FLOAT_OR_NULL("@VALUE" text) RETURNS double precision LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE WHEN "@VALUE" IS NULL THEN NULL
-              WHEN length("@VALUE") <= 30 AND "@VALUE" ~ '^ *([0-9]+\.?[0-9]*|\.[0-9]+) *$'
-                THEN "@VALUE"::double precision
+              WHEN length("@VALUE") > 30 THEN CONV_OR_NULL_SLOW("@VALUE", 'float')
+              WHEN "@VALUE" ~ '^ *[0-9]+ *$' THEN "@VALUE"::double precision
+              WHEN "@VALUE" ~ '^ *([0-9]+\.?[0-9]*|\.[0-9]+) *$' THEN "@VALUE"::double precision
               WHEN "@VALUE" ~ '^ *$' THEN 0
               ELSE CONV_OR_NULL_SLOW("@VALUE", 'float') END
 $$
