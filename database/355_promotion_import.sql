@@ -183,7 +183,11 @@ BEGIN
     JOIN t ON t.kt = e.kt AND t.kat = e.kat
     CROSS JOIN h
   )
-  SELECT g.*,
+  -- Only what the inserts below read: the table stays small enough for the
+  -- session's buffers of temporary tables.
+  SELECT sira, tip, ilk, son, sub, plu, miktar, qty, vplu, vqty, ptl, dept, vdept, p2puan, puanli, aciklama, kod,
+         kt, kat, uygulama, belge_toplami, secim, min_miktar, indirim, kosullu, paketli, musteri_alt_tipi,
+         musteri_degeri, bos_grup_alt_tipi,
          (period_var IS NULL AND period_ilk = sira) AS period_ekle,
          coalesce(period_var, (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_PERIOD) + period_yeni_no) AS period_id,
          (SELECT count(*) FROM POS_PROMOSYON_PERIOD) + period_yeni_no AS period_sayi,
