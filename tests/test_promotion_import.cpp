@@ -885,6 +885,24 @@ TEST_F(PromotionParse, TheFirstBadRecordInKindAndLineOrderAndItsFirstBadFieldNam
   for (const QStringList& lines : cases) expectSameAsFirstWritten(lines, lines.join(" / ").toStdString());
 }
 
+TEST_F(PromotionParse, TheStagedLinesAreReadOnceForEveryKind) {
+  QStringList lines;
+  for (const auto& kind : RecordKinds()) lines << kind.first << kind.first;
+  stage(lines);
+  // The server's count of sequential scans of the staged lines during the
+  // import, taken within its transaction.
+  c().exec(R"(
+    CREATE FUNCTION test_staged_scans() RETURNS bigint LANGUAGE plpgsql AS $$
+    DECLARE before bigint;
+    BEGIN
+      SELECT seq_scan INTO before FROM pg_stat_xact_user_tables WHERE relname = 'tbl_import_file';
+      PERFORM SP_IMPORT_PROMOSYON_FILE();
+      RETURN (SELECT seq_scan FROM pg_stat_xact_user_tables WHERE relname = 'tbl_import_file') - before;
+    END $$)");
+  EXPECT_EQ(c().query("SELECT test_staged_scans() AS n").value(0, "n").toInt(), 1);
+  EXPECT_EQ(rows("POS_PROMOSYON", "ID").size(), 15);
+}
+
 // The quiet conversions return NULL exactly where the strict ones raise and
 // the same value everywhere else.
 TEST(QuietConversions, AgreeWithTheStrictOnesOnEveryText) {
