@@ -79,13 +79,14 @@ BEGIN
 END $$
 GO
 /****** PROMOSYON_KAYITLARINI_EKLE: writes the promotions of tmp_promosyon_kayit ******/
--- The caller fills the temporary table tmp_promosyon_kayit (SIRA, unique, then
--- the 19 values of SP_PROMOSYON_INSERT); the rows are written as if each were passed
--- to SP_PROMOSYON_INSERT one after the other in SIRA order: periods and types
--- are found by value or added in order of first use, every key is the highest
--- key plus one in that order, and the first PN adds the point-spending
--- promotion right after its own when there is none yet. The keys are worked
--- out first and the rows then written table by table.
+-- The caller fills the temporary table (or view) tmp_promosyon_kayit (SIRA, a
+-- unique order, then the 19 values of SP_PROMOSYON_INSERT); the rows are
+-- written as if each were passed to SP_PROMOSYON_INSERT one after the other
+-- in SIRA order: periods and types are found by value or added in order of
+-- first use, every key is the highest key plus one in that order, and the
+-- first PN adds the point-spending promotion right after its own when there
+-- is none yet. The keys are worked out first and the rows then written table
+-- by table.
 CREATE OR REPLACE FUNCTION PROMOSYON_KAYITLARINI_EKLE() RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -671,9 +672,10 @@ BEGIN
 
   -- Write the records that have not ended yet.
   BEGIN
-    -- A view: the records are read once, by the writer.
+    -- A view: the records are read once, by the writer. SIRA orders them by
+    -- kind, then line.
     CREATE TEMP VIEW tmp_promosyon_kayit AS
-    SELECT row_number() OVER (ORDER BY F.TIPSIRA, F.LINE_NO) AS SIRA, F.TIP, F.ILKTARIH, F.SONTARIH,
+    SELECT F.TIPSIRA * 10000000000 + F.LINE_NO AS SIRA, F.TIP, F.ILKTARIH, F.SONTARIH,
            F.ARATOPLAM, F.CARITIPI, F.PLUNO, F.MIKTAR, F.VPLUNO, F.VMIKTAR, F.INDTUTAR, F.INDYUZDE, F.PUAN,
            F.ARTIPUAN, F.BELGEKODU, F.ACIKLAMA, F.CARIGRUBU, F.PUANTL, F.REYONID, coalesce(F.VREYONID, 0) AS VREYONID
     FROM tmp_promosyon_dosya F
