@@ -672,6 +672,10 @@ BEGIN
 
   -- Write the records that have not ended yet.
   BEGIN
+    IF to_regclass('pg_temp.tmp_promosyon_kayit') IS NOT NULL THEN
+      EXECUTE CASE WHEN (SELECT relkind FROM pg_class WHERE oid = to_regclass('pg_temp.tmp_promosyon_kayit')) = 'v'
+                   THEN 'DROP VIEW pg_temp.tmp_promosyon_kayit' ELSE 'DROP TABLE pg_temp.tmp_promosyon_kayit' END;
+    END IF;
     -- A view: the records are read once, by the writer. SIRA orders them by
     -- kind, then line.
     CREATE TEMP VIEW tmp_promosyon_kayit AS

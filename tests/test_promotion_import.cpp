@@ -901,6 +901,14 @@ TEST_F(PromotionParse, TheStagedLinesAreReadOnceForEveryKind) {
     END $$)");
   EXPECT_EQ(c().query("SELECT test_staged_scans() AS n").value(0, "n").toInt(), 1);
   EXPECT_EQ(rows("POS_PROMOSYON", "ID").size(), 15);
+  // Twice in one session, also after a table of the records' name was left
+  // behind in it.
+  c().exec("CREATE TEMP TABLE tmp_promosyon_kayit (SIRA bigint)");
+  stage(lines);
+  EXPECT_EQ(nowWay(), "");
+  stage(lines);
+  EXPECT_EQ(nowWay(), "");
+  EXPECT_EQ(rows("POS_PROMOSYON", "ID").size(), 15);
 }
 
 // The quiet conversions return NULL exactly where the strict ones raise and
