@@ -1,11 +1,13 @@
 // The promotion import of a 20,000-record "PROMO.DAT" (every record kind,
-// a few hundred periods, PLUs matching 5,000 products) on a fresh database.
+// a few hundred periods, PLUs matching 5,000 products) on a fresh database,
+// beside its floor: the rows it leaves loaded into the same indexed tables.
 #include "Bench.h"
 #include "TestSupport.h"
 #include "exchange/ImportTriggers.h"
 #include "platform/TextFile1254.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -61,6 +63,19 @@ QByteArray PromotionFile(int count) {
   return textfile::encode1254(text);
 }
 
+// The tables the import fills, parents first.
+const QStringList kPromotionTables = {
+    "POS_PROMOSYON_PERIOD", "POS_PROMOSYON_TIP", "POS_PROMOSYON", "POS_PROMOSYON_TIP_DETAY",
+    "POS_PROMOSYON_URUNKOSUL", "POS_PROMOSYON_URUNKOSUL_DETAY", "POS_PROMOSYON_URUNPAKET",
+    "POS_PROMOSYON_URUNPAKET_DETAY", "POS_PROMOSYON_MUSTERI", "POS_PROMOSYON_SUBE", "POS_PUAN_TIP"};
+
+QString Statements(const QString& pattern, bool parentsFirst = true) {
+  QStringList out;
+  for (const QString& table : kPromotionTables) out << pattern.arg(table);
+  if (!parentsFirst) std::reverse(out.begin(), out.end());
+  return out.join("; ");
+}
+
 }  // namespace
 
 BENCH("import: 20,000-record PROMO.DAT") {
@@ -83,15 +98,45 @@ BENCH("import: 20,000-record PROMO.DAT") {
   const auto import = [&] {
     exchange::ServerImport(c)(path, 111);
   };
+  // Median seconds of three runs.
+  const auto median3 = [](const bench::Fn& fn) {
+    double t[3] = {bench::secondsOf(fn), bench::secondsOf(fn), bench::secondsOf(fn)};
+    std::sort(t, t + 3);
+    return t[1];
+  };
+  // Warm-up, as in a running program: a file whose only record has ended
+  // leaves every table empty.
+  const QString expired = dir.file(QStringLiteral("ESKI.DAT"));
+  testsupport::WriteBytes(expired, textfile::encode1254(
+                                       "P1 H 0000000000 10 0000000000    01.01.2020 08:00:00 01.01.2021 08:00:00\r\n"));
+  c.callProc("SP_IMPORT_FILE", {{"@FILENAME", expired}, {"@FILETYPE", 111}}, db::kImportTimeoutSec);
+  c.exec("DELETE FROM SERVER_MESSAGE");
+
   const double first = bench::secondsOf(import);
-  const double again = bench::secondsOf(import);
+  const double again = median3(import);
 
   // Every record is current; the first PN adds the point-spending promotion.
   const int promotions = c.query("SELECT count(*) AS n FROM POS_PROMOSYON").value(0, "n").toInt();
   const int messages = c.query("SELECT count(*) AS n FROM SERVER_MESSAGE WHERE CODE = 11").value(0, "n").toInt();
-  if (promotions != kRecords + 1 || messages != 6)
+  if (promotions != kRecords + 1 || messages != 12)
     std::printf("   WRONG RESULT: %d promotions, %d messages\n", promotions, messages);
 
+  // The floor: the same rows copied back in one transaction, into empty
+  // tables and in place of the rows there.
+  c.exec(Statements("CREATE TABLE bench_%1 AS SELECT * FROM %1"));
+  const QString load = "BEGIN; " + Statements("INSERT INTO %1 SELECT * FROM bench_%1") + "; COMMIT";
+  const QString empty = "BEGIN; " + Statements("DELETE FROM %1", false) + "; COMMIT";
+  c.exec(empty);
+  const double floorEmpty = bench::secondsOf([&] { c.exec(load, db::kImportTimeoutSec); });
+  const double floorReplacing = median3([&] {
+    c.exec("BEGIN; " + Statements("DELETE FROM %1", false) + "; " + Statements("INSERT INTO %1 SELECT * FROM bench_%1") +
+           "; COMMIT", db::kImportTimeoutSec);
+  });
+
   bench::report("import: SP_IMPORT_FILE 111 into empty tables", first, "s");
-  bench::report("import: SP_IMPORT_FILE 111 replacing 20,000 promotions", again, "s");
+  bench::report("import: floor, the same rows into empty tables", floorEmpty, "s");
+  bench::report("import: into empty tables, times the floor (target <= 3)", first / floorEmpty, "x");
+  bench::report("import: SP_IMPORT_FILE 111 replacing them (median of 3)", again, "s");
+  bench::report("import: floor, the same rows replacing them (median of 3)", floorReplacing, "s");
+  bench::report("import: replacing, times the floor (target <= 3)", again / floorReplacing, "x");
 }

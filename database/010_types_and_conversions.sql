@@ -86,3 +86,38 @@ BEGIN
   RETURN t::numeric;
 END $$
 GO
+/****** The same conversions for bulk imports: NULL where the strict one raises ******/
+-- An import converts every field of a file in one statement and reports the
+-- first bad field afterwards with the strict function's own text. The usual
+-- field shapes are converted inline; any other text goes through the strict
+-- function, so the two never disagree on a value or on what is an error.
+CREATE OR REPLACE FUNCTION CONV_OR_NULL_SLOW("@VALUE" text, "@TYPE" text) RETURNS double precision
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  RETURN CASE "@TYPE" WHEN 'int' THEN CONV_INT("@VALUE") ELSE CONV_FLOAT("@VALUE") END;
+EXCEPTION WHEN OTHERS THEN
+  RETURN NULL;
+END $$
+GO
+-- The usual shape: blanks around at most 18 digits ('0' the most usual of all).
+CREATE OR REPLACE FUNCTION CONV_INT_OR_NULL("@VALUE" text) RETURNS int LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN "@VALUE" IS NULL THEN NULL
+              WHEN "@VALUE" = '0' THEN 0
+              WHEN "@VALUE" ~ '^ *[0-9]+ *$' THEN
+                CASE WHEN length("@VALUE") <= 9 THEN "@VALUE"::int
+                     WHEN length("@VALUE") <= 18 AND "@VALUE"::bigint <= 2147483647 THEN "@VALUE"::bigint::int
+                     ELSE CONV_OR_NULL_SLOW("@VALUE", 'int')::int END
+              WHEN "@VALUE" ~ '^ *$' THEN 0
+              ELSE CONV_OR_NULL_SLOW("@VALUE", 'int')::int END
+$$
+GO
+-- The usual shape: blanks around digits with at most one point, at most 30 characters.
+CREATE OR REPLACE FUNCTION CONV_FLOAT_OR_NULL("@VALUE" text) RETURNS double precision LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN "@VALUE" IS NULL THEN NULL
+              WHEN length("@VALUE") > 30 THEN CONV_OR_NULL_SLOW("@VALUE", 'float')
+              WHEN "@VALUE" ~ '^ *[0-9]+ *$' THEN "@VALUE"::double precision
+              WHEN "@VALUE" ~ '^ *([0-9]+\.?[0-9]*|\.[0-9]+) *$' THEN "@VALUE"::double precision
+              WHEN "@VALUE" ~ '^ *$' THEN 0
+              ELSE CONV_OR_NULL_SLOW("@VALUE", 'float') END
+$$
+GO

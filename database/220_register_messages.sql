@@ -35,9 +35,37 @@ RETURNS void LANGUAGE sql AS $$
   ORDER BY C.SERVERCASHREGISTERID
 $$
 GO
-/****** Object:  StoredProcedure SP_MESAJ_DURUM_LIST: the 50 newest answered ******/
--- messages, then unanswered ones, newest first.
-CREATE OR REPLACE FUNCTION SP_MESAJ_DURUM_LIST()
+/****** MESAJ_TIPI_ETIKETI, MESAJ_DURUM_METNI: the status list's texts ******/
+CREATE OR REPLACE FUNCTION MESAJ_TIPI_ETIKETI("@CODE" smallint) RETURNS varchar(30)
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT (CASE "@CODE"
+            WHEN 5 THEN 'POS AYARLARI'
+            WHEN 6 THEN 'RNK PROGRAMLAMA'
+            WHEN 7 THEN 'ÜRÜN BİLGİLERİ'
+            WHEN 8 THEN 'CARİ BİLGİLERİ'
+            WHEN 9 THEN 'KASİYER BİLGİLERİ'
+            WHEN 11 THEN 'PROMOSYON BİLGİLERİ'
+            WHEN 274 THEN 'E-FATURA BİLGİLERİ'
+            WHEN 282 THEN 'YEMEK ÇEKİ BİLGİLERİ'
+            ELSE "@CODE"::text
+          END)::varchar(30)
+$$
+GO
+CREATE OR REPLACE FUNCTION MESAJ_DURUM_METNI("@STATUS" smallint) RETURNS varchar(36)
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT (CASE "@STATUS"
+            WHEN 1 THEN 'MESAJ ARKA OFİS TARAFINDAN BIRAKILDI'
+            WHEN 2 THEN 'KASA MESAJI ALDI'
+            WHEN 3 THEN 'KASA BİLGİLERİ ALDI'
+            WHEN 4 THEN 'HATA OLUŞTU'
+            WHEN 5 THEN 'KASANIN İŞLEM YAPMASI BEKLENİYOR'
+          END)::varchar(36)
+$$
+GO
+/****** MESAJ_DURUM_YANITLI: the rows of the newest responses, newest first ******/
+-- Read backwards through the response key: the cost does not grow with the
+-- history.
+CREATE OR REPLACE FUNCTION MESAJ_DURUM_YANITLI("@ADET" int)
 RETURNS TABLE (
   KASANO smallint,
   MESAJTIPI varchar(30),
@@ -47,33 +75,61 @@ RETURNS TABLE (
   KASANINMESAJIALMATARIHI timestamp(3),
   KASANINISLEMINIBITIRMETARIHI timestamp(3)
 ) LANGUAGE sql STABLE AS $$
-  SELECT C.CASHREGISTERNO,
-         (CASE M.CODE
-            WHEN 5 THEN 'POS AYARLARI'
-            WHEN 6 THEN 'RNK PROGRAMLAMA'
-            WHEN 7 THEN 'ÜRÜN BİLGİLERİ'
-            WHEN 8 THEN 'CARİ BİLGİLERİ'
-            WHEN 9 THEN 'KASİYER BİLGİLERİ'
-            WHEN 11 THEN 'PROMOSYON BİLGİLERİ'
-            WHEN 274 THEN 'E-FATURA BİLGİLERİ'
-            WHEN 282 THEN 'YEMEK ÇEKİ BİLGİLERİ'
-            ELSE M.CODE::text
-          END)::varchar(30),
-         (CASE M.STATUS
-            WHEN 1 THEN 'MESAJ ARKA OFİS TARAFINDAN BIRAKILDI'
-            WHEN 2 THEN 'KASA MESAJI ALDI'
-            WHEN 3 THEN 'KASA BİLGİLERİ ALDI'
-            WHEN 4 THEN 'HATA OLUŞTU'
-            WHEN 5 THEN 'KASANIN İŞLEM YAPMASI BEKLENİYOR'
-          END)::varchar(36),
-         coalesce(R.RESPONSE, ''),
-         M.DATECREATED,
-         R.DATECREATED,
-         R.DATEMODIFIED
+  SELECT C.CASHREGISTERNO, MESAJ_TIPI_ETIKETI(M.CODE), MESAJ_DURUM_METNI(M.STATUS), coalesce(R.RESPONSE, ''),
+         M.DATECREATED, R.DATECREATED, R.DATEMODIFIED
+  FROM SERVER_RESPONSE R
+  JOIN SERVER_MESSAGE M ON M.SERVERMESSAGEID = R.SERVERMESSAGEID
+  JOIN SERVER_CASHREGISTER C ON C.SERVERCASHREGISTERID = M.SERVERCASHREGISTERID
+  ORDER BY R.SERVERRESPONSEID DESC
+  LIMIT "@ADET"
+$$
+GO
+/****** MESAJ_DURUM_YANITSIZ: the rows of the newest messages without a response ******/
+-- Read backwards through the message key; only asked for when fewer answered
+-- rows exist than the list shows, so the answered messages it passes over
+-- are few.
+CREATE OR REPLACE FUNCTION MESAJ_DURUM_YANITSIZ("@ADET" int)
+RETURNS TABLE (
+  KASANO smallint,
+  MESAJTIPI varchar(30),
+  DURUM varchar(36),
+  ACIKLAMA text,
+  MESAJOLUSMATARIHI timestamp(3),
+  KASANINMESAJIALMATARIHI timestamp(3),
+  KASANINISLEMINIBITIRMETARIHI timestamp(3)
+) LANGUAGE sql STABLE AS $$
+  SELECT C.CASHREGISTERNO, MESAJ_TIPI_ETIKETI(M.CODE), MESAJ_DURUM_METNI(M.STATUS), ''::text,
+         M.DATECREATED, NULL::timestamp(3), NULL::timestamp(3)
   FROM SERVER_MESSAGE M
   JOIN SERVER_CASHREGISTER C ON C.SERVERCASHREGISTERID = M.SERVERCASHREGISTERID
-  LEFT JOIN SERVER_RESPONSE R ON R.SERVERMESSAGEID = M.SERVERMESSAGEID
-  ORDER BY R.SERVERRESPONSEID DESC NULLS LAST, M.SERVERMESSAGEID DESC
-  LIMIT 50
+  -- OFFSET 0 keeps the test a look-up per message: as an anti-join the
+  -- planner may hash every response and sort every message when it thinks
+  -- few messages are unanswered.
+  WHERE NOT EXISTS (SELECT 1 FROM SERVER_RESPONSE R WHERE R.SERVERMESSAGEID = M.SERVERMESSAGEID OFFSET 0)
+  ORDER BY M.SERVERMESSAGEID DESC
+  LIMIT "@ADET"
 $$
+GO
+/****** Object:  StoredProcedure SP_MESAJ_DURUM_LIST: the 50 newest answered ******/
+-- messages (one row per response, newest response first), then, when there
+-- are fewer, the newest messages without a response.
+CREATE OR REPLACE FUNCTION SP_MESAJ_DURUM_LIST()
+RETURNS TABLE (
+  KASANO smallint,
+  MESAJTIPI varchar(30),
+  DURUM varchar(36),
+  ACIKLAMA text,
+  MESAJOLUSMATARIHI timestamp(3),
+  KASANINMESAJIALMATARIHI timestamp(3),
+  KASANINISLEMINIBITIRMETARIHI timestamp(3)
+) LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  satir int;
+BEGIN
+  RETURN QUERY SELECT * FROM MESAJ_DURUM_YANITLI(50);
+  GET DIAGNOSTICS satir = ROW_COUNT;
+  IF satir < 50 THEN
+    RETURN QUERY SELECT * FROM MESAJ_DURUM_YANITSIZ(50 - satir);
+  END IF;
+END $$
 GO

@@ -26,6 +26,32 @@ BEGIN
   RETURN make_timestamp(y::int, m::int, d::int, tm[1]::int, tm[2]::int, coalesce(tm[4], '0')::int);
 END $$
 GO
+/****** CONV_DMY_DATETIME_OR_NULL: the same, NULL where it raises ******/
+-- A field written the usual way (dd.mm.yyyy hh:mm:ss, day 1 to 28) is built
+-- inline; any other text goes through CONV_DMY_DATETIME itself.
+CREATE OR REPLACE FUNCTION CONV_DMY_DATETIME_OR_NULL_SLOW("@VALUE" text) RETURNS timestamp(3)
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  RETURN CONV_DMY_DATETIME("@VALUE");
+EXCEPTION WHEN OTHERS THEN
+  RETURN NULL;
+END $$
+GO
+CREATE OR REPLACE FUNCTION CONV_DMY_DATETIME_OR_NULL("@VALUE" text) RETURNS timestamp(3)
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE
+    WHEN "@VALUE" IS NULL THEN NULL
+    WHEN translate("@VALUE", '0123456789', '9999999999') = '99.99.9999 99:99:99'
+         AND substr("@VALUE", 4, 2) COLLATE "C" BETWEEN '01' AND '12'
+         AND substr("@VALUE", 1, 2) COLLATE "C" BETWEEN '01' AND '28'
+         AND substr("@VALUE", 7, 4) COLLATE "C" >= '1753'
+         AND substr("@VALUE", 12, 2) COLLATE "C" <= '23'
+         AND substr("@VALUE", 15, 2) COLLATE "C" <= '59' AND substr("@VALUE", 18, 2) COLLATE "C" <= '59'
+    THEN make_timestamp(substr("@VALUE", 7, 4)::int, substr("@VALUE", 4, 2)::int, substr("@VALUE", 1, 2)::int,
+                        substr("@VALUE", 12, 2)::int, substr("@VALUE", 15, 2)::int, substr("@VALUE", 18, 2)::int)
+    ELSE CONV_DMY_DATETIME_OR_NULL_SLOW("@VALUE") END
+$$
+GO
 /****** PROMO_FLOAT_TEXT: a float as the registers have always read it ******/
 -- Six significant digits; exponent form (three exponent digits, as in
 -- 1.23457e+006 or 1e-005) below 0.0001 and from 1000000 on.
@@ -53,13 +79,14 @@ BEGIN
 END $$
 GO
 /****** PROMOSYON_KAYITLARINI_EKLE: writes the promotions of tmp_promosyon_kayit ******/
--- The caller fills the temporary table tmp_promosyon_kayit (SIRA, then the 19
--- values of SP_PROMOSYON_INSERT); the rows are written as if each were passed
--- to SP_PROMOSYON_INSERT one after the other in SIRA order: periods and types
--- are found by value or added in order of first use, every key is the highest
--- key plus one in that order, and the first PN adds the point-spending
--- promotion right after its own when there is none yet. The keys are worked
--- out first and the rows then written table by table.
+-- The caller fills the temporary table (or view) tmp_promosyon_kayit (SIRA, a
+-- unique order, then the 19 values of SP_PROMOSYON_INSERT); the rows are
+-- written as if each were passed to SP_PROMOSYON_INSERT one after the other
+-- in SIRA order: periods and types are found by value or added in order of
+-- first use, every key is the highest key plus one in that order, and the
+-- first PN adds the point-spending promotion right after its own when there
+-- is none yet. The keys are worked out first and the rows then written table
+-- by table.
 CREATE OR REPLACE FUNCTION PROMOSYON_KAYITLARINI_EKLE() RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -70,7 +97,7 @@ DECLARE
 BEGIN
   IF to_regclass('pg_temp.tmp_promosyon_hesap') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_hesap; END IF;
   CREATE TEMP TABLE tmp_promosyon_hesap ON COMMIT DROP AS
-  WITH k AS (
+  WITH k AS MATERIALIZED (  -- each value worked out once, not once per use below
     SELECT K.SIRA AS sira, upper(rtrim(K.TIP, ' ')) AS tip,
            K.ILKTARIH::timestamp(3) AS ilk, K.SONTARIH::timestamp(3) AS son,
            coalesce(K.ARATOPLAM, 0) AS sub, upper(rtrim(coalesce(K.CARITIPI, ''), ' ')) AS caritipi,
@@ -89,7 +116,7 @@ BEGIN
                                         ELSE belgeaciklama END
            END::varchar(50) AS aciklama
     FROM k
-  ), e AS (
+  ), e AS MATERIALIZED (
     SELECT d.*,
            left(coalesce(belgekodu, aciklama), 10) AS kod,
            CASE WHEN puanli THEN 2 ELSE 1 END AS kt,
@@ -113,31 +140,55 @@ BEGIN
            CASE WHEN rtrim(coalesce(carigrubu, ''), ' ') = '' THEN CASE WHEN caritipi = 'H' THEN 1 ELSE 2 END
                 ELSE 4 END AS musteri_alt_tipi,
            CASE WHEN rtrim(coalesce(carigrubu, ''), ' ') = '' THEN '' ELSE replace(carigrubu, '*', '') END AS musteri_degeri,
-           CASE WHEN caritipi = 'H' THEN 1 ELSE 2 END AS bos_grup_alt_tipi,
-           CASE WHEN ilk IS NULL OR son IS NULL THEN sira ELSE min(sira) OVER (PARTITION BY ilk, son) END AS period_ilk,
-           row_number() OVER (ORDER BY sira) AS sirano,
-           CASE WHEN harcama_yok THEN min(sira) FILTER (WHERE tip = 'PN') OVER () END AS harcama_sira
+           CASE WHEN caritipi = 'H' THEN 1 ELSE 2 END AS bos_grup_alt_tipi
     FROM d
-  ), f AS (
-    SELECT e.*, ep.id AS period_var, et.id AS tip_var,
-           min(sira) OVER (PARTITION BY kt, kat) AS tip_ilk,
-           count(*) FILTER (WHERE kosullu) OVER (ORDER BY sira) AS kosul_no,
-           count(*) FILTER (WHERE paketli) OVER (ORDER BY sira) AS paket_no,
-           sirano + CASE WHEN sira > harcama_sira THEN 1 ELSE 0 END AS promosyon_no
-    FROM e
-    LEFT JOIN (SELECT Baslama_Tarihi, Sonlanma_Tarihi, min(ID) AS id FROM POS_PROMOSYON_PERIOD
-               GROUP BY Baslama_Tarihi, Sonlanma_Tarihi) ep
-      ON ep.Baslama_Tarihi = e.ilk AND ep.Sonlanma_Tarihi = e.son
-    LEFT JOIN (SELECT Kayit_Tipi, Kayit_Alt_Tipi, min(ID) AS id FROM POS_PROMOSYON_TIP
-               WHERE Parametre1 = '1' GROUP BY Kayit_Tipi, Kayit_Alt_Tipi) et
-      ON et.Kayit_Tipi = e.kt AND et.Kayit_Alt_Tipi = e.kat
+  ), ep AS (  -- the periods and types already held, by value
+    SELECT Baslama_Tarihi, Sonlanma_Tarihi, min(ID) AS id FROM POS_PROMOSYON_PERIOD
+    GROUP BY Baslama_Tarihi, Sonlanma_Tarihi
+  ), et AS (
+    SELECT Kayit_Tipi, Kayit_Alt_Tipi, min(ID) AS id FROM POS_PROMOSYON_TIP
+    WHERE Parametre1 = '1' GROUP BY Kayit_Tipi, Kayit_Alt_Tipi
+  ), p AS (
+    -- Each period and type of the records with the first record using it
+    -- (a record without both dates has a period of its own) and, when it is
+    -- not held yet, its number among the new ones in order of first use.
+    SELECT x.ilk, x.son, x.ilk_sira, ep.id AS var,
+           CASE WHEN ep.id IS NULL THEN row_number() OVER (PARTITION BY ep.id IS NULL ORDER BY x.ilk_sira) END AS yeni_no
+    FROM (SELECT e.ilk, e.son, min(e.sira) AS ilk_sira FROM e
+          WHERE e.ilk IS NOT NULL AND e.son IS NOT NULL GROUP BY e.ilk, e.son
+          UNION ALL
+          SELECT e.ilk, e.son, e.sira FROM e WHERE e.ilk IS NULL OR e.son IS NULL) x
+    LEFT JOIN ep ON ep.Baslama_Tarihi = x.ilk AND ep.Sonlanma_Tarihi = x.son
+  ), t AS (
+    SELECT x.kt, x.kat, x.ilk_sira, et.id AS var,
+           CASE WHEN et.id IS NULL THEN row_number() OVER (PARTITION BY et.id IS NULL ORDER BY x.ilk_sira) END AS yeni_no
+    FROM (SELECT e.kt, e.kat, min(e.sira) AS ilk_sira FROM e GROUP BY e.kt, e.kat) x
+    LEFT JOIN et ON et.Kayit_Tipi = x.kt AND et.Kayit_Alt_Tipi = x.kat
+  ), n AS (
+    -- The running numbers, on narrow rows: sorting the wide ones costs more
+    -- than all the rest.
+    SELECT e.sira, row_number() OVER w AS sirano, count(*) FILTER (WHERE e.kosullu) OVER w AS kosul_no,
+           count(*) FILTER (WHERE e.paketli) OVER w AS paket_no
+    FROM e WINDOW w AS (ORDER BY e.sira)
+  ), h AS (
+    SELECT CASE WHEN harcama_yok THEN min(e.sira) END AS sira FROM e WHERE e.tip = 'PN'
   ), g AS (
-    SELECT f.*,
-           dense_rank() OVER (ORDER BY CASE WHEN period_var IS NULL THEN period_ilk END) AS period_yeni_no,
-           dense_rank() OVER (ORDER BY CASE WHEN tip_var IS NULL THEN tip_ilk END) AS tip_yeni_no
-    FROM f
+    SELECT e.*, p.var AS period_var, t.var AS tip_var, coalesce(p.ilk_sira, tek.ilk_sira) AS period_ilk, n.sirano,
+           h.sira AS harcama_sira, t.ilk_sira AS tip_ilk, n.kosul_no, n.paket_no,
+           n.sirano + CASE WHEN e.sira > h.sira THEN 1 ELSE 0 END AS promosyon_no,
+           coalesce(p.yeni_no, tek.yeni_no) AS period_yeni_no, t.yeni_no AS tip_yeni_no
+    FROM e
+    JOIN n ON n.sira = e.sira
+    LEFT JOIN p ON p.ilk = e.ilk AND p.son = e.son
+    LEFT JOIN p tek ON tek.ilk_sira = e.sira AND (e.ilk IS NULL OR e.son IS NULL)
+    JOIN t ON t.kt = e.kt AND t.kat = e.kat
+    CROSS JOIN h
   )
-  SELECT g.*,
+  -- Only what the inserts below read: the table stays small enough for the
+  -- session's buffers of temporary tables.
+  SELECT sira, tip, ilk, son, sub, plu, miktar, qty, vplu, vqty, ptl, dept, vdept, p2puan, puanli, aciklama, kod,
+         kt, kat, uygulama, belge_toplami, secim, min_miktar, indirim, kosullu, paketli, musteri_alt_tipi,
+         musteri_degeri, bos_grup_alt_tipi,
          (period_var IS NULL AND period_ilk = sira) AS period_ekle,
          coalesce(period_var, (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_PERIOD) + period_yeni_no) AS period_id,
          (SELECT count(*) FROM POS_PROMOSYON_PERIOD) + period_yeni_no AS period_sayi,
@@ -463,15 +514,81 @@ BEGIN
   END IF;
 END $$
 GO
+/****** PROMO_ALANLARI: the fields of one PROMO.DAT record, cut from its line ******/
+-- Kinds by number: 1 PN, 2 P1, 3 P2, 4 P3, 5 P4, 6 PF, 7 P7. A number field
+-- comes as the text that is converted (the points of amounts taken out, the
+-- comma of the point value made a point; '0' where the kind always writes 0),
+-- NULL where the kind has no such field.
+CREATE OR REPLACE FUNCTION PROMO_ALANLARI("@TIPSIRA" int, "@D" text)
+RETURNS TABLE (CARITIPI text, CARIGRUBU text, BELGEKODU text, ACIKLAMA text, ARATOPLAM text, INDYUZDE text,
+               INDTUTAR text, PUAN text, ARTIPUAN text, PUANTL text, PLUNO text, MIKTAR text, VPLUNO text,
+               VMIKTAR text, REYONID text, VREYONID text, ILKTARIH text, SONTARIH text)
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT rtrim(substr(d, 4, 1), ' '),
+         CASE k WHEN 1 THEN rtrim(substr(d, 32, 20), ' ') END,
+         CASE k WHEN 1 THEN rtrim(substr(d, 125, 20), ' ') END,
+         CASE k WHEN 1 THEN rtrim(substr(d, 145, 50), ' ') END,
+         replace(CASE k WHEN 1 THEN substr(d, 6, 10) WHEN 2 THEN substr(d, 6, 10) WHEN 5 THEN substr(d, 6, 10)
+                        WHEN 6 THEN substr(d, 6, 10) WHEN 7 THEN substr(d, 11, 10) END, '.', ''),
+         CASE k WHEN 1 THEN replace(substr(d, 17, 3), '.', '') WHEN 2 THEN replace(substr(d, 17, 2), '.', '')
+                WHEN 3 THEN replace(substr(d, 16, 2), '.', '') WHEN 7 THEN substr(d, 22, 3) ELSE '0' END,
+         replace(CASE k WHEN 1 THEN substr(d, 21, 10) WHEN 2 THEN substr(d, 20, 10) WHEN 3 THEN substr(d, 19, 10)
+                        WHEN 4 THEN substr(d, 26, 10) WHEN 7 THEN substr(d, 26, 10) ELSE substr(d, 27, 10) END,
+                 '.', ''),
+         CASE k WHEN 1 THEN substr(d, 53, 10) WHEN 3 THEN replace(substr(d, 30, 2), '.', '') END,
+         CASE k WHEN 1 THEN substr(d, 64, 10) END,
+         CASE k WHEN 1 THEN replace(substr(d, 75, 10), ',', '.') END,
+         CASE k WHEN 1 THEN NULL WHEN 2 THEN NULL WHEN 3 THEN substr(d, 9, 6) WHEN 4 THEN substr(d, 6, 6) ELSE '0' END,
+         CASE k WHEN 1 THEN NULL WHEN 2 THEN NULL WHEN 3 THEN substr(d, 6, 2) WHEN 4 THEN substr(d, 13, 2) ELSE '0' END,
+         CASE k WHEN 4 THEN substr(d, 16, 6) WHEN 5 THEN substr(d, 20, 6) WHEN 6 THEN substr(d, 17, 6)
+                WHEN 7 THEN substr(d, 37, 6) END,
+         CASE k WHEN 4 THEN substr(d, 23, 2) WHEN 5 THEN substr(d, 17, 2) WHEN 6 THEN substr(d, 24, 2)
+                WHEN 7 THEN substr(d, 44, 2) END,
+         CASE k WHEN 7 THEN substr(d, 6, 4) END,
+         CASE k WHEN 7 THEN substr(d, 113, 4) END,
+         substr(d, CASE k WHEN 1 THEN 86 WHEN 2 THEN 34 WHEN 3 THEN 34 WHEN 4 THEN 38 WHEN 7 THEN 73 ELSE 39 END, 19),
+         substr(d, CASE k WHEN 1 THEN 106 WHEN 2 THEN 54 WHEN 3 THEN 54 WHEN 4 THEN 58 WHEN 7 THEN 93 ELSE 59 END, 19)
+  FROM (SELECT "@TIPSIRA" AS k, "@D" AS d) AS x
+$$
+GO
+/****** PROMO_ALAN_HATASI: raises the error of a record's first bad field ******/
+-- The fields of PROMO_ALANLARI converted one by one with the strict
+-- conversions, so the text is theirs, in the order the import has always
+-- read them: the order of the staging table's columns.
+CREATE OR REPLACE FUNCTION PROMO_ALAN_HATASI("@TIPSIRA" int, "@D" text) RETURNS void
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  a jsonb;
+  alan text;
+BEGIN
+  SELECT to_jsonb(A.*) INTO a FROM PROMO_ALANLARI("@TIPSIRA", "@D") A;
+  FOREACH alan IN ARRAY ARRAY['ilktarih', 'sontarih', 'aratoplam', 'pluno', 'miktar', 'vpluno', 'vmiktar',
+                              'indtutar', 'indyuzde', 'puan', 'artipuan', 'puantl', 'reyonid', 'vreyonid'] LOOP
+    IF alan IN ('ilktarih', 'sontarih') THEN
+      PERFORM CONV_DMY_DATETIME(a ->> alan);
+    ELSIF alan IN ('aratoplam', 'indtutar', 'puantl') THEN
+      PERFORM CONV_FLOAT(a ->> alan);
+    ELSE
+      PERFORM CONV_INT(a ->> alan);
+    END IF;
+  END LOOP;
+END $$
+GO
 /****** Object:  StoredProcedure SP_IMPORT_PROMOSYON_FILE: PROMO.DAT into the promotion tables ******/
 -- Record kinds PN, P1, P2, P3, P4, PF and P7 (tag compared without regard to
 -- case; other lines are ignored), cut at fixed positions from lines without
 -- their final CR. The current records (end not before now) are written in
 -- kind order and, within a kind, in the file's line order.
+-- Settings for its few statements over whole record sets: compiling them to
+-- machine code (JIT) takes longer than running them; the temporary tables
+-- have no statistics, so the planner would take them for a few rows and sort
+-- whole record sets for merge joins (hash joins instead), and the sorts and
+-- hashes stay in memory.
 CREATE OR REPLACE FUNCTION SP_IMPORT_PROMOSYON_FILE() RETURNS void
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET jit = off SET enable_mergejoin = off SET work_mem = '32MB' AS $$
 DECLARE
-  kind text;
+  kind text := '';
+  bozuk record;
 BEGIN
   IF to_regclass('pg_temp.tmp_promosyon_dosya') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_dosya; END IF;
   CREATE TEMP TABLE tmp_promosyon_dosya (
@@ -479,114 +596,57 @@ BEGIN
     TIP varchar(10), ILKTARIH timestamp(3), SONTARIH timestamp(3), ARATOPLAM double precision,
     CARITIPI varchar(1), PLUNO int, MIKTAR smallint, VPLUNO int, VMIKTAR int, INDTUTAR double precision,
     INDYUZDE double precision, PUAN int, ARTIPUAN int, BELGEKODU varchar(20), ACIKLAMA varchar(50),
-    CARIGRUBU varchar(50), PUANTL double precision, REYONID int, VREYONID int
+    CARIGRUBU varchar(50), PUANTL double precision, REYONID int, VREYONID int, BOZUK boolean
   ) ON COMMIT DROP;
 
-  -- Parse, one statement per record kind.
+  -- Parse: one pass over the lines, every field converted once (a date text
+  -- once however many records share it). A record with a bad field is only
+  -- marked; the first of them in kind and line order then raises its first
+  -- bad field's own error.
   BEGIN
-    kind := 'PN';
     INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, INDYUZDE, INDTUTAR, CARIGRUBU,
-                                     PUAN, ARTIPUAN, PUANTL, ILKTARIH, SONTARIH, BELGEKODU, ACIKLAMA)
-    SELECT 1, L.LINE_NO, 'PN', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
-           CONV_INT(replace(substr(L.D, 17, 3), '.', '')),
-           CONV_FLOAT(replace(substr(L.D, 21, 10), '.', '')) / 100,
-           rtrim(substr(L.D, 32, 20), ' '),
-           CONV_INT(substr(L.D, 53, 10)),
-           CONV_INT(substr(L.D, 64, 10)),
-           CONV_FLOAT(replace(substr(L.D, 75, 10), ',', '.')),
-           CONV_DMY_DATETIME(substr(L.D, 86, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 106, 19)),
-           rtrim(substr(L.D, 125, 20), ' '),
-           rtrim(substr(L.D, 145, 50), ' ')
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'PN';
+                                     PUAN, ARTIPUAN, PUANTL, ILKTARIH, SONTARIH, BELGEKODU, ACIKLAMA, PLUNO,
+                                     MIKTAR, VPLUNO, VMIKTAR, REYONID, VREYONID, BOZUK)
+    WITH T AS MATERIALIZED (
+      SELECT K.TIPSIRA, L.LINE_NO, K.TIP, A.*
+      -- The staged lines without their final CR (a CR elsewhere is refused
+      -- when the file is staged).
+      FROM (SELECT LINE_NO, rtrim(DATA, E'\r') AS LINE FROM TBL_IMPORT_FILE OFFSET 0) L
+      JOIN (VALUES (1, 'PN'), (2, 'P1'), (3, 'P2'), (4, 'P3'), (5, 'P4'), (6, 'PF'), (7, 'P7'))
+        AS K (TIPSIRA, TIP) ON K.TIP = upper(substr(L.LINE, 1, 2))
+      CROSS JOIN LATERAL PROMO_ALANLARI(K.TIPSIRA, L.LINE) A
+    ), TARIH AS (
+      SELECT X.METIN, CONV_DMY_DATETIME_OR_NULL(X.METIN) AS DEGER
+      FROM (SELECT T.ILKTARIH AS METIN FROM T UNION SELECT T.SONTARIH FROM T) X
+    )
+    SELECT V.TIPSIRA, V.LINE_NO, V.TIP, V.CARITIPI, V.ARATOPLAM / 100, V.INDYUZDE, V.INDTUTAR / 100, V.CARIGRUBU,
+           V.PUAN, V.ARTIPUAN, V.PUANTL, V.ILKTARIH, V.SONTARIH, V.BELGEKODU, V.ACIKLAMA, V.PLUNO,
+           CASE WHEN V.TIP = 'P2' AND V.MIKTAR = 1 THEN 0 ELSE V.MIKTAR END, V.VPLUNO, V.VMIKTAR, V.REYONID,
+           V.VREYONID,
+           num_nonnulls(V.ARATOPLAM, V.INDYUZDE, V.INDTUTAR, V.PUAN, V.ARTIPUAN, V.PUANTL, V.PLUNO, V.MIKTAR,
+                        V.VPLUNO, V.VMIKTAR, V.REYONID, V.VREYONID, V.ILKTARIH, V.SONTARIH) <> V.METINLER
+    FROM (SELECT T.TIPSIRA, T.LINE_NO, T.TIP, T.CARITIPI, T.CARIGRUBU, T.BELGEKODU, T.ACIKLAMA,
+                 CONV_FLOAT_OR_NULL(T.ARATOPLAM) AS ARATOPLAM, CONV_INT_OR_NULL(T.INDYUZDE) AS INDYUZDE,
+                 CONV_FLOAT_OR_NULL(T.INDTUTAR) AS INDTUTAR, CONV_INT_OR_NULL(T.PUAN) AS PUAN,
+                 CONV_INT_OR_NULL(T.ARTIPUAN) AS ARTIPUAN, CONV_FLOAT_OR_NULL(T.PUANTL) AS PUANTL,
+                 CONV_INT_OR_NULL(T.PLUNO) AS PLUNO, CONV_INT_OR_NULL(T.MIKTAR) AS MIKTAR,
+                 CONV_INT_OR_NULL(T.VPLUNO) AS VPLUNO, CONV_INT_OR_NULL(T.VMIKTAR) AS VMIKTAR,
+                 CONV_INT_OR_NULL(T.REYONID) AS REYONID, CONV_INT_OR_NULL(T.VREYONID) AS VREYONID,
+                 D1.DEGER AS ILKTARIH, D2.DEGER AS SONTARIH,
+                 num_nonnulls(T.ARATOPLAM, T.INDYUZDE, T.INDTUTAR, T.PUAN, T.ARTIPUAN, T.PUANTL, T.PLUNO, T.MIKTAR,
+                              T.VPLUNO, T.VMIKTAR, T.REYONID, T.VREYONID, T.ILKTARIH, T.SONTARIH) AS METINLER
+          FROM T
+          LEFT JOIN TARIH D1 ON D1.METIN = T.ILKTARIH
+          LEFT JOIN TARIH D2 ON D2.METIN = T.SONTARIH
+          OFFSET 0) V;
 
-    kind := 'P1';
-    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, INDYUZDE, INDTUTAR,
-                                     ILKTARIH, SONTARIH)
-    SELECT 2, L.LINE_NO, 'P1', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
-           CONV_INT(replace(substr(L.D, 17, 2), '.', '')),
-           CONV_FLOAT(replace(substr(L.D, 20, 10), '.', '')) / 100,
-           CONV_DMY_DATETIME(substr(L.D, 34, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 54, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P1';
-
-    kind := 'P2';
-    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, MIKTAR, PLUNO, INDYUZDE, INDTUTAR, PUAN,
-                                     ILKTARIH, SONTARIH)
-    SELECT 3, L.LINE_NO, 'P2', rtrim(substr(L.D, 4, 1), ' '),
-           CASE WHEN CONV_INT(substr(L.D, 6, 2)) = 1 THEN 0 ELSE CONV_INT(substr(L.D, 6, 2)) END,
-           CONV_INT(substr(L.D, 9, 6)),
-           CONV_INT(replace(substr(L.D, 16, 2), '.', '')),
-           CONV_FLOAT(replace(substr(L.D, 19, 10), '.', '')) / 100,
-           CONV_INT(replace(substr(L.D, 30, 2), '.', '')),
-           CONV_DMY_DATETIME(substr(L.D, 34, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 54, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P2';
-
-    kind := 'P3';
-    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, PLUNO, MIKTAR, VPLUNO, VMIKTAR, INDTUTAR,
-                                     INDYUZDE, ILKTARIH, SONTARIH)
-    SELECT 4, L.LINE_NO, 'P3', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_INT(substr(L.D, 6, 6)),
-           CONV_INT(substr(L.D, 13, 2)),
-           CONV_INT(substr(L.D, 16, 6)),
-           CONV_INT(substr(L.D, 23, 2)),
-           CONV_FLOAT(replace(substr(L.D, 26, 10), '.', '')) / 100,
-           0,
-           CONV_DMY_DATETIME(substr(L.D, 38, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 58, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P3';
-
-    kind := 'P4';
-    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, VMIKTAR, VPLUNO, INDTUTAR,
-                                     PLUNO, MIKTAR, INDYUZDE, ILKTARIH, SONTARIH)
-    SELECT 5, L.LINE_NO, 'P4', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
-           CONV_INT(substr(L.D, 17, 2)),
-           CONV_INT(substr(L.D, 20, 6)),
-           CONV_FLOAT(replace(substr(L.D, 27, 10), '.', '')) / 100,
-           0, 0, 0,
-           CONV_DMY_DATETIME(substr(L.D, 39, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 59, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P4';
-
-    kind := 'PF';
-    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, VPLUNO, VMIKTAR, INDTUTAR,
-                                     PLUNO, MIKTAR, INDYUZDE, ILKTARIH, SONTARIH)
-    SELECT 6, L.LINE_NO, 'PF', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
-           CONV_INT(substr(L.D, 17, 6)),
-           CONV_INT(substr(L.D, 24, 2)),
-           CONV_FLOAT(replace(substr(L.D, 27, 10), '.', '')) / 100,
-           0, 0, 0,
-           CONV_DMY_DATETIME(substr(L.D, 39, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 59, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'PF';
-
-    kind := 'P7';
-    INSERT INTO tmp_promosyon_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, REYONID, ARATOPLAM, INDYUZDE, INDTUTAR,
-                                     VPLUNO, VMIKTAR, PLUNO, MIKTAR, ILKTARIH, SONTARIH, VREYONID)
-    SELECT 7, L.LINE_NO, 'P7', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_INT(substr(L.D, 6, 4)),
-           CONV_FLOAT(replace(substr(L.D, 11, 10), '.', '')) / 100,
-           CONV_INT(substr(L.D, 22, 3)),
-           CONV_FLOAT(replace(substr(L.D, 26, 10), '.', '')) / 100,
-           CONV_INT(substr(L.D, 37, 6)),
-           CONV_INT(substr(L.D, 44, 2)),
-           0, 0,
-           CONV_DMY_DATETIME(substr(L.D, 73, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 93, 19)),
-           CONV_INT(substr(L.D, 113, 4))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P7';
+    SELECT F.TIPSIRA, F.TIP, F.LINE_NO INTO bozuk
+    FROM tmp_promosyon_dosya F WHERE F.BOZUK ORDER BY F.TIPSIRA, F.LINE_NO LIMIT 1;
+    IF FOUND THEN
+      kind := bozuk.TIP;
+      PERFORM PROMO_ALAN_HATASI(bozuk.TIPSIRA, (SELECT L.LINE FROM TBL_IMPORT_FILE_LINES L
+                                                 WHERE L.LINE_NO = bozuk.LINE_NO));
+    END IF;
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : ' || kind || ' PROMOSYON DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;
   END;
@@ -612,15 +672,20 @@ BEGIN
 
   -- Write the records that have not ended yet.
   BEGIN
-    IF to_regclass('pg_temp.tmp_promosyon_kayit') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_kayit; END IF;
-    CREATE TEMP TABLE tmp_promosyon_kayit ON COMMIT DROP AS
-    SELECT row_number() OVER (ORDER BY F.TIPSIRA, F.LINE_NO) AS SIRA, F.TIP, F.ILKTARIH, F.SONTARIH,
+    IF to_regclass('pg_temp.tmp_promosyon_kayit') IS NOT NULL THEN
+      EXECUTE CASE WHEN (SELECT relkind FROM pg_class WHERE oid = to_regclass('pg_temp.tmp_promosyon_kayit')) = 'v'
+                   THEN 'DROP VIEW pg_temp.tmp_promosyon_kayit' ELSE 'DROP TABLE pg_temp.tmp_promosyon_kayit' END;
+    END IF;
+    -- A view: the records are read once, by the writer. SIRA orders them by
+    -- kind, then line.
+    CREATE TEMP VIEW tmp_promosyon_kayit AS
+    SELECT F.TIPSIRA * 10000000000 + F.LINE_NO AS SIRA, F.TIP, F.ILKTARIH, F.SONTARIH,
            F.ARATOPLAM, F.CARITIPI, F.PLUNO, F.MIKTAR, F.VPLUNO, F.VMIKTAR, F.INDTUTAR, F.INDYUZDE, F.PUAN,
            F.ARTIPUAN, F.BELGEKODU, F.ACIKLAMA, F.CARIGRUBU, F.PUANTL, F.REYONID, coalesce(F.VREYONID, 0) AS VREYONID
     FROM tmp_promosyon_dosya F
     WHERE F.SONTARIH >= GETDATE();
     PERFORM PROMOSYON_KAYITLARINI_EKLE();
-    DROP TABLE tmp_promosyon_kayit;
+    DROP VIEW tmp_promosyon_kayit;
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = 'HATA : PROMOSYONA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
   END;

@@ -617,3 +617,372 @@ TEST_P(PromotionEquivalence, ImportLeavesWhatOneInsertPerRecordLeaves) {
 INSTANTIATE_TEST_SUITE_P(PromotionSeeds, PromotionEquivalence, ::testing::Values(1u, 2u, 3u, 20261214u));
 
 }  // namespace
+
+namespace {
+
+// The import as first written: seven passes over the staged lines, one per
+// record kind, every field through the strict conversions; the rest as now.
+// Returns the error text, '' on success; with parse_only true it stops after
+// the parse.
+const QString kImportAsFirstWritten = QStringLiteral(R"SQL(
+CREATE FUNCTION test_import_ilk(parse_only boolean) RETURNS text LANGUAGE plpgsql AS $$
+DECLARE
+  kind text;
+BEGIN
+  CREATE TEMP TABLE test_dosya (
+    TIPSIRA smallint, LINE_NO bigint,
+    TIP varchar(10), ILKTARIH timestamp(3), SONTARIH timestamp(3), ARATOPLAM double precision,
+    CARITIPI varchar(1), PLUNO int, MIKTAR smallint, VPLUNO int, VMIKTAR int, INDTUTAR double precision,
+    INDYUZDE double precision, PUAN int, ARTIPUAN int, BELGEKODU varchar(20), ACIKLAMA varchar(50),
+    CARIGRUBU varchar(50), PUANTL double precision, REYONID int, VREYONID int
+  ) ON COMMIT DROP;
+@BODY@
+  EXCEPTION WHEN OTHERS THEN
+    RETURN 'HATA : ' || kind || ' PROMOSYON DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;
+  END;
+  IF parse_only THEN
+    DROP TABLE test_dosya;
+    RETURN '';
+  END IF;
+  DELETE FROM POS_PROMOSYON_TIP_DETAY; DELETE FROM POS_PROMOSYON_BIRLESTIRME; DELETE FROM POS_PROMOSYON_MUSTERI;
+  DELETE FROM POS_PROMOSYON_ODEME; DELETE FROM POS_PROMOSYON_URUNKOSUL_DETAY; DELETE FROM POS_PROMOSYON_URUNKOSUL;
+  DELETE FROM POS_PROMOSYON_URUNPAKET_DETAY; DELETE FROM POS_PROMOSYON_URUNPAKET; DELETE FROM POS_PROMOSYON;
+  DELETE FROM POS_PROMOSYON_TIP; DELETE FROM POS_PROMOSYON_PERIOD; DELETE FROM POS_PROMOSYON_SUBE;
+  DELETE FROM POS_PUAN_TIP;
+  BEGIN
+    CREATE TEMP TABLE tmp_promosyon_kayit ON COMMIT DROP AS
+    SELECT row_number() OVER (ORDER BY F.TIPSIRA, F.LINE_NO) AS SIRA, F.TIP, F.ILKTARIH, F.SONTARIH,
+           F.ARATOPLAM, F.CARITIPI, F.PLUNO, F.MIKTAR, F.VPLUNO, F.VMIKTAR, F.INDTUTAR, F.INDYUZDE, F.PUAN,
+           F.ARTIPUAN, F.BELGEKODU, F.ACIKLAMA, F.CARIGRUBU, F.PUANTL, F.REYONID, coalesce(F.VREYONID, 0) AS VREYONID
+    FROM test_dosya F
+    WHERE F.SONTARIH >= GETDATE();
+    PERFORM PROMOSYON_KAYITLARINI_EKLE();
+    DROP TABLE tmp_promosyon_kayit;
+  EXCEPTION WHEN OTHERS THEN
+    RETURN 'HATA : PROMOSYONA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
+  END;
+  DROP TABLE test_dosya;
+  RETURN '';
+END $$)SQL").replace(QStringLiteral("@BODY@"), QStringLiteral(R"SQL(  BEGIN
+    kind := 'PN';
+    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, INDYUZDE, INDTUTAR, CARIGRUBU,
+                                     PUAN, ARTIPUAN, PUANTL, ILKTARIH, SONTARIH, BELGEKODU, ACIKLAMA)
+    SELECT 1, L.LINE_NO, 'PN', rtrim(substr(L.D, 4, 1), ' '),
+           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
+           CONV_INT(replace(substr(L.D, 17, 3), '.', '')),
+           CONV_FLOAT(replace(substr(L.D, 21, 10), '.', '')) / 100,
+           rtrim(substr(L.D, 32, 20), ' '),
+           CONV_INT(substr(L.D, 53, 10)),
+           CONV_INT(substr(L.D, 64, 10)),
+           CONV_FLOAT(replace(substr(L.D, 75, 10), ',', '.')),
+           CONV_DMY_DATETIME(substr(L.D, 86, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 106, 19)),
+           rtrim(substr(L.D, 125, 20), ' '),
+           rtrim(substr(L.D, 145, 50), ' ')
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
+    WHERE upper(substr(L.D, 1, 2)) = 'PN';
+
+    kind := 'P1';
+    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, INDYUZDE, INDTUTAR,
+                                     ILKTARIH, SONTARIH)
+    SELECT 2, L.LINE_NO, 'P1', rtrim(substr(L.D, 4, 1), ' '),
+           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
+           CONV_INT(replace(substr(L.D, 17, 2), '.', '')),
+           CONV_FLOAT(replace(substr(L.D, 20, 10), '.', '')) / 100,
+           CONV_DMY_DATETIME(substr(L.D, 34, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 54, 19))
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
+    WHERE upper(substr(L.D, 1, 2)) = 'P1';
+
+    kind := 'P2';
+    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, MIKTAR, PLUNO, INDYUZDE, INDTUTAR, PUAN,
+                                     ILKTARIH, SONTARIH)
+    SELECT 3, L.LINE_NO, 'P2', rtrim(substr(L.D, 4, 1), ' '),
+           CASE WHEN CONV_INT(substr(L.D, 6, 2)) = 1 THEN 0 ELSE CONV_INT(substr(L.D, 6, 2)) END,
+           CONV_INT(substr(L.D, 9, 6)),
+           CONV_INT(replace(substr(L.D, 16, 2), '.', '')),
+           CONV_FLOAT(replace(substr(L.D, 19, 10), '.', '')) / 100,
+           CONV_INT(replace(substr(L.D, 30, 2), '.', '')),
+           CONV_DMY_DATETIME(substr(L.D, 34, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 54, 19))
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
+    WHERE upper(substr(L.D, 1, 2)) = 'P2';
+
+    kind := 'P3';
+    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, PLUNO, MIKTAR, VPLUNO, VMIKTAR, INDTUTAR,
+                                     INDYUZDE, ILKTARIH, SONTARIH)
+    SELECT 4, L.LINE_NO, 'P3', rtrim(substr(L.D, 4, 1), ' '),
+           CONV_INT(substr(L.D, 6, 6)),
+           CONV_INT(substr(L.D, 13, 2)),
+           CONV_INT(substr(L.D, 16, 6)),
+           CONV_INT(substr(L.D, 23, 2)),
+           CONV_FLOAT(replace(substr(L.D, 26, 10), '.', '')) / 100,
+           0,
+           CONV_DMY_DATETIME(substr(L.D, 38, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 58, 19))
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
+    WHERE upper(substr(L.D, 1, 2)) = 'P3';
+
+    kind := 'P4';
+    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, VMIKTAR, VPLUNO, INDTUTAR,
+                                     PLUNO, MIKTAR, INDYUZDE, ILKTARIH, SONTARIH)
+    SELECT 5, L.LINE_NO, 'P4', rtrim(substr(L.D, 4, 1), ' '),
+           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
+           CONV_INT(substr(L.D, 17, 2)),
+           CONV_INT(substr(L.D, 20, 6)),
+           CONV_FLOAT(replace(substr(L.D, 27, 10), '.', '')) / 100,
+           0, 0, 0,
+           CONV_DMY_DATETIME(substr(L.D, 39, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 59, 19))
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
+    WHERE upper(substr(L.D, 1, 2)) = 'P4';
+
+    kind := 'PF';
+    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, VPLUNO, VMIKTAR, INDTUTAR,
+                                     PLUNO, MIKTAR, INDYUZDE, ILKTARIH, SONTARIH)
+    SELECT 6, L.LINE_NO, 'PF', rtrim(substr(L.D, 4, 1), ' '),
+           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
+           CONV_INT(substr(L.D, 17, 6)),
+           CONV_INT(substr(L.D, 24, 2)),
+           CONV_FLOAT(replace(substr(L.D, 27, 10), '.', '')) / 100,
+           0, 0, 0,
+           CONV_DMY_DATETIME(substr(L.D, 39, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 59, 19))
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
+    WHERE upper(substr(L.D, 1, 2)) = 'PF';
+
+    kind := 'P7';
+    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, REYONID, ARATOPLAM, INDYUZDE, INDTUTAR,
+                                     VPLUNO, VMIKTAR, PLUNO, MIKTAR, ILKTARIH, SONTARIH, VREYONID)
+    SELECT 7, L.LINE_NO, 'P7', rtrim(substr(L.D, 4, 1), ' '),
+           CONV_INT(substr(L.D, 6, 4)),
+           CONV_FLOAT(replace(substr(L.D, 11, 10), '.', '')) / 100,
+           CONV_INT(substr(L.D, 22, 3)),
+           CONV_FLOAT(replace(substr(L.D, 26, 10), '.', '')) / 100,
+           CONV_INT(substr(L.D, 37, 6)),
+           CONV_INT(substr(L.D, 44, 2)),
+           0, 0,
+           CONV_DMY_DATETIME(substr(L.D, 73, 19)),
+           CONV_DMY_DATETIME(substr(L.D, 93, 19)),
+           CONV_INT(substr(L.D, 113, 4))
+    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
+    WHERE upper(substr(L.D, 1, 2)) = 'P7';)SQL"));
+
+// The text placed at a 1-based position of the line, cut or filled with
+// blanks to the width.
+QString Put(QString line, int pos, int width, const QString& text) {
+  if (line.size() < pos - 1 + width) line = line.leftJustified(pos - 1 + width);
+  return line.replace(pos - 1, width, testsupport::Pad(text, width));
+}
+
+struct FieldPlace {
+  int pos, width;
+  bool date;
+};
+
+// A current record of each kind and where its converted fields lie.
+const std::vector<std::pair<QString, std::vector<FieldPlace>>>& RecordKinds() {
+  static const std::vector<std::pair<QString, std::vector<FieldPlace>>> kinds = {
+      {PN("H", "*G*", "5", "0,25", "B1", "Puan"),
+       {{6, 10, false}, {17, 3, false}, {21, 10, false}, {53, 10, false}, {64, 10, false}, {75, 10, false},
+        {86, 19, true}, {106, 19, true}}},
+      {P1("H", "100.00", "10", ""), {{6, 10, false}, {17, 2, false}, {20, 10, false}, {34, 19, true}, {54, 19, true}}},
+      {P2("H", "02", "100", "15", "", "00"),
+       {{6, 2, false}, {9, 6, false}, {16, 2, false}, {19, 10, false}, {30, 2, false}, {34, 19, true}, {54, 19, true}}},
+      {P3("100", "02", "200", "01", ""),
+       {{6, 6, false}, {13, 2, false}, {16, 6, false}, {23, 2, false}, {26, 10, false}, {38, 19, true}, {58, 19, true}}},
+      {P4("5000", "02", "200", "3.00"),
+       {{6, 10, false}, {17, 2, false}, {20, 6, false}, {27, 10, false}, {39, 19, true}, {59, 19, true}}},
+      {PF("75.00", "100", "00", "1.00"),
+       {{6, 10, false}, {17, 6, false}, {24, 2, false}, {27, 10, false}, {39, 19, true}, {59, 19, true}}},
+      {P7("12", "20.00", "5", "", "4"),
+       {{6, 4, false}, {11, 10, false}, {22, 3, false}, {26, 10, false}, {37, 6, false}, {44, 2, false},
+        {73, 19, true}, {93, 19, true}, {113, 4, false}}},
+  };
+  return kinds;
+}
+
+class PromotionParse : public PromotionImport {
+ protected:
+  void SetUp() override {
+    PromotionImport::SetUp();
+    if (IsSkipped()) return;
+    c().exec(kImportAsFirstWritten);
+    addProduct("A100", 100);
+    addProduct("X200", 200);
+  }
+  // Stages the lines as SP_IMPORT_FILE does.
+  void stage(const QStringList& lines) {
+    c().exec("DELETE FROM TBL_IMPORT_FILE");
+    for (int i = 0; i < lines.size(); ++i)
+      c().query("INSERT INTO TBL_IMPORT_FILE (LINE_NO, DATA) VALUES (?, ?)", {i + 1, lines[i] + "\r"});
+  }
+  // The error text of the import of the staged lines the first way.
+  QString firstWay(bool parseOnly = false) {
+    return c().query("SELECT test_import_ilk(?) AS e", {parseOnly}).value(0, "e").toString();
+  }
+  // The same of the import as it is now.
+  QString nowWay() {
+    try {
+      c().callProc("SP_IMPORT_PROMOSYON_FILE");
+      return {};
+    } catch (const db::DbError& e) {
+      return e.text();
+    }
+  }
+  // Imports the lines the first way and the present way: the error texts and
+  // the promotion tables must agree.
+  void expectSameAsFirstWritten(const QStringList& lines, const std::string& what) {
+    stage(lines);
+    const QString first = firstWay();
+    const QStringList firstRows = snapshot();
+    stage(lines);
+    EXPECT_EQ(nowWay().toStdString(), first.toStdString()) << what;
+    EXPECT_EQ(snapshot(), firstRows) << what;
+  }
+};
+
+TEST_F(PromotionParse, EveryFieldOfEveryKindReadsAndFailsAsTheFirstWayDid) {
+  const QStringList numbers = {"x", "1 2", "-3", "1e2", "1.5", "9999999999", "\t5", ""};
+  const QStringList dates = {"31.02.2099 00:00:00", "01.01.1700 00:00:00", "01-01-2099 8:00", "",
+                             "01.01.2099 24:00:00"};
+  // A bad field: the same error text, one record at a time. The records that
+  // import go into one file, whose tables must agree.
+  QStringList good;
+  for (const auto& [line, fields] : RecordKinds())
+    for (const FieldPlace& f : fields)
+      for (const QString& v : f.date ? dates : numbers) {
+        const QString record = Put(line, f.pos, f.width, v);
+        stage({record});
+        const QString first = firstWay(true);
+        if (first.isEmpty()) {
+          good << record;
+          continue;
+        }
+        stage({record});
+        EXPECT_EQ(nowWay().toStdString(), first.toStdString())
+            << line.left(2).toStdString() << " at " << f.pos << ": '" << v.toStdString() << "'";
+      }
+  ASSERT_GT(good.size(), 50);
+  expectSameAsFirstWritten(good, "the records that import");
+}
+
+TEST_F(PromotionParse, TheFirstBadRecordInKindAndLineOrderAndItsFirstBadFieldNameTheError) {
+  const auto& kinds = RecordKinds();
+  const QString pn = kinds[0].first, p1 = kinds[1].first, p3 = kinds[3].first, p7 = kinds[6].first;
+  const QStringList cases[] = {
+      // Two bad fields of one record: the one read first.
+      {Put(Put(p3, 6, 6, "x"), 13, 2, "y")},
+      {Put(Put(p7, 113, 4, "v"), 6, 4, "r")},
+      {Put(Put(pn, 86, 19, "z"), 75, 10, "p")},
+      // Two bad records of one kind: the earlier line.
+      {p1, Put(p1, 17, 2, "a"), Put(p1, 6, 10, "b")},
+      // Bad records of several kinds: the kind read first.
+      {Put(p7, 6, 4, "c"), Put(p3, 6, 6, "d"), Put(pn, 53, 10, "e"), p1},
+      {"ZZ yok", Put(p7, 22, 3, "f"), Put(p1, 20, 10, "g")},
+  };
+  for (const QStringList& lines : cases) expectSameAsFirstWritten(lines, lines.join(" / ").toStdString());
+}
+
+TEST_F(PromotionParse, TheStagedLinesAreReadOnceForEveryKind) {
+  QStringList lines;
+  for (const auto& kind : RecordKinds()) lines << kind.first << kind.first;
+  stage(lines);
+  // The server's count of sequential scans of the staged lines during the
+  // import, taken within its transaction.
+  c().exec(R"(
+    CREATE FUNCTION test_staged_scans() RETURNS bigint LANGUAGE plpgsql AS $$
+    DECLARE before bigint;
+    BEGIN
+      SELECT seq_scan INTO before FROM pg_stat_xact_user_tables WHERE relname = 'tbl_import_file';
+      PERFORM SP_IMPORT_PROMOSYON_FILE();
+      RETURN (SELECT seq_scan FROM pg_stat_xact_user_tables WHERE relname = 'tbl_import_file') - before;
+    END $$)");
+  EXPECT_EQ(c().query("SELECT test_staged_scans() AS n").value(0, "n").toInt(), 1);
+  EXPECT_EQ(rows("POS_PROMOSYON", "ID").size(), 15);
+  // Twice in one session, also after a table of the records' name was left
+  // behind in it.
+  c().exec("CREATE TEMP TABLE tmp_promosyon_kayit (SIRA bigint)");
+  stage(lines);
+  EXPECT_EQ(nowWay(), "");
+  stage(lines);
+  EXPECT_EQ(nowWay(), "");
+  EXPECT_EQ(rows("POS_PROMOSYON", "ID").size(), 15);
+}
+
+// The quiet conversions return NULL exactly where the strict ones raise and
+// the same value everywhere else.
+TEST(QuietConversions, AgreeWithTheStrictOnesOnEveryText) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  auto& c = t.conn();
+  c.exec(R"(CREATE FUNCTION test_strict(k text, v text) RETURNS text LANGUAGE plpgsql AS $$
+    BEGIN
+      RETURN CASE k WHEN 'int' THEN CONV_INT(v)::text WHEN 'float' THEN CONV_FLOAT(v)::text
+                    ELSE CONV_DMY_DATETIME(v)::text END;
+    EXCEPTION WHEN OTHERS THEN RETURN 'hata';
+    END $$)");
+  const QStringList texts = {
+      "", " ", "0", "00000", "0000000150", "  42  ", "+5", "-5", "+", "-", "1 2", "12a", "x", "1.5", ".5",
+      "5.", ".", " . ", "1.2.3", "1e5", "1E-3", "Infinity", "NaN", "\t5", "5\n", "2147483647", "2147483648",
+      "0002147483647", "-2147483648", "-2147483649", "9999999999", "12345678901234567890",
+      QString(40, '9'), QString(31, '1'), " 12.50 ", "0.25", "0.000000000000001", "١٢",
+      "01.01.2024 08:00:00", "31.12.2099 23:59:59", "29.02.2024 00:00:00", "29.02.2023 00:00:00",
+      "31.04.2099 00:00:00", "30.04.2099 00:00:00", "28.02.2099 12:00:00", "00.01.2099 00:00:00",
+      "01.00.2099 00:00:00", "01.01.1752 00:00:00", "01.01.1753 00:00:00", "01.01.2099 24:00:00",
+      "01.01.2099 23:60:00", "01.01.2099 23:59:60", "01-01-2099 08:00", "01/01/2099", " 1. 1.2099 8:00:00",
+      "1x.01.2099 00:00:00", "          00:00:00", "01.01.2099T08:00:00", "01.01.2099 08:00:0",
+      "01.01.2099 08:00:00 ", "01.01.2099 8:00:00", "01.01.99 08:00:00", "١١.01.2099 08:00:00"};
+  for (const QString& v : texts)
+    for (const auto& [kind, quiet] : {std::pair{"int", "CONV_INT_OR_NULL"}, std::pair{"float", "CONV_FLOAT_OR_NULL"},
+                                      std::pair{"date", "CONV_DMY_DATETIME_OR_NULL"}}) {
+      const auto rs = c.query(QStringLiteral("SELECT test_strict(?, ?) AS s, coalesce(%1(?)::text, 'hata') AS q")
+                                  .arg(quiet),
+                              {QString(kind), v, v});
+      EXPECT_EQ(rs.value(0, "q").toString().toStdString(), rs.value(0, "s").toString().toStdString())
+          << kind << " '" << v.toStdString() << "'";
+    }
+  EXPECT_TRUE(c.query("SELECT CONV_INT_OR_NULL(NULL) IS NULL AND CONV_FLOAT_OR_NULL(NULL) IS NULL "
+                      "AND CONV_DMY_DATETIME_OR_NULL(NULL) IS NULL AS n").value(0, "n").toBool());
+}
+
+
+// PROMOSYON_KAYITLARINI_EKLE on records the file never yields (a start or end
+// missing, periods and types already held, PN among them) leaves what one
+// SP_PROMOSYON_INSERT per record leaves.
+TEST(PromotionRecordSet, WritesWhatOneInsertPerRecordWrites) {
+  REQUIRE_TEST_SERVER();
+  const QString held = R"(
+    INSERT INTO POS_PROMOSYON_PERIOD (ID, Baslama_Tarihi, Sonlanma_Tarihi) VALUES
+      (4, '2024-01-01', '2099-12-31'), (9, '2024-01-01', '2030-01-01');
+    INSERT INTO POS_PROMOSYON_TIP (ID, Kayit_Tipi, Kayit_Alt_Tipi, Parametre1) VALUES (3, 1, 1, '1'), (6, 1, 6, '1');
+    INSERT INTO POS_URUN (Stok_Kodu, PLUNO) VALUES ('B1', 1), ('A1', 1);)";
+  // SIRA, TIP, ILKTARIH, SONTARIH, ARATOPLAM, CARITIPI, PLUNO, MIKTAR, VPLUNO, VMIKTAR, INDTUTAR,
+  // INDYUZDE, PUAN, ARTIPUAN, BELGEKODU, ACIKLAMA, CARIGRUBU, PUANTL, REYONID, VREYONID
+  const QStringList records = {
+      "1, 'P1', '2024-01-01', '2099-12-31', 0, 'H', 0, NULL, 0, 0, 0, 10, 0, 0, NULL, NULL, NULL, 0, NULL, 0",
+      "2, 'P1', NULL, '2099-12-31', 0, 'H', 0, NULL, 0, 0, 5, 0, 0, 0, NULL, NULL, NULL, 0, NULL, 0",
+      "3, 'P2', '2024-02-01', NULL, 0, 'K', 1, 2, 0, 0, 0, 5, 0, 0, NULL, NULL, NULL, 0, NULL, 0",
+      "4, 'PN', '2024-01-01', '2030-01-01', 0, 'H', 0, NULL, 0, 0, 0, 0, 3, 0, 'B', 'Puan', '*G*', 0.5, NULL, 0",
+      "5, 'P1', NULL, NULL, 0, 'H', 0, NULL, 0, 0, 5, 0, 0, 0, NULL, NULL, NULL, 0, NULL, 0",
+      "6, 'P4', '2024-02-01', '2099-12-31', 50, 'K', 0, 0, 1, 2, 3, 0, 0, 0, NULL, NULL, NULL, 0, NULL, 0",
+      "7, 'P7', '2024-01-01', '2099-12-31', 20, 'K', 0, 0, 0, 0, 0, 5, 0, 0, NULL, NULL, NULL, 0, 12, 4",
+  };
+  const QString table =
+      "CREATE TEMP TABLE tmp_promosyon_kayit (SIRA bigint, TIP varchar(10), ILKTARIH timestamp(3), "
+      "SONTARIH timestamp(3), ARATOPLAM double precision, CARITIPI varchar(1), PLUNO int, MIKTAR smallint, "
+      "VPLUNO int, VMIKTAR int, INDTUTAR double precision, INDYUZDE double precision, PUAN int, ARTIPUAN int, "
+      "BELGEKODU varchar(20), ACIKLAMA varchar(50), CARIGRUBU varchar(50), PUANTL double precision, REYONID int, "
+      "VREYONID int); INSERT INTO tmp_promosyon_kayit VALUES (" + records.join("), (") + ")";
+  TestDatabase written, walked;
+  for (TestDatabase* d : {&written, &walked}) d->conn().exec(held + table);
+  written.conn().exec("SELECT PROMOSYON_KAYITLARINI_EKLE()");
+  for (int sira = 1; sira <= records.size(); ++sira)
+    walked.conn().query("SELECT SP_PROMOSYON_INSERT(TIP, ILKTARIH, SONTARIH, ARATOPLAM, CARITIPI, PLUNO, MIKTAR, "
+                        "VPLUNO, VMIKTAR, INDTUTAR, INDYUZDE, PUAN, ARTIPUAN, BELGEKODU, ACIKLAMA, CARIGRUBU, "
+                        "PUANTL, REYONID, VREYONID) FROM tmp_promosyon_kayit WHERE SIRA = ?",
+                        {sira});
+  EXPECT_EQ(AllPromotionRows(written.conn()), AllPromotionRows(walked.conn()));
+}
+
+}  // namespace

@@ -254,3 +254,125 @@ TEST(MesajDurumList, FiftyRowsWithTheHighestResponseIdsComeFirst) {
     EXPECT_TRUE(rs.value(r, "KASANINMESAJIALMATARIHI").isNull());
   }
 }
+
+namespace {
+
+// The list as it was first written, one ordered join over the whole history:
+// the rows the list must keep returning.
+constexpr const char* kListAsFirstWritten = R"(
+CREATE FUNCTION test_mesaj_durum_list_ilk()
+RETURNS TABLE (KASANO smallint, MESAJTIPI varchar(30), DURUM varchar(36), ACIKLAMA text,
+               MESAJOLUSMATARIHI timestamp(3), KASANINMESAJIALMATARIHI timestamp(3),
+               KASANINISLEMINIBITIRMETARIHI timestamp(3))
+LANGUAGE sql STABLE AS $$
+  SELECT C.CASHREGISTERNO,
+         (CASE M.CODE WHEN 5 THEN 'POS AYARLARI' WHEN 6 THEN 'RNK PROGRAMLAMA' WHEN 7 THEN 'ÜRÜN BİLGİLERİ'
+            WHEN 8 THEN 'CARİ BİLGİLERİ' WHEN 9 THEN 'KASİYER BİLGİLERİ' WHEN 11 THEN 'PROMOSYON BİLGİLERİ'
+            WHEN 274 THEN 'E-FATURA BİLGİLERİ' WHEN 282 THEN 'YEMEK ÇEKİ BİLGİLERİ' ELSE M.CODE::text END)::varchar(30),
+         (CASE M.STATUS WHEN 1 THEN 'MESAJ ARKA OFİS TARAFINDAN BIRAKILDI' WHEN 2 THEN 'KASA MESAJI ALDI'
+            WHEN 3 THEN 'KASA BİLGİLERİ ALDI' WHEN 4 THEN 'HATA OLUŞTU'
+            WHEN 5 THEN 'KASANIN İŞLEM YAPMASI BEKLENİYOR' END)::varchar(36),
+         coalesce(R.RESPONSE, ''), M.DATECREATED, R.DATECREATED, R.DATEMODIFIED
+  FROM SERVER_MESSAGE M
+  JOIN SERVER_CASHREGISTER C ON C.SERVERCASHREGISTERID = M.SERVERCASHREGISTERID
+  LEFT JOIN SERVER_RESPONSE R ON R.SERVERMESSAGEID = M.SERVERMESSAGEID
+  ORDER BY R.SERVERRESPONSEID DESC NULLS LAST, M.SERVERMESSAGEID DESC
+  LIMIT 50
+$$)";
+
+// A history of `messages` messages on the registers 3, 5 and 7, each answered
+// `responses` times, the newest `unanswered` of them without a response.
+void AddHistory(db::Connection& c, int messages, int responses, int unanswered) {
+  c.query("INSERT INTO SERVER_MESSAGE (SERVERCASHREGISTERID, CODE, STATUS, CASHREGISTERNO, DATECREATED) "
+          "SELECT 3 + 2 * (g % 3), 7, 3, 13 + 2 * (g % 3), timestamp '2024-01-01' + g * interval '1 second' "
+          "FROM generate_series(1, ?) g",
+          {messages});
+  c.query("INSERT INTO SERVER_RESPONSE (SERVERMESSAGEID, RESPONSE, DATECREATED, DATEMODIFIED) "
+          "SELECT M.SERVERMESSAGEID, 'r', M.DATECREATED, M.DATECREATED "
+          "FROM SERVER_MESSAGE M, generate_series(1, ?) k WHERE M.SERVERMESSAGEID <= ? ORDER BY 1, k",
+          {responses, messages - unanswered});
+  c.exec("ANALYZE SERVER_MESSAGE; ANALYZE SERVER_RESPONSE; ANALYZE SERVER_CASHREGISTER");
+}
+
+}  // namespace
+
+TEST(MesajDurumList, SameRowsInTheSameOrderAsTheListAsFirstWritten) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  auto& c = t.conn();
+  AddRegisters(c);
+  c.exec(kListAsFirstWritten);
+  // 80 messages: every eleventh on no register, creation times shared by
+  // four; message g answered g % 4 times, the response keys shuffled, plus a
+  // response to no message.
+  c.exec(R"(
+    INSERT INTO SERVER_MESSAGE (SERVERMESSAGEID, SERVERCASHREGISTERID, CODE, STATUS, CASHREGISTERNO, DATECREATED)
+      SELECT g, CASE WHEN g % 11 = 0 THEN NULL ELSE (ARRAY[3, 5, 7])[1 + g % 3] END,
+             (ARRAY[5, 7, 9, 10, 11, 282])[1 + g % 6], g % 7, 13 + g % 3,
+             timestamp '2024-05-01 10:00' + (g / 4) * interval '1 minute'
+      FROM generate_series(1, 80) g;
+    INSERT INTO SERVER_RESPONSE (SERVERRESPONSEID, SERVERMESSAGEID, RESPONSE, DATECREATED, DATEMODIFIED)
+      SELECT row_number() OVER (ORDER BY md5(g || '-' || k)), g, 'yanıt ' || g || '/' || k,
+             timestamp '2024-05-02 08:00' + (g / 3) * interval '1 minute',
+             CASE WHEN k = 2 THEN NULL ELSE timestamp '2024-05-02 09:00' END
+      FROM generate_series(1, 80) g, generate_series(1, 3) k WHERE k <= g % 4;
+    INSERT INTO SERVER_RESPONSE (SERVERRESPONSEID, SERVERMESSAGEID, RESPONSE) VALUES (1000, NULL, 'sahipsiz');)");
+  const QString now = "SELECT * FROM SP_MESAJ_DURUM_LIST()";
+  const QString first = "SELECT * FROM test_mesaj_durum_list_ilk()";
+  // From many answered rows down to none: fewer than, exactly and more than
+  // the 50 rows the list shows.
+  for (int keep : {1000, 70, 55, 54, 53, 52, 51, 50, 49, 30, 1, 0}) {
+    c.query("DELETE FROM SERVER_RESPONSE WHERE SERVERRESPONSEID > ?", {keep});
+    const QStringList expected = testsupport::Rows(c, first);
+    EXPECT_EQ(testsupport::Rows(c, now), expected) << "responses up to " << keep;
+    EXPECT_EQ(expected.size(), 50) << keep;
+  }
+  // Fewer than 50 messages in all.
+  c.exec("DELETE FROM SERVER_MESSAGE WHERE SERVERMESSAGEID > 20");
+  EXPECT_EQ(testsupport::Rows(c, now), testsupport::Rows(c, first));
+  c.exec("DELETE FROM SERVER_MESSAGE");
+  EXPECT_TRUE(testsupport::Rows(c, now).isEmpty());
+}
+
+TEST(MesajDurumList, ReadsTheTopRowsThroughTheIndexesWithoutSortingTheHistory) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  auto& c = t.conn();
+  AddRegisters(c);
+  AddHistory(c, 5000, 2, 10);
+  for (const char* part : {"MESAJ_DURUM_YANITLI(50)", "MESAJ_DURUM_YANITSIZ(50)"}) {
+    const QString plan = testsupport::Rows(c, QStringLiteral("EXPLAIN SELECT * FROM %1").arg(part)).join('\n');
+    EXPECT_FALSE(plan.contains("Sort")) << plan.toStdString();
+    EXPECT_TRUE(plan.contains("Index Scan Backward")) << plan.toStdString();
+  }
+  // Rows one call of the list reads of the history's 5,000 messages and
+  // 9,980 responses: the server's counters before and after it, in one
+  // transaction (they also hold earlier work not yet reported).
+  c.exec(R"(
+    CREATE FUNCTION test_list_reads() RETURNS TABLE (relname name, seq_scans bigint, rows_read bigint)
+    LANGUAGE plpgsql AS $$
+    BEGIN
+      CREATE TEMP TABLE test_before ON COMMIT DROP AS
+        SELECT S.relname, S.seq_scan, S.seq_tup_read + S.idx_tup_fetch AS n FROM pg_stat_xact_user_tables S;
+      PERFORM count(*) FROM SP_MESAJ_DURUM_LIST();
+      RETURN QUERY
+        SELECT S.relname, S.seq_scan - B.seq_scan, S.seq_tup_read + S.idx_tup_fetch - B.n
+        FROM pg_stat_xact_user_tables S JOIN test_before B ON B.relname = S.relname
+        WHERE S.relname IN ('server_message', 'server_response') ORDER BY 1;
+      DROP TABLE test_before;
+    END $$)");
+  // "table|sequential scans|rows read" of each table.
+  const auto checkReads = [&](int maxResponses, const char* what) {
+    const QStringList r = testsupport::Rows(c, "SELECT * FROM test_list_reads()");
+    ASSERT_EQ(r.size(), 2) << what;
+    EXPECT_TRUE(r[0].startsWith("server_message|0|")) << what << ": " << r[0].toStdString();
+    EXPECT_LE(r[0].section('|', 2, 2).toInt(), 100) << what << ": " << r[0].toStdString();
+    EXPECT_LE(r[1].section('|', 2, 2).toInt(), maxResponses) << what << ": " << r[1].toStdString();
+  };
+  // 50 answered rows exist: the unanswered messages are not looked for.
+  checkReads(100, "answered");
+  // Only 30 answered rows: the newest 20 of the 4,985 unanswered messages
+  // fill the list, each looked up among the 30 responses.
+  c.exec("DELETE FROM SERVER_RESPONSE WHERE SERVERRESPONSEID > 30; ANALYZE SERVER_RESPONSE");
+  checkReads(1000, "few answered");
+}

@@ -1,0 +1,105 @@
+// The register message status list (SP_MESAJ_DURUM_LIST) as the history
+// grows to 1,000, 100,000 and 1,000,000 messages with two responses each,
+// beside its floor (the same rows read through the response key) and the list
+// as it was first written (one ordered join over the whole history), whose
+// rows it must equal.
+#include "Bench.h"
+#include "TestSupport.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kListAsFirstWritten = R"(
+CREATE FUNCTION bench_mesaj_durum_list_ilk()
+RETURNS TABLE (KASANO smallint, MESAJTIPI varchar(30), DURUM varchar(36), ACIKLAMA text,
+               MESAJOLUSMATARIHI timestamp(3), KASANINMESAJIALMATARIHI timestamp(3),
+               KASANINISLEMINIBITIRMETARIHI timestamp(3))
+LANGUAGE sql STABLE AS $$
+  SELECT C.CASHREGISTERNO,
+         (CASE M.CODE WHEN 5 THEN 'POS AYARLARI' WHEN 6 THEN 'RNK PROGRAMLAMA' WHEN 7 THEN 'ÜRÜN BİLGİLERİ'
+            WHEN 8 THEN 'CARİ BİLGİLERİ' WHEN 9 THEN 'KASİYER BİLGİLERİ' WHEN 11 THEN 'PROMOSYON BİLGİLERİ'
+            WHEN 274 THEN 'E-FATURA BİLGİLERİ' WHEN 282 THEN 'YEMEK ÇEKİ BİLGİLERİ' ELSE M.CODE::text END)::varchar(30),
+         (CASE M.STATUS WHEN 1 THEN 'MESAJ ARKA OFİS TARAFINDAN BIRAKILDI' WHEN 2 THEN 'KASA MESAJI ALDI'
+            WHEN 3 THEN 'KASA BİLGİLERİ ALDI' WHEN 4 THEN 'HATA OLUŞTU'
+            WHEN 5 THEN 'KASANIN İŞLEM YAPMASI BEKLENİYOR' END)::varchar(36),
+         coalesce(R.RESPONSE, ''), M.DATECREATED, R.DATECREATED, R.DATEMODIFIED
+  FROM SERVER_MESSAGE M
+  JOIN SERVER_CASHREGISTER C ON C.SERVERCASHREGISTERID = M.SERVERCASHREGISTERID
+  LEFT JOIN SERVER_RESPONSE R ON R.SERVERMESSAGEID = M.SERVERMESSAGEID
+  ORDER BY R.SERVERRESPONSEID DESC NULLS LAST, M.SERVERMESSAGEID DESC
+  LIMIT 50
+$$)";
+
+// The same rows without any search: the 50 highest response keys, known
+// beforehand, read through the primary key.
+constexpr const char* kFloor = R"(
+  SELECT C.CASHREGISTERNO, M.CODE, M.STATUS, R.RESPONSE, M.DATECREATED, R.DATECREATED, R.DATEMODIFIED
+  FROM SERVER_RESPONSE R
+  JOIN SERVER_MESSAGE M ON M.SERVERMESSAGEID = R.SERVERMESSAGEID
+  JOIN SERVER_CASHREGISTER C ON C.SERVERCASHREGISTERID = M.SERVERCASHREGISTERID
+  WHERE R.SERVERRESPONSEID BETWEEN ? AND ?
+  ORDER BY R.SERVERRESPONSEID DESC)";
+
+// Median milliseconds of `runs` runs.
+double MedianMs(int runs, const bench::Fn& fn) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) t.push_back(bench::secondsOf(fn) * 1000);
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// Grows the history to `messages` messages on 20 registers, two responses
+// each, with set-based inserts.
+void GrowHistory(db::Connection& c, int messages) {
+  c.query("INSERT INTO SERVER_MESSAGE (SERVERCASHREGISTERID, CODE, STATUS, CASHREGISTERNO, DATECREATED) "
+          "SELECT 1 + g % 20, (ARRAY[5, 6, 7, 8, 9, 11, 274, 282])[1 + g % 8], 2 + g % 3, 1 + g % 20, "
+          "timestamp '2020-01-01' + g * interval '1 minute' "
+          "FROM generate_series((SELECT count(*) + 1 FROM SERVER_MESSAGE)::int, ?) g",
+          {messages}, 3600);
+  c.query("INSERT INTO SERVER_RESPONSE (SERVERMESSAGEID, RESPONSE, DATECREATED, DATEMODIFIED) "
+          "SELECT M.SERVERMESSAGEID, 'KASA ' || k, M.DATECREATED + k * interval '1 second', "
+          "M.DATECREATED + k * interval '2 second' "
+          "FROM SERVER_MESSAGE M, generate_series(1, 2) k "
+          "WHERE M.SERVERMESSAGEID > coalesce((SELECT max(SERVERMESSAGEID) FROM SERVER_RESPONSE), 0) "
+          "ORDER BY M.SERVERMESSAGEID, k",
+          {}, 3600);
+  c.exec("VACUUM ANALYZE SERVER_MESSAGE", 3600);
+  c.exec("VACUUM ANALYZE SERVER_RESPONSE", 3600);
+}
+
+}  // namespace
+
+BENCH("message list: SP_MESAJ_DURUM_LIST at 1,000 / 100,000 / 1,000,000 messages") {
+  if (!testsupport::ServerAvailable()) {
+    std::printf("   skipped: no test server\n");
+    return;
+  }
+  testsupport::TestDatabase t;
+  auto& c = t.conn();
+  testsupport::AddRegisters(c, 20);
+  c.exec(kListAsFirstWritten);
+  for (const int messages : {1000, 100000, 1000000}) {
+    GrowHistory(c, messages);
+    const int top = c.query("SELECT max(SERVERRESPONSEID) FROM SERVER_RESPONSE").rows[0][0].toInt();
+
+    const QStringList first = testsupport::Rows(c, "SELECT * FROM bench_mesaj_durum_list_ilk()");
+    const QStringList now = testsupport::Rows(c, "SELECT * FROM SP_MESAJ_DURUM_LIST()");
+    if (now != first || now.size() != 50)
+      std::printf("   WRONG RESULT at %d messages: the rows differ from the list as first written\n", messages);
+
+    const double list = MedianMs(21, [&] { c.callProc("SP_MESAJ_DURUM_LIST"); });
+    const double floor = MedianMs(21, [&] { c.query(kFloor, {top - 49, top}); });
+    const double old = MedianMs(messages >= 1000000 ? 3 : 7, [&] {
+      c.query("SELECT * FROM bench_mesaj_durum_list_ilk()", {}, 600);
+    });
+    const std::string label = "message list: " + std::to_string(messages) + " messages, ";
+    bench::report(label + "SP_MESAJ_DURUM_LIST", list, "ms");
+    bench::report(label + "floor (same rows by key)", floor, "ms");
+    bench::report(label + "list as first written", old, "ms");
+  }
+}
