@@ -1,6 +1,7 @@
 // Outcome texts of failed imports: a lost connection and a file too large
 // get a Turkish lead before the server's own text; the import procedures'
 // Turkish texts stay as they are.
+#include "ConnectionOutage.h"
 #include "TestSupport.h"
 #include "exchange/ImportOutcomeText.h"
 #include "exchange/ImportTriggers.h"
@@ -40,11 +41,11 @@ TEST(ImportOutcomeText, AnImportOverATerminatedConnectionSaysSoInTurkish) {
   testsupport::TempDir data;
   testsupport::WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000342150\r\n");
   const int pid = t.conn().query("SELECT pg_backend_pid() AS p").value(0, "p").toInt();
-  {
-    db::Connection admin;
-    admin.open(t.connStr());
-    admin.query("SELECT pg_terminate_backend(?)", {pid});
-  }
+  // The server ends the connection and refuses new ones while it restarts.
+  db::Connection admin;
+  admin.open(t.connStr());
+  testsupport::RefusedConnections refused(t.name());
+  testsupport::TerminateBackend(admin, pid);
   ImportTriggers triggers(t.conn(), data.path());
   const QString result = triggers.ImportDovizKurFile();
   EXPECT_TRUE(result.startsWith(kConnectionLostLead)) << result.toStdString();
