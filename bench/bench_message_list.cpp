@@ -4,6 +4,7 @@
 // as it was first written (one ordered join over the whole history), whose
 // rows it must equal.
 #include "Bench.h"
+#include "MessageListAsFirstWritten.h"
 #include "TestSupport.h"
 
 #include <QStringList>
@@ -13,27 +14,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* kListAsFirstWritten = R"(
-CREATE FUNCTION bench_mesaj_durum_list_ilk()
-RETURNS TABLE (KASANO smallint, MESAJTIPI varchar(30), DURUM varchar(36), ACIKLAMA text,
-               MESAJOLUSMATARIHI timestamp(3), KASANINMESAJIALMATARIHI timestamp(3),
-               KASANINISLEMINIBITIRMETARIHI timestamp(3))
-LANGUAGE sql STABLE AS $$
-  SELECT C.CASHREGISTERNO,
-         (CASE M.CODE WHEN 5 THEN 'POS AYARLARI' WHEN 6 THEN 'RNK PROGRAMLAMA' WHEN 7 THEN 'ÜRÜN BİLGİLERİ'
-            WHEN 8 THEN 'CARİ BİLGİLERİ' WHEN 9 THEN 'KASİYER BİLGİLERİ' WHEN 11 THEN 'PROMOSYON BİLGİLERİ'
-            WHEN 274 THEN 'E-FATURA BİLGİLERİ' WHEN 282 THEN 'YEMEK ÇEKİ BİLGİLERİ' ELSE M.CODE::text END)::varchar(30),
-         (CASE M.STATUS WHEN 1 THEN 'MESAJ ARKA OFİS TARAFINDAN BIRAKILDI' WHEN 2 THEN 'KASA MESAJI ALDI'
-            WHEN 3 THEN 'KASA BİLGİLERİ ALDI' WHEN 4 THEN 'HATA OLUŞTU'
-            WHEN 5 THEN 'KASANIN İŞLEM YAPMASI BEKLENİYOR' END)::varchar(36),
-         coalesce(R.RESPONSE, ''), M.DATECREATED, R.DATECREATED, R.DATEMODIFIED
-  FROM SERVER_MESSAGE M
-  JOIN SERVER_CASHREGISTER C ON C.SERVERCASHREGISTERID = M.SERVERCASHREGISTERID
-  LEFT JOIN SERVER_RESPONSE R ON R.SERVERMESSAGEID = M.SERVERMESSAGEID
-  ORDER BY R.SERVERRESPONSEID DESC NULLS LAST, M.SERVERMESSAGEID DESC
-  LIMIT 50
-$$)";
 
 // The same rows without any search: the 50 highest response keys, known
 // beforehand, read through the primary key.
@@ -82,12 +62,12 @@ BENCH("message list: SP_MESAJ_DURUM_LIST at 1,000 / 100,000 / 1,000,000 messages
   testsupport::TestDatabase t;
   auto& c = t.conn();
   testsupport::AddRegisters(c, 20);
-  c.exec(kListAsFirstWritten);
+  c.exec(testsupport::kMessageListAsFirstWritten);
   for (const int messages : {1000, 100000, 1000000}) {
     GrowHistory(c, messages);
     const int top = c.query("SELECT max(SERVERRESPONSEID) FROM SERVER_RESPONSE").rows[0][0].toInt();
 
-    const QStringList first = testsupport::Rows(c, "SELECT * FROM bench_mesaj_durum_list_ilk()");
+    const QStringList first = testsupport::Rows(c, "SELECT * FROM mesaj_durum_list_ilk()");
     const QStringList now = testsupport::Rows(c, "SELECT * FROM SP_MESAJ_DURUM_LIST()");
     if (now != first || now.size() != 50)
       std::printf("   WRONG RESULT at %d messages: the rows differ from the list as first written\n", messages);
@@ -95,7 +75,7 @@ BENCH("message list: SP_MESAJ_DURUM_LIST at 1,000 / 100,000 / 1,000,000 messages
     const double list = MedianMs(21, [&] { c.callProc("SP_MESAJ_DURUM_LIST"); });
     const double floor = MedianMs(21, [&] { c.query(kFloor, {top - 49, top}); });
     const double old = MedianMs(messages >= 1000000 ? 3 : 7, [&] {
-      c.query("SELECT * FROM bench_mesaj_durum_list_ilk()", {}, 600);
+      c.query("SELECT * FROM mesaj_durum_list_ilk()", {}, 600);
     });
     const std::string label = "message list: " + std::to_string(messages) + " messages, ";
     bench::report(label + "SP_MESAJ_DURUM_LIST", list, "ms");

@@ -1,5 +1,6 @@
 // The register message queue: GETPARAMS, SP_SET_KASA_MESSAGE and the status
 // list SP_MESAJ_DURUM_LIST, against the tables of the carried script.
+#include "MessageListAsFirstWritten.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
@@ -257,29 +258,6 @@ TEST(MesajDurumList, FiftyRowsWithTheHighestResponseIdsComeFirst) {
 
 namespace {
 
-// The list as it was first written, one ordered join over the whole history:
-// the rows the list must keep returning.
-constexpr const char* kListAsFirstWritten = R"(
-CREATE FUNCTION test_mesaj_durum_list_ilk()
-RETURNS TABLE (KASANO smallint, MESAJTIPI varchar(30), DURUM varchar(36), ACIKLAMA text,
-               MESAJOLUSMATARIHI timestamp(3), KASANINMESAJIALMATARIHI timestamp(3),
-               KASANINISLEMINIBITIRMETARIHI timestamp(3))
-LANGUAGE sql STABLE AS $$
-  SELECT C.CASHREGISTERNO,
-         (CASE M.CODE WHEN 5 THEN 'POS AYARLARI' WHEN 6 THEN 'RNK PROGRAMLAMA' WHEN 7 THEN 'ÜRÜN BİLGİLERİ'
-            WHEN 8 THEN 'CARİ BİLGİLERİ' WHEN 9 THEN 'KASİYER BİLGİLERİ' WHEN 11 THEN 'PROMOSYON BİLGİLERİ'
-            WHEN 274 THEN 'E-FATURA BİLGİLERİ' WHEN 282 THEN 'YEMEK ÇEKİ BİLGİLERİ' ELSE M.CODE::text END)::varchar(30),
-         (CASE M.STATUS WHEN 1 THEN 'MESAJ ARKA OFİS TARAFINDAN BIRAKILDI' WHEN 2 THEN 'KASA MESAJI ALDI'
-            WHEN 3 THEN 'KASA BİLGİLERİ ALDI' WHEN 4 THEN 'HATA OLUŞTU'
-            WHEN 5 THEN 'KASANIN İŞLEM YAPMASI BEKLENİYOR' END)::varchar(36),
-         coalesce(R.RESPONSE, ''), M.DATECREATED, R.DATECREATED, R.DATEMODIFIED
-  FROM SERVER_MESSAGE M
-  JOIN SERVER_CASHREGISTER C ON C.SERVERCASHREGISTERID = M.SERVERCASHREGISTERID
-  LEFT JOIN SERVER_RESPONSE R ON R.SERVERMESSAGEID = M.SERVERMESSAGEID
-  ORDER BY R.SERVERRESPONSEID DESC NULLS LAST, M.SERVERMESSAGEID DESC
-  LIMIT 50
-$$)";
-
 // A history of `messages` messages on the registers 3, 5 and 7, each answered
 // `responses` times, the newest `unanswered` of them without a response.
 void AddHistory(db::Connection& c, int messages, int responses, int unanswered) {
@@ -301,7 +279,7 @@ TEST(MesajDurumList, SameRowsInTheSameOrderAsTheListAsFirstWritten) {
   TestDatabase t;
   auto& c = t.conn();
   AddRegisters(c);
-  c.exec(kListAsFirstWritten);
+  c.exec(testsupport::kMessageListAsFirstWritten);
   // 80 messages: every eleventh on no register, creation times shared by
   // four; message g answered g % 4 times, the response keys shuffled, plus a
   // response to no message.
@@ -318,7 +296,7 @@ TEST(MesajDurumList, SameRowsInTheSameOrderAsTheListAsFirstWritten) {
       FROM generate_series(1, 80) g, generate_series(1, 3) k WHERE k <= g % 4;
     INSERT INTO SERVER_RESPONSE (SERVERRESPONSEID, SERVERMESSAGEID, RESPONSE) VALUES (1000, NULL, 'sahipsiz');)");
   const QString now = "SELECT * FROM SP_MESAJ_DURUM_LIST()";
-  const QString first = "SELECT * FROM test_mesaj_durum_list_ilk()";
+  const QString first = "SELECT * FROM mesaj_durum_list_ilk()";
   // From many answered rows down to none: fewer than, exactly and more than
   // the 50 rows the list shows.
   for (int keep : {1000, 70, 55, 54, 53, 52, 51, 50, 49, 30, 1, 0}) {
