@@ -8,8 +8,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <csignal>
 #include <deque>
 #include <memory>
+#include <sys/resource.h>
 
 namespace testsupport {
 
@@ -93,6 +95,24 @@ class ScriptedPrompter : public ui::Prompter {
   QStringList messages;   // texts of messages, in order
   QStringList questions;  // texts of questions, in order
   QStringList captions;   // captions of both, in order
+};
+
+// A file-size limit for this process: writes beyond it fail with EFBIG (the
+// signal ignored) as on a full disk; restored at the end.
+struct FileSizeLimit {
+  rlimit old{};
+  void (*oldHandler)(int);
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old);
+    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r = old;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+  }
 };
 
 }  // namespace testsupport

@@ -118,22 +118,6 @@ struct Paints : QObject {
   }
 };
 
-struct FileSizeLimit {
-  rlimit old{};
-  void (*oldHandler)(int);
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old);
-    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit r = old;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-  }
-};
-
 }  // namespace
 
 TEST_F(DataWindowFixture, OutagesAreReportedTheNextPassRecoversAndTheRefreshBoxIsHonoured) {

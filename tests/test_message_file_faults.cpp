@@ -31,24 +31,6 @@ static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-// A file-size limit for this process: writes beyond it fail with EFBIG (the
-// signal ignored) as on a full disk; restored at the end.
-struct FileSizeLimit {
-  rlimit old{};
-  void (*oldHandler)(int);
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old);
-    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit r = old;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-  }
-};
-
 QByteArray Padded(const QByteArray& code, int bytes) {
   QByteArray b = code + "\r\n";
   while (b.size() < bytes) b += "partner line " + QByteArray::number(b.size()) + "\r\n";
