@@ -249,7 +249,7 @@ CREATE TABLE IF NOT EXISTS HAREKET_DEGISIKLIK (
   SICIL varchar(12) NOT NULL,
   GUN date NOT NULL,
   SAYAC bigint NOT NULL DEFAULT 1,
-  CONSTRAINT PK_HAREKET_DEGISIKLIK PRIMARY KEY (SICIL, GUN)
+  CONSTRAINT PK_HAREKET_DEGISIKLIK PRIMARY KEY (GUN, SICIL)
 )
 GO
 /****** Object:  Function HAREKET_DEGISIKLIK_SAY: counts up the given register-days ******/
@@ -311,13 +311,13 @@ DECLARE
 BEGIN
   FOREACH T IN ARRAY ARRAY['BELGE', 'HAREKET', 'ISKONTO', 'ODEME'] LOOP
     EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER INSERT ON %I REFERENCING NEW TABLE AS YENI '
-                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_ekle', T,
+                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_ekle', lower(T),
                    CASE WHEN T = 'BELGE' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
     EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER UPDATE ON %I REFERENCING NEW TABLE AS YENI OLD TABLE AS ESKI '
-                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_degistir', T,
+                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_degistir', lower(T),
                    CASE WHEN T = 'BELGE' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
     EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER DELETE ON %I REFERENCING OLD TABLE AS ESKI '
-                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_sil', T,
+                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_sil', lower(T),
                    CASE WHEN T = 'BELGE' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
   END LOOP;
 END $$

@@ -252,7 +252,7 @@ void TfrmMain::tmrHareketPassDone(const transactions::DayPassResult& result) {
   // The period counts from the end of the pass; a database error (a server
   // restarted at night) must not stop the sales feed.
   tmrHareket->start();
-  if (!result.firstError.isEmpty()) ReportError(result.firstError);
+  hareketErrors_.Apply(result.ErrorText(), lblInfo);
 }
 
 void TfrmMain::KasaTanmlar1Click() { ShowModalWindow(frmKasaTanim, this); }

@@ -2,6 +2,7 @@
 // The main window: menus, the status line, the register message list and the
 // two timers on which the background passes run. Only Ctrl+K closes it.
 #include "platform/ListGrid.h"
+#include "transactions/ErrorNotice.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -89,6 +90,7 @@ class TfrmMain : public QMainWindow {
   std::shared_ptr<transactions::HareketWorker> hareketWorker_;
   bool hareketPassRunning_ = false;
   void tmrHareketPassDone(const transactions::DayPassResult& result);
+  transactions::ErrorNotice hareketErrors_;  // shown once while it lasts
 };
 
 extern TfrmMain* frmMain;

@@ -87,7 +87,7 @@ TEST_F(TransactionWindow, LooksAsTheUserKnowsItAndEnterMovesOn) {
 TEST_F(TransactionWindow, TamamWritesEveryDayOfTheRangeAnnouncingEach) {
   REQUIRE_TEST_SERVER();
   for (int d = 0; d < 3; ++d) InsertDemoReceipts(conn(), 2, 25, first.addDays(d), true);
-  WriteIniValue("DB", "IADEHR", "1");  // the window writes the returns files all the same
+  WriteIniValue("DB", "IADEHR", "1");  // the returns go into the sales files, as the timer writes them
   slowDown(0.02);
   TfrmHareket& w = open(first, first.addDays(2));
   prompter.answers = {true, true};
@@ -102,11 +102,11 @@ TEST_F(TransactionWindow, TamamWritesEveryDayOfTheRangeAnnouncingEach) {
             QStringList({"01.09.2024 Dosyaları Oluşturuluyor...", "02.09.2024 Dosyaları Oluşturuluyor...",
                          "03.09.2024 Dosyaları Oluşturuluyor...", "Dosyalar Oluşturuldu."}));
   EXPECT_EQ(prompter.questions, QStringList({"Hareket Dosyalarını Oluşturmak İstiyor musunuz?"}));
-  EXPECT_EQ(files().size(), 18);
+  EXPECT_EQ(files().size(), 12);
   for (int d = 0; d < 3; ++d) {
     const QString day = first.addDays(d).toString("ddMMyy");
-    EXPECT_EQ(bytes("Hd" + day + ".002"), expected("HD", 2, first.addDays(d)));
-    EXPECT_EQ(bytes("Hr" + day + ".001"), expected("HR", 1, first.addDays(d)));
+    EXPECT_FALSE(QFileInfo::exists(path("Hd" + day + ".002")));
+    EXPECT_EQ(bytes("Hr" + day + ".001"), expected("HR", 1, first.addDays(d), true));
   }
   EXPECT_TRUE(w.btnGunSonuOk->isEnabled());
   EXPECT_TRUE(prompter.messages.isEmpty());
@@ -127,13 +127,14 @@ TEST_F(TransactionWindow, FailureTexts) {
       {"not confirmed", false, first, [] {}, {}, "", 0},
       {"last day before the first", true, first.addDays(-1), [] {}, {}, "Dosyalar Oluşturuldu.", 0},
       {"no folder", true, first.addDays(1), [&] { WriteIniValue("DB", "PATHHAREKET", hareketDir.file("yok")); },
-       {"HAREKET YOLU BULUNAMADI"}, "01.09.2024 Dosyaları Oluşturuluyor...", 0},
+       {"HAREKET YOLU BULUNAMADI"}, "01.09.2024 Dosyaları Oluşturulamadı: HAREKET YOLU BULUNAMADI", 0},
       {"database error", true, first.addDays(1),
        [&] {
          WriteIniValue("DB", "PATHHAREKET", hareketDir.path());
          conn().exec("UPDATE HAREKET SET Tutar = 100000000 WHERE Belge_ID = 'DEMO-20240901-1-1' AND Satir = 1");
        },
-       {"numeric field overflow"}, "01.09.2024 Dosyaları Oluşturuluyor...", 1},
+       {"Hr010924.001 yazılamadı: kasa 1, 01.09.2024: numeric field overflow"},
+       "01.09.2024 Dosyaları Oluşturulamadı: Hr010924.001 yazılamadı: kasa 1, 01.09.2024: numeric field overflow", 1},
   };
   for (auto& c : cases) {
     c.arrange();

@@ -2,6 +2,7 @@
 
 #include "platform/Prompter.h"
 #include "transactions/HareketWorker.h"
+#include "transactions/StatusLabel.h"
 #include "untGeneral.h"
 
 #include <QCloseEvent>
@@ -17,6 +18,7 @@ TfrmHareket* frmHareket = nullptr;
 namespace {
 
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+constexpr int kWidth = 237, kHeight = 211;
 
 QDateEdit* dateEdit(QWidget* parent) {
   auto* e = new QDateEdit(QDate::currentDate(), parent);
@@ -32,7 +34,7 @@ TfrmHareket::TfrmHareket(QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("TfrmHareket"));
   setWindowTitle(QStringLiteral("Hareket Oluşturma"));
-  setFixedSize(237, 211);
+  setFixedSize(kWidth, kHeight);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +69,7 @@ TfrmHareket::TfrmHareket(QWidget* parent)
   grid->addWidget(btnGunSonuClose, 3, 1);
   grid->addWidget(sBitBtn1, 4, 0, 1, 2);
 
-  lblInfo = new QLabel(pnlGunSonu);
+  lblInfo = new StatusLabel(pnlGunSonu);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
   lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
   grid->addWidget(lblInfo, 5, 0, 1, 2);
@@ -99,6 +101,13 @@ void TfrmHareket::SetBusy(bool busy) {
   }
 }
 
+void TfrmHareket::SetStatus(const QString& text) {
+  lblInfo->setText(text);
+  lblInfo->setToolTip(text);
+  layout()->activate();
+  setFixedSize(kWidth, std::max(kHeight, layout()->totalHeightForWidth(kWidth)));
+}
+
 void TfrmHareket::btnGunSonuOkClick() {
   if (busy_) return;
   if (!ui::askYesNo(QStringLiteral("Hareket Dosyalarını Oluşturmak İstiyor musunuz?"))) return;
@@ -111,11 +120,11 @@ void TfrmHareket::btnGunSonuOkClick() {
 void TfrmHareket::CreateHr(const QDate& tarih) {
   gun_ = tarih;
   if (gun_ > edtGunSonuSonTarih->date()) {
-    lblInfo->setText(QStringLiteral("Dosyalar Oluşturuldu."));
+    SetStatus(QStringLiteral("Dosyalar Oluşturuldu."));
     SetBusy(false);
     return;
   }
-  lblInfo->setText(gun_.toString(kDateFormat) + QStringLiteral(" Dosyaları Oluşturuluyor..."));
+  SetStatus(gun_.toString(kDateFormat) + QStringLiteral(" Dosyaları Oluşturuluyor..."));
   worker_->RunDayPass(gun_, false, transactions::DayPassSettings::FromIni(), this,
                       [this](const transactions::DayPassResult& r) { CreateHrDone(r); });
 }
@@ -125,11 +134,14 @@ void TfrmHareket::CreateHrDone(const transactions::DayPassResult& result) {
     CreateHr(gun_.addDays(1));
     return;
   }
-  // The status line keeps the day that failed.
+  // The run ends with its outcome in the status line, also when no box can
+  // be shown (another one is open).
+  const QString error = result.folderFound ? result.ErrorText() : transactions::kHareketYoluYok;
+  SetStatus(gun_.toString(kDateFormat) + QStringLiteral(" Dosyaları Oluşturulamadı: ") + error);
   if (!result.folderFound)
-    ui::showMessage(transactions::kHareketYoluYok);
+    ui::showMessage(error);
   else
-    ui::showError(result.firstError);
+    ui::showError(error);
   SetBusy(false);
 }
 
@@ -143,17 +155,19 @@ void TfrmHareket::sBitBtn1Click() {
     ui::showMessage(transactions::kHareketYoluYok);
     return;
   }
-  lblInfo->setText(QStringLiteral("Z Raporları Oluşturuluyor.."));
+  SetStatus(QStringLiteral("Z Raporları Oluşturuluyor.."));
   SetBusy(true);
   worker_->RunZReports(edtGunSonuIlkTarih->date(), edtGunSonuSonTarih->date(), folder, this,
                        [this](const transactions::ZReportResult& r) { ZReportsDone(r); });
 }
 
 void TfrmHareket::ZReportsDone(const transactions::ZReportResult& result) {
-  if (result.error.isEmpty())
-    lblInfo->setText(QStringLiteral("İşlem Tamamlandı."));
-  else
+  if (result.error.isEmpty()) {
+    SetStatus(QStringLiteral("İşlem Tamamlandı."));
+  } else {
+    SetStatus(QStringLiteral("Z Raporları Oluşturulamadı: ") + result.error);
     ui::showError(result.error);
+  }
   SetBusy(false);
 }
 

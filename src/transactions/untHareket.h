@@ -56,6 +56,9 @@ class TfrmHareket : public QDialog {
   void CreateHrDone(const transactions::DayPassResult& result);
   void ZReportsDone(const transactions::ZReportResult& result);
   void SetBusy(bool busy);
+  // The status line, whole: the window grows downwards when the text needs
+  // more lines than it has room for.
+  void SetStatus(const QString& text);
 
   std::shared_ptr<transactions::HareketWorker> worker_;
   QDate gun_;  // the day being written
