@@ -4,6 +4,7 @@
 #include "Startup.h"
 #include "TransactionTestSupport.h"
 #include "dmMain.h"
+#include "transactions/ErrorNotice.h"
 #include "transactions/HareketFileNames.h"
 #include "untMain.h"
 
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace testsupport;
 
@@ -49,6 +51,27 @@ struct TransactionTimer : ::testing::Test, TransactionFixture {
 };
 
 }  // namespace
+
+// The rule alone: a box and the status line for a new error, nothing while
+// it lasts, the status line cleared (only when it still shows the error) when
+// a pass goes through.
+TEST(ErrorNoticeRule, ShownOncePerErrorAndClearedAfterRecovery) {
+  transactions::ErrorNotice notice;
+  struct Case {
+    QString error, status;
+    bool box;
+    std::optional<QString> newStatus;
+  } cases[] = {
+      {"", "", false, std::nullopt},     {"A", "", true, "A"},         {"A", "A", false, std::nullopt},
+      {"B", "A", true, "B"},             {"", "B", false, ""},         {"", "", false, std::nullopt},
+      {"B", "", true, "B"},              {"", "other", false, std::nullopt}, {"B", "", true, "B"},
+  };
+  for (const auto& c : cases) {
+    const auto step = notice.Next(c.error, c.status);
+    EXPECT_EQ(step.showBox, c.box) << c.error.toStdString() << '/' << c.status.toStdString();
+    EXPECT_EQ(step.status, c.newStatus) << c.error.toStdString() << '/' << c.status.toStdString();
+  }
+}
 
 TEST_F(TransactionTimer, APassWritesTodaysFilesAndTheTimerRunsAgain) {
   REQUIRE_TEST_SERVER();

@@ -2,6 +2,7 @@
 // the failure texts, buttons off while it works, Enter as Tab and the menu.
 #include "TransactionTestSupport.h"
 #include "dmMain.h"
+#include "transactions/HareketFileNames.h"
 #include "transactions/untHareket.h"
 #include "untMain.h"
 
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace testsupport;
 
@@ -150,6 +152,58 @@ TEST_F(TransactionWindow, FailureTexts) {
     EXPECT_TRUE(w.btnGunSonuOk->isEnabled()) << c.name;
     delete window;
   }
+}
+
+// A box of the timer is open when the run fails: the window cannot show its
+// own, and still ends with its outcome in the status line, buttons enabled.
+TEST_F(TransactionWindow, AFailedRunWhileAnotherBoxIsOpenEndsWithItsOutcomeInTheStatusLine) {
+  REQUIRE_TEST_SERVER();
+  for (int d = 0; d < 3; ++d) InsertDemoReceipts(conn(), 1, 5, first.addDays(d), false);
+  conn().exec("UPDATE HAREKET SET Tutar = 99999999.995 WHERE Belge_ID = 'DEMO-20240902-1-1' AND Satir = 1");
+  TfrmHareket& w = open(first, first.addDays(2));
+  struct BoxOpen : ScriptedPrompter {
+    std::function<void()> whileOpen;
+    void message(const QString& text, const QString& caption, ui::Icon icon) override {
+      ScriptedPrompter::message(text, caption, icon);
+      if (auto f = std::exchange(whileOpen, nullptr)) f();
+    }
+  } boxes;
+  boxes.answers = {true};
+  boxes.whileOpen = [&] { click(w.btnGunSonuOk); };
+  ui::showError("the timer's box");
+  EXPECT_EQ(boxes.messages, QStringList({"the timer's box"}));
+  EXPECT_EQ(w.lblInfo->text(), "02.09.2024 Dosyaları Oluşturulamadı: Hr020924.001 yazılamadı: kasa 1, 02.09.2024: "
+                               "numeric field overflow");
+  EXPECT_TRUE(w.btnGunSonuOk->isEnabled());
+  EXPECT_EQ(files(), QStringList({"Hr010924.001"}));  // days 2 and 3 are not written
+}
+
+// The status line shows its whole text: long texts break into lines (inside
+// a long path too) and the window grows downwards to hold them.
+TEST_F(TransactionWindow, TheStatusLineShowsItsWholeText) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 1, 5, first, false);
+  const QString folder = hareketDir.file("hareket-dosyalari-icin-uzun-bir-klasor-adi/ve-bir-seviye-daha");
+  ASSERT_TRUE(QDir().mkpath(folder + "/" + transactions::TemporaryFileName("Hr010924.001")));
+  WriteIniValue("DB", "PATHHAREKET", folder);
+  TfrmHareket& w = open(first, first);
+  prompter.answers = {true};
+  click(w.btnGunSonuOk);
+  const QString text = w.lblInfo->text();
+  EXPECT_TRUE(text.startsWith("01.09.2024 Dosyaları Oluşturulamadı: Hr010924.001 yazılamadı: kasa 1, 01.09.2024: "
+                              "Dosya Yazılamadı. Dosya : " + folder)) << text.toStdString();
+  QApplication::processEvents();
+  EXPECT_EQ(w.width(), 237);
+  EXPECT_GT(w.height(), 211);
+  EXPECT_GE(w.lblInfo->height(), w.lblInfo->heightForWidth(w.lblInfo->width()));
+  EXPECT_LE(w.lblInfo->geometry().bottom(), w.pnlGunSonu->rect().bottom());
+  EXPECT_EQ(w.lblInfo->toolTip(), text);
+  // A short text again: the window's own size.
+  WriteIniValue("DB", "PATHHAREKET", hareketDir.path());
+  prompter.answers = {true};
+  click(w.btnGunSonuOk);
+  EXPECT_EQ(w.lblInfo->text(), "Dosyalar Oluşturuldu.");
+  EXPECT_EQ(w.size(), QSize(237, 211));
 }
 
 TEST_F(TransactionWindow, ZReportButtonWritesOneFilePerReport) {

@@ -104,8 +104,14 @@ void TfrmHareket::SetBusy(bool busy) {
 void TfrmHareket::SetStatus(const QString& text) {
   lblInfo->setText(text);
   lblInfo->setToolTip(text);
+  // The label's width is fixed with the window's; its height gives way.
+  setFixedSize(kWidth, kHeight);
   layout()->activate();
-  setFixedSize(kWidth, std::max(kHeight, layout()->totalHeightForWidth(kWidth)));
+  const int missing = lblInfo->heightForWidth(lblInfo->width()) - lblInfo->height();
+  if (missing > 0) {
+    setFixedSize(kWidth, kHeight + missing);
+    layout()->activate();
+  }
 }
 
 void TfrmHareket::btnGunSonuOkClick() {
