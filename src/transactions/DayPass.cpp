@@ -24,6 +24,7 @@ struct Kind {
 constexpr Kind kKinds[] = {{"HR", BuildHrFileName}, {"HD", BuildHdFileName}, {"HI", BuildHiFileName}};
 
 const QString kDateText = QStringLiteral("dd.MM.yyyy");
+constexpr qsizetype kRegistersPerCall = 50;
 
 struct Register {
   int no = 0;
@@ -115,6 +116,11 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     result.AddError(e.text());
     return result;
   }
+  // The lines of a day are sorted a few times on the server: in memory.
+  try {
+    conn.exec(QStringLiteral("SET work_mem = '128MB'"), timeout);
+  } catch (const db::DbError&) {  // the next call reports what is wrong
+  }
   QVector<Register*> changed;
   for (Register& r : registers)
     if (!memory->Unchanged(r.key, r.state, r.paths)) changed.append(&r);
@@ -140,44 +146,54 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     const bool hd = qstrcmp(kind.tip, "HD") == 0;
     if (hd && settings.iadeHr) continue;
     if (stopped()) return result;
+    // Each register's lines come joined with CR LF (a NULL line as an empty
+    // one) in one row: what the file is made of, without a row per line.
     const auto call = [&](const QVector<Register*>& regs) {
-      return conn.callProc(QStringLiteral("SP_HAREKET_GUN_LIST"),
-                           {{"@TIP", QString::fromLatin1(kind.tip)},
-                            {"@KASALAR", arrayText(regs)},
-                            {"@TARIH", tarih},
-                            {"@YMKODEMETIPI", settings.ymkKrediNo},
-                            {"@IADEHR", settings.iadeHr && qstrcmp(kind.tip, "HR") == 0}},
-                           timeout);
+      return conn.query(QStringLiteral(
+          "SELECT L.KASANO, string_agg(coalesce(L.DATA, ''), E'\\r\\n' ORDER BY L.SATIR) "
+          "FROM SP_HAREKET_GUN_LIST(\"@TIP\" => ?, \"@KASALAR\" => ?::int[], \"@TARIH\" => ?::date, "
+          "\"@YMKODEMETIPI\" => ?::tinyint, \"@IADEHR\" => ?::boolean) L GROUP BY L.KASANO"),
+          {QString::fromLatin1(kind.tip), arrayText(regs), tarih, settings.ymkKrediNo,
+           settings.iadeHr && qstrcmp(kind.tip, "HR") == 0},
+          timeout);
     };
-    // Lines per register; a register whose lines could not be built has none.
+    // The lines per register; a register whose lines could not be built, or
+    // that has none, has no entry.
     std::map<int, db::ResultSet> lines;
     QVector<Register*> built;
     const auto take = [&](const db::ResultSet& rs) {
       for (const auto& row : rs.rows) {
         db::ResultSet& mine = lines[row[0].toInt()];
-        if (mine.columns.isEmpty()) mine.columns << QStringLiteral("DATA");
-        mine.rows.append({row[2]});
+        mine.columns << QStringLiteral("DATA");
+        mine.rows.append({row[1]});
       }
     };
-    try {
-      take(call(changed));
-      built = changed;
-    } catch (const db::DbError& e) {
-      if (!conn.isOpen()) {  // the link is gone: no further call can succeed
-        result.AddError(e.text());
-        return result;
-      }
-      // A call for no register fails alike when the cause is no register's
-      // (a missing procedure): one error, and the pass ends.
+    // A call builds the lines of a group of registers: each call stays
+    // short (well inside the timer's time-out) and sorts in memory.
+    for (qsizetype from = 0; from < changed.size(); from += kRegistersPerCall) {
+      const QVector<Register*> group = changed.mid(from, kRegistersPerCall);
+      if (stopped()) return result;
       try {
-        call({});
-      } catch (const db::DbError&) {
-        result.AddError(e.text());
-        return result;
+        take(call(group));
+        built += group;
+        continue;
+      } catch (const db::DbError& e) {
+        if (!conn.isOpen()) {  // the link is gone: no further call can succeed
+          result.AddError(e.text());
+          return result;
+        }
+        // A call for no register fails alike when the cause is no register's
+        // (a missing procedure): one error, and the pass ends.
+        try {
+          call({});
+        } catch (const db::DbError&) {
+          result.AddError(e.text());
+          return result;
+        }
       }
       // One register's data fails the whole call: find which, and build the
       // others one by one.
-      for (Register* r : changed) {
+      for (Register* r : group) {
         if (stopped()) return result;
         try {
           take(call({r}));
