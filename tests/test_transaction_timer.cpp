@@ -107,8 +107,7 @@ TEST_F(TransactionTimer, AnErrorIsShownOnceWhileItLastsAndClearedAfterRecovery) 
   const QString day = today.toString("dd.MM.yyyy");
   const QString overflow = hr(2) + " yazılamadı: kasa 2, " + day + ": numeric field overflow";
   // Not one register's fault: the server's text alone.
-  const QString missing = "function sp_hareket_gun_list(@TIP => unknown, @KASALAR => unknown, @TARIH => unknown, "
-                          "@YMKODEMETIPI => unknown, @IADEHR => unknown) does not exist";
+  const QString general = "bakımda";
   const auto bad = [&] { conn().exec("UPDATE HAREKET SET Tutar = 99999999.995 WHERE Belge_ID LIKE 'DEMO-%-2-1' AND Satir = 1"); };
   const auto good = [&] { conn().exec("UPDATE HAREKET SET Tutar = 5 WHERE Belge_ID LIKE 'DEMO-%-2-1' AND Satir = 1"); };
   TfrmMain& w = open();
@@ -124,11 +123,16 @@ TEST_F(TransactionTimer, AnErrorIsShownOnceWhileItLastsAndClearedAfterRecovery) 
       {"mended", good, {}, ""},
       {"fails again", bad, {overflow}, overflow},
       {"another error", [&] {
-         conn().exec("ALTER FUNCTION SP_HAREKET_GUN_LIST(varchar, int[], date, tinyint, boolean) RENAME TO sp_gone");
-       }, {missing}, missing},
+         conn().exec("ALTER FUNCTION SP_HAREKET_GUN_LIST(varchar, int[], date, tinyint, boolean) RENAME TO sp_real");
+         conn().exec("CREATE FUNCTION SP_HAREKET_GUN_LIST(\"@TIP\" varchar(2) DEFAULT NULL, \"@KASALAR\" int[] DEFAULT NULL, "
+                     "\"@TARIH\" date DEFAULT NULL, \"@YMKODEMETIPI\" tinyint DEFAULT NULL, \"@IADEHR\" boolean DEFAULT false) "
+                     "RETURNS TABLE (KASANO int, SATIR bigint, DATA text) LANGUAGE plpgsql AS "
+                     "$f$ BEGIN RAISE EXCEPTION USING MESSAGE = 'bakımda'; END $f$");
+       }, {general}, general},
       {"back", [&] {
          good();
-         conn().exec("ALTER FUNCTION sp_gone(varchar, int[], date, tinyint, boolean) RENAME TO SP_HAREKET_GUN_LIST");
+         conn().exec("DROP FUNCTION SP_HAREKET_GUN_LIST(varchar, int[], date, tinyint, boolean)");
+         conn().exec("ALTER FUNCTION sp_real(varchar, int[], date, tinyint, boolean) RENAME TO SP_HAREKET_GUN_LIST");
        }, {}, ""},
   };
   for (auto& s : steps) {

@@ -3,12 +3,12 @@
 #include "TransactionTestSupport.h"
 #include "dmMain.h"
 #include "transactions/HareketFileNames.h"
+#include "transactions/MaskedDateEdit.h"
 #include "transactions/untHareket.h"
 #include "untMain.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -84,6 +84,44 @@ TEST_F(TransactionWindow, LooksAsTheUserKnowsItAndEnterMovesOn) {
   QTest::keyClick(w.btnGunSonuOk, Qt::Key_Return);  // moves on, does not press
   EXPECT_TRUE(w.btnGunSonuClose->hasFocus());
   EXPECT_TRUE(prompter.questions.isEmpty());
+}
+
+// The date fields take typed digits wherever the caret is, as an input mask
+// does, and step over the dots.
+TEST_F(TransactionWindow, DateFieldsTakeDigitsWhereverTheCaretIs) {
+  TfrmHareket& w = open(QDate(2026, 12, 14), QDate(2026, 12, 14));
+  QApplication::setActiveWindow(&w);
+  MaskedDateEdit* e = w.edtGunSonuIlkTarih;
+  e->setFocus();
+  struct Case {
+    int caret;  // -1: the whole field selected
+    const char* typed;
+    const char* text;
+    QDate date;
+  } cases[] = {
+      {-1, "11122026", "11.12.2026", {2026, 12, 11}},
+      {0, "11122026", "11.12.2026", {2026, 12, 11}},
+      {3, "05", "14.05.2026", {2026, 5, 14}},
+      {2, "0", "14.02.2026", {2026, 2, 14}},  // the dot is stepped over
+      {6, "2027", "14.12.2027", {2027, 12, 14}},
+      {0, "x3", "34.12.2026", QDate()},  // no such day: the field shows it, the date is invalid
+  };
+  for (const auto& c : cases) {
+    e->setDate(QDate(2026, 12, 14));
+    if (c.caret < 0)
+      e->selectAll();
+    else
+      e->setCursorPosition(c.caret);
+    QTest::keyClicks(e, c.typed);
+    EXPECT_EQ(e->text(), c.text) << c.typed;
+    EXPECT_EQ(e->date(), c.date) << c.typed;
+  }
+  // A field that holds no date: "Tamam" says so and writes nothing.
+  prompter.answers = {true};
+  w.btnGunSonuOkClick();
+  EXPECT_EQ(prompter.messages, QStringList({"'34.12.2026' geçerli bir tarih değil."}));
+  EXPECT_FALSE(w.Busy());
+  EXPECT_TRUE(files().isEmpty());
 }
 
 TEST_F(TransactionWindow, TamamWritesEveryDayOfTheRangeAnnouncingEach) {

@@ -2,11 +2,11 @@
 
 #include "platform/Prompter.h"
 #include "transactions/HareketWorker.h"
+#include "transactions/MaskedDateEdit.h"
 #include "transactions/StatusLabel.h"
 #include "untGeneral.h"
 
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -20,12 +20,7 @@ namespace {
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 constexpr int kWidth = 237, kHeight = 211;
 
-QDateEdit* dateEdit(QWidget* parent) {
-  auto* e = new QDateEdit(QDate::currentDate(), parent);
-  e->setDisplayFormat(kDateFormat);
-  e->setCalendarPopup(true);
-  return e;
-}
+MaskedDateEdit* dateEdit(QWidget* parent) { return new MaskedDateEdit(QDate::currentDate(), parent); }
 
 }  // namespace
 
@@ -117,6 +112,7 @@ void TfrmHareket::SetStatus(const QString& text) {
 void TfrmHareket::btnGunSonuOkClick() {
   if (busy_) return;
   if (!ui::askYesNo(QStringLiteral("Hareket Dosyalarını Oluşturmak İstiyor musunuz?"))) return;
+  if (!DatesValid()) return;
   SetBusy(true);
   CreateHr(edtGunSonuIlkTarih->date());
 }
@@ -125,6 +121,12 @@ void TfrmHareket::btnGunSonuOkClick() {
 // date as it reads then.
 void TfrmHareket::CreateHr(const QDate& tarih) {
   gun_ = tarih;
+  if (!edtGunSonuSonTarih->date().isValid()) {  // changed meanwhile
+    transactions::DayPassResult stop;
+    stop.AddError(edtGunSonuSonTarih->invalidText());
+    CreateHrDone(stop);
+    return;
+  }
   if (gun_ > edtGunSonuSonTarih->date()) {
     SetStatus(QStringLiteral("Dosyalar Oluşturuldu."));
     SetBusy(false);
@@ -153,6 +155,15 @@ void TfrmHareket::CreateHrDone(const transactions::DayPassResult& result) {
 
 void TfrmHareket::btnGunSonuCloseClick() { close(); }
 
+bool TfrmHareket::DatesValid() {
+  for (MaskedDateEdit* e : {edtGunSonuIlkTarih, edtGunSonuSonTarih})
+    if (!e->date().isValid()) {
+      ui::showError(e->invalidText());
+      return false;
+    }
+  return true;
+}
+
 void TfrmHareket::sBitBtn1Click() {
   if (busy_) return;
   QString folder;
@@ -161,6 +172,7 @@ void TfrmHareket::sBitBtn1Click() {
     ui::showMessage(transactions::kHareketYoluYok);
     return;
   }
+  if (!DatesValid()) return;
   SetStatus(QStringLiteral("Z Raporları Oluşturuluyor.."));
   SetBusy(true);
   worker_->RunZReports(edtGunSonuIlkTarih->date(), edtGunSonuSonTarih->date(), folder, this,
