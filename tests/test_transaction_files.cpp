@@ -234,6 +234,17 @@ TEST_F(DayPassTest, IadeHrPutsReturnsIntoTheSalesFileInBothModesAndSetsAnEarlier
   run(false);
   EXPECT_FALSE(QFileInfo::exists(path("Hd160924.001")));
   EXPECT_EQ(bytes(aside), "again\r\n");
+  // A returns file that cannot step aside: the sales file stays as it was.
+  WriteBytes(path("Hd160924.001"), "kept\r\n");
+  ASSERT_TRUE(QFile::remove(path(aside)));
+  ASSERT_TRUE(QDir().mkpath(path(aside) + "/inner"));  // a folder that is not empty holds the name
+  WriteBytes(path("Hr160924.001"), "old sales\r\n");
+  const DayPassResult blocked = run(true);
+  EXPECT_TRUE(blocked.firstError.startsWith("Hd160924.001 yazılamadı: kasa 1, 16.09.2024: "))
+      << blocked.firstError.toStdString();
+  EXPECT_EQ(bytes("Hd160924.001"), "kept\r\n");
+  EXPECT_EQ(bytes("Hr160924.001"), "old sales\r\n");
+  ASSERT_TRUE(QDir(path(aside)).removeRecursively());
   // "256" is off: the returns go back into their own file.
   WriteIniValue("DB", "IADEHR", "256");
   run(false);

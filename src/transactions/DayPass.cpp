@@ -132,15 +132,24 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     result.AddError(FileErrorText(fileName, r.text, tarih, cause));
   };
   // The returns go into the sales file: the returns file of the day steps
-  // aside first, so no return is ever in both.
-  if (settings.iadeHr)
+  // aside first, so no return is ever in both; a register whose returns file
+  // cannot step aside keeps its sales file as it is.
+  if (settings.iadeHr) {
+    QVector<Register*> ready;
     for (Register* r : changed) {
       const QString hd = BuildHdFileName(r->text, tarih);
       const QByteArray from = QFile::encodeName(folder.filePath(hd));
       const QByteArray to = QFile::encodeName(folder.filePath(AsideFileName(hd)));
-      if (QFileInfo(folder.filePath(hd)).exists() || QFileInfo(folder.filePath(hd)).isSymLink())
-        if (std::rename(from.constData(), to.constData()) != 0) failFile(*r, hd, textfile::SystemErrorText(errno));
+      const QFileInfo info(folder.filePath(hd));
+      if ((info.exists() || info.isSymLink()) && std::rename(from.constData(), to.constData()) != 0) {
+        failFile(*r, hd, textfile::SystemErrorText(errno));
+        memory->Forget(r->key);
+        continue;
+      }
+      ready.append(r);
     }
+    changed = ready;
+  }
 
   for (const Kind& kind : kKinds) {
     const bool hd = qstrcmp(kind.tip, "HD") == 0;
