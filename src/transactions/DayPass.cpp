@@ -116,16 +116,16 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     result.AddError(e.text());
     return result;
   }
-  // The lines of a day are sorted a few times on the server: in memory.
-  try {
-    conn.exec(QStringLiteral("SET work_mem = '128MB'"), timeout);
-  } catch (const db::DbError&) {  // the next call reports what is wrong
-  }
   QVector<Register*> changed;
   for (Register& r : registers)
     if (!memory->Unchanged(r.key, r.state, r.paths)) changed.append(&r);
   result.registersBuilt = changed.size();
   if (changed.isEmpty()) return result;
+  // The lines of a day are sorted a few times on the server: in memory.
+  try {
+    conn.exec(QStringLiteral("SET work_mem = '128MB'"), timeout);
+  } catch (const db::DbError&) {  // the next call reports what is wrong
+  }
 
   const auto failFile = [&](Register& r, const QString& fileName, const QString& cause) {
     r.failed = true;
