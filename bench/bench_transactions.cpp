@@ -1,31 +1,47 @@
-// The transaction timer at shop scale: 50 registers with 1,000 receipts of
-// five lines, a discount and a payment each, today. Prints one timer pass
-// (from the tick to the timer running again), a plain SELECT of the same
-// rows, their ratio, a second pass with nothing changed, and the longest
-// time the GUI thread did not answer during a pass.
+// The transaction timer at shop scale: 50 and 200 registers with 1,000
+// receipts of five lines, a discount and a payment each, today (and a
+// smaller day before it). Prints the floor (one query that reads the day's
+// rows of the four tables for all registers through the indexes and fetches
+// them), a full timer pass (from the tick to the timer running again), a pass
+// with nothing changed, their ratios to the floor, the time a receipt stored
+// during a pass takes to reach its file with the timer running, and the
+// longest time the GUI thread did not answer during a pass.
 #include "../tools/DemoReceipts.h"
 #include "Bench.h"
 #include "TestSupport.h"
 #include "dmMain.h"
+#include "transactions/DayPassMemory.h"
+#include "transactions/HareketFileNames.h"
 #include "untGeneral.h"
 #include "untMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
 
-constexpr int kRegisters = 50;
 constexpr int kReceipts = 1000;
+constexpr int kHrTime = 2;  // seconds between two timer passes in the latency run
 
 struct PassFigures {
   double seconds = 0;
   double longestStallMs = 0;
 };
+
+// Runs the event loop until `done` holds (checked every millisecond).
+void WaitUntil(const std::function<bool()>& done) {
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (done()) loop.quit();
+  });
+  check.start(1);
+  loop.exec();
+}
 
 // One pass as the timer runs it, with a probe on the GUI thread.
 PassFigures TimerPass(TfrmMain& w) {
@@ -40,42 +56,42 @@ PassFigures TimerPass(TfrmMain& w) {
   clock.start();
   sinceTick.start();
   w.tmrHareketTimer();
-  QEventLoop loop;
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (w.tmrHareket->isActive()) loop.quit();
-  });
-  check.start(1);
-  loop.exec();
+  WaitUntil([&] { return w.tmrHareket->isActive(); });
   f.seconds = clock.nsecsElapsed() / 1e9;
   f.longestStallMs = std::max(f.longestStallMs, sinceTick.nsecsElapsed() / 1e6);
   return f;
 }
 
-// The rows the procedure reads, register by register, fetched whole: either
-// the columns the lines are made of, or every column.
-double PlainSelect(db::Connection& conn, const QDate& day, bool allColumns) {
-  const QString docs = QStringLiteral(
-      "FROM BELGE B WHERE upper(rtrim(B.Sicil_No, ' ')) = ? AND B.Tarih >= ? AND B.Tarih < ?::date + 1");
-  const QString in = QStringLiteral(" WHERE X.Belge_ID IN (SELECT B.Belge_ID ") + docs + u')';
-  auto cols = [&](const char* used) { return QString::fromLatin1(allColumns ? "X.*" : used); };
-  return bench::secondsOf([&] {
-    long rows = 0;
-    for (int k = 1; k <= kRegisters; ++k) {
-      const QVariantList binds{QStringLiteral("KASA%1").arg(k, 6, 10, QChar('0')), day, day};
-      rows += conn.query("SELECT " + cols("X.ID, X.Belge_ID, X.Tarih, X.Kasiyer_No, X.Belge_No, X.Belge_AltTipi, "
-                                          "X.Toplam, X.Musteri_Kart_No, X.Belge_Tipi, X.Iptal, X.Sicil_No") +
-                             " FROM BELGE X WHERE X.ID IN (SELECT B.ID " + docs + ")", binds).size();
-      rows += conn.query("SELECT " + cols("X.Belge_ID, X.Satir, X.Tip, X.PLUNO, X.Dep_No, X.Adet, X.Tutar, "
-                                          "X.Ind_Flag, X.Ind_Miktar, X.Kasiyer_No, X.Bagli_Satir, X.HAREKETID") +
-                             " FROM HAREKET X" + in, binds).size();
-      rows += conn.query("SELECT " + cols("X.Belge_ID, X.Satir, X.Ind_Flag, X.Ind_Miktar, X.Ind_Tutar, X.ISKONTOID") +
-                             " FROM ISKONTO X" + in, binds).size();
-      rows += conn.query("SELECT " + cols("X.Belge_ID, X.Satir, X.Tus_No, X.Tutar, X.AcquirerID, X.ODEMEID") +
-                             " FROM ODEME X" + in, binds).size();
-    }
-    if (rows != kRegisters * kReceipts * 8L) throw std::runtime_error("unexpected row count");
-  });
+// The floor: the rows the lines are made of, of the day and of every
+// register, read through the indexes (the documents by register code and
+// time, their lines, discounts and payments by document) and fetched.
+double Floor(db::Connection& conn, const QDate& day, long expectedRows) {
+  const QString sql = QStringLiteral(R"(
+    WITH D AS (
+      SELECT B.* FROM (SELECT DISTINCT upper(rtrim(REGISTERCODE, ' ')) AS SICIL FROM SERVER_CASHREGISTER) R
+      JOIN BELGE B ON upper(rtrim(B.Sicil_No, ' ')) = R.SICIL
+      WHERE B.Tarih >= ?::date AND B.Tarih < ?::date + 1)
+    SELECT D.Belge_ID, D.ID, D.Tarih, D.Musteri_Kart_No::text, D.Belge_Tipi::text, D.Sicil_No::text,
+           D.Kasiyer_No::int, D.Belge_No, D.Belge_AltTipi::int, D.Iptal::int, NULL::int, NULL::int,
+           D.Toplam, NULL::numeric, NULL::numeric FROM D
+    UNION ALL
+    SELECT H.Belge_ID, H.HAREKETID, NULL, H.Tip, NULL, NULL, H.Satir, H.PLUNO, H.Dep_No, H.Ind_Flag, H.Kasiyer_No,
+           H.Bagli_Satir, H.Adet, H.Tutar, H.Ind_Miktar
+    FROM D CROSS JOIN LATERAL (SELECT * FROM HAREKET H WHERE H.Belge_ID = D.Belge_ID OFFSET 0) H
+    UNION ALL
+    SELECT I.Belge_ID, I.ISKONTOID, NULL, NULL, NULL, NULL, I.Satir, I.Ind_Flag, NULL, NULL, NULL, NULL,
+           I.Ind_Miktar, I.Ind_Tutar, NULL
+    FROM D CROSS JOIN LATERAL (SELECT * FROM ISKONTO I WHERE I.Belge_ID = D.Belge_ID OFFSET 0) I
+    UNION ALL
+    SELECT O.Belge_ID, O.ODEMEID, NULL, NULL, NULL, NULL, O.Satir, O.Tus_No, O.AcquirerID, NULL, NULL, NULL,
+           O.Tutar, NULL, NULL
+    FROM D CROSS JOIN LATERAL (SELECT * FROM ODEME O WHERE O.Belge_ID = D.Belge_ID OFFSET 0) O)");
+  double best = 1e9;
+  for (int i = 0; i < 2; ++i)
+    best = std::min(best, bench::secondsOf([&] {
+      if (conn.query(sql, {day, day}, 600).size() != expectedRows) throw std::runtime_error("unexpected row count");
+    }));
+  return best;
 }
 
 QMap<QString, QDateTime> Stamps(const QString& folder) {
@@ -84,21 +100,64 @@ QMap<QString, QDateTime> Stamps(const QString& folder) {
   return out;
 }
 
-}  // namespace
+// With the timer running every kHrTime seconds: a receipt stored while a
+// pass runs, and the seconds until its file holds it.
+double ReceiptLatency(TfrmMain& w, db::Connection& conn, int kasa, const QString& file) {
+  w.tmrHareket->setInterval(kHrTime * 1000);
+  w.tmrHareket->start();
+  // Wait for a pass to be running (the timer is off while it runs).
+  WaitUntil([&] { return !w.tmrHareket->isActive(); });
+  QElapsedTimer clock;
+  conn.exec(QStringLiteral(
+      "INSERT INTO BELGE (Belge_ID, Sicil_No, Kasa_No, Kasiyer_No, Tarih, Belge_Tipi, Belge_No, Toplam, Iptal) "
+      "VALUES ('LATE-1', 'KASA%1', %2, 77, LOCALTIMESTAMP, 'FIS', 4321, 5, 0); "
+      "INSERT INTO HAREKET (Belge_ID, Satir, Tip, PLUNO, Adet, Tutar) VALUES ('LATE-1', 1, 'SAT', 1, 1, 5); "
+      "INSERT INTO ODEME (Belge_ID, Satir, Tus_No, Tutar) VALUES ('LATE-1', 1, 0, 5)")
+               .arg(kasa, 6, 10, QChar('0')).arg(kasa));
+  clock.start();
+  WaitUntil([&] { return testsupport::ReadBytes(file).contains("0077,4321    0077") || clock.elapsed() > 60000; });
+  const double seconds = clock.nsecsElapsed() / 1e9;
+  w.tmrHareket->stop();
+  return seconds;
+}
 
-BENCH("transactions: timer pass, 50 registers x 1000 receipts") {
-  if (!testsupport::ServerAvailable()) {
-    std::printf("   skipped: no test server\n");
-    return;
-  }
+constexpr int kBlock = 50;  // registers made by the demo; the rest are copies
+
+// The documents of registers 1 to kBlock copied to the next blocks of
+// registers, set-based.
+void CopyRegisters(db::Connection& conn, int blocks) {
+  if (blocks < 2) return;
+  const QString k = QStringLiteral(" generate_series(1, %1) k").arg(blocks - 1);
+  conn.exec("INSERT INTO BELGE (Belge_ID, Sicil_No, Kasa_No, Kasiyer_No, Tarih, Belge_Tipi, Belge_No, Musteri_Kart_No, "
+            "Iptal, Z_No, SERVERCOMPANYID, Toplam) "
+            "SELECT B.Belge_ID || '-' || k, 'KASA' || lpad((B.Kasa_No + 50 * k)::text, 6, '0'), B.Kasa_No + 50 * k, "
+            "B.Kasiyer_No, B.Tarih, B.Belge_Tipi, B.Belge_No, B.Musteri_Kart_No, B.Iptal, B.Z_No, B.SERVERCOMPANYID, "
+            "B.Toplam FROM BELGE B," + k, 600);
+  conn.exec("INSERT INTO HAREKET (Belge_ID, Satir, Tip, Stok_Kodu, PLUNO, Barkod, Dep_No, Kdv, Adet, Fiyat, Tutar, "
+            "Kasiyer_No, Tarih, Bagli_Satir) SELECT H.Belge_ID || '-' || k, H.Satir, H.Tip, H.Stok_Kodu, H.PLUNO, "
+            "H.Barkod, H.Dep_No, H.Kdv, H.Adet, H.Fiyat, H.Tutar, H.Kasiyer_No, H.Tarih, H.Bagli_Satir FROM HAREKET H," + k,
+            600);
+  conn.exec("INSERT INTO ISKONTO (Belge_ID, Satir, Ind_Flag, Ind_Miktar, Ind_Tutar, SERVERCOMPANYID, Tus_No) "
+            "SELECT I.Belge_ID || '-' || k, I.Satir, I.Ind_Flag, I.Ind_Miktar, I.Ind_Tutar, I.SERVERCOMPANYID, "
+            "I.Tus_No FROM ISKONTO I," + k, 600);
+  conn.exec("INSERT INTO ODEME (Belge_ID, Satir, Tus_No, Tutar, AcquirerID, SERVERCOMPANYID) "
+            "SELECT O.Belge_ID || '-' || k, O.Satir, O.Tus_No, O.Tutar, O.AcquirerID, O.SERVERCOMPANYID FROM ODEME O," + k,
+            600);
+}
+
+void RunAt(int registers) {
   testsupport::TestDatabase t;
   testsupport::TempDir appDir, hareketDir;
   const QDate today = QDate::currentDate();
   t.conn().exec(QStringLiteral("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) "
                                "SELECT g, 'KASA' || lpad(g::text, 6, '0') FROM generate_series(1, %1) g")
-                    .arg(kRegisters));
-  InsertDemoReceipts(t.conn(), kRegisters, kReceipts, today, false);
-  t.conn().exec("VACUUM ANALYZE");
+                    .arg(registers));
+  const double setup = bench::secondsOf([&] {
+    InsertDemoReceipts(t.conn(), kBlock, kReceipts, today, true);
+    InsertDemoReceipts(t.conn(), kBlock, kReceipts / 10, today.addDays(-1), true);
+    CopyRegisters(t.conn(), registers / kBlock);
+    t.conn().exec("VACUUM ANALYZE", 600);
+  });
   SetApplicationFolder(appDir.path());
   WriteIniValue("DB", "PATHHAREKET", hareketDir.path());
   WriteIniValue("DB", "HRTIME", "3600");  // passes are started by hand
@@ -109,27 +168,45 @@ BENCH("transactions: timer pass, 50 registers x 1000 receipts") {
   auto* w = new TfrmMain();
   w->tmrData->stop();
 
-  const double select = PlainSelect(t.conn(), today, false);
-  const double selectAll = PlainSelect(t.conn(), today, true);
-  const PassFigures first = TimerPass(*w);
+  const long rows = registers * long(kReceipts) * 8;
+  const double floor = Floor(t.conn(), today, rows);
+  TimerPass(*w);  // warms the worker's connection and the server's caches
+  transactions::DayPassMemory::Shared().Clear();
+  for (const QString& f : QDir(hareketDir.path()).entryList(QDir::Files)) QFile::remove(hareketDir.file(f));
+  const PassFigures full = TimerPass(*w);
   const auto stamps = Stamps(hareketDir.path());
-  const PassFigures second = TimerPass(*w);
+  const PassFigures unchanged = TimerPass(*w);
   const bool untouched = Stamps(hareketDir.path()) == stamps;
+  const double latency =
+      ReceiptLatency(*w, t.conn(), registers, hareketDir.file(transactions::BuildHrFileName(QString::number(registers), today)));
 
-  bench::report("transactions: one timer pass", first.seconds, "s");
-  bench::report("transactions: plain SELECT of the same rows, the columns used", select, "s");
-  bench::report("transactions: plain SELECT of the same rows, every column", selectAll, "s");
-  bench::report("transactions: pass / select (target <= 2)", first.seconds / select, "x");
-  bench::report("transactions: second pass, nothing changed", second.seconds, "s");
-  bench::report("transactions: second pass / select (target <= 1)", second.seconds / select, "x");
-  bench::report("transactions: files written by the second pass (target 0)", untouched ? 0 : 1, "");
-  bench::report("transactions: longest GUI-thread stall during a pass (target < 50)",
-                std::max(first.longestStallMs, second.longestStallMs), "ms");
-  bench::report("transactions: files in the folder", stamps.size(), "");
+  const std::string at = "transactions " + std::to_string(registers) + " registers: ";
+  bench::report(at + "setting up the data", setup, "s");
+  bench::report(at + "floor: one indexed read of the day's rows, fetched", floor, "s");
+  bench::report(at + "full timer pass", full.seconds, "s");
+  bench::report(at + "full pass / floor (target <= 1.5)", full.seconds / floor, "x");
+  bench::report(at + "pass with nothing changed", unchanged.seconds, "s");
+  bench::report(at + "unchanged pass / floor (target <= 0.1)", unchanged.seconds / floor, "x");
+  bench::report(at + "files written by the unchanged pass (target 0)", untouched ? 0 : 1, "");
+  bench::report(at + "receipt stored during a pass, in its file after (target <= " + std::to_string(kHrTime + 2) +
+                    ")", latency, "s");
+  bench::report(at + "longest GUI-thread stall during a pass (target < 50)",
+                std::max(full.longestStallMs, unchanged.longestStallMs), "ms");
+  bench::report(at + "files in the folder", stamps.size(), "");
 
   CanCloseMain = true;
   delete w;
   CanCloseMain = false;
   dmdPrj = nullptr;
   SetApplicationFolder(QString());
+}
+
+}  // namespace
+
+BENCH("transactions: timer pass, 50 and 200 registers x 1000 receipts") {
+  if (!testsupport::ServerAvailable()) {
+    std::printf("   skipped: no test server\n");
+    return;
+  }
+  for (int registers : {50, 200}) RunAt(registers);
 }

@@ -239,6 +239,89 @@ DO $$ BEGIN
   END IF;
 END $$
 GO
+/****** Object:  Table HAREKET_DEGISIKLIK: change counters of the documents per register and day ******/
+-- Every statement that adds, changes or deletes documents, lines, discounts or
+-- payments counts up the counter of each register code (as the files match
+-- it: letter case and trailing blanks aside) and day it touches. The
+-- transaction pass compares the counters with those of its last pass and
+-- builds the lines only of register-days whose counters moved.
+CREATE TABLE IF NOT EXISTS HAREKET_DEGISIKLIK (
+  SICIL varchar(12) NOT NULL,
+  GUN date NOT NULL,
+  SAYAC bigint NOT NULL DEFAULT 1,
+  CONSTRAINT PK_HAREKET_DEGISIKLIK PRIMARY KEY (GUN, SICIL)
+)
+GO
+/****** Object:  Function HAREKET_DEGISIKLIK_SAY: counts up the given register-days ******/
+-- In key order, so that two writers touching the same days never wait for
+-- each other in a circle.
+CREATE OR REPLACE FUNCTION HAREKET_DEGISIKLIK_SAY("@SICILLER" text[], "@GUNLER" date[]) RETURNS void
+LANGUAGE sql AS $$
+  INSERT INTO HAREKET_DEGISIKLIK AS D (SICIL, GUN, SAYAC)
+  SELECT DISTINCT K.SICIL, K.GUN, 1
+  FROM unnest("@SICILLER", "@GUNLER") AS K (SICIL, GUN)
+  WHERE K.SICIL IS NOT NULL AND K.GUN IS NOT NULL
+  ORDER BY 1, 2
+  ON CONFLICT (SICIL, GUN) DO UPDATE SET SAYAC = D.SAYAC + 1
+$$
+GO
+/****** Object:  Trigger function TR_BELGE_DEGISIKLIK: documents added, changed or deleted ******/
+CREATE OR REPLACE FUNCTION TR_BELGE_DEGISIKLIK() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(N.Sicil_No, ' ')))::text[], array_agg(N.Tarih::date))
+    FROM YENI N;
+  ELSIF TG_OP = 'DELETE' THEN
+    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(O.Sicil_No, ' ')))::text[], array_agg(O.Tarih::date))
+    FROM ESKI O;
+  ELSE
+    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(K.SICIL)::text[], array_agg(K.GUN))
+    FROM (SELECT upper(rtrim(N.Sicil_No, ' ')) AS SICIL, N.Tarih::date AS GUN FROM YENI N
+          UNION
+          SELECT upper(rtrim(O.Sicil_No, ' ')), O.Tarih::date FROM ESKI O) K;
+  END IF;
+  RETURN NULL;
+END
+$$
+GO
+/****** Object:  Trigger function TR_BELGE_SATIR_DEGISIKLIK: lines, discounts or payments of documents ******/
+-- The register and day are those of the document the rows belong to; rows
+-- deleted together with their document are counted by the document.
+CREATE OR REPLACE FUNCTION TR_BELGE_SATIR_DEGISIKLIK() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(B.Sicil_No, ' ')))::text[], array_agg(B.Tarih::date))
+    FROM BELGE B WHERE B.Belge_ID IN (SELECT N.Belge_ID FROM YENI N);
+  ELSIF TG_OP = 'DELETE' THEN
+    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(B.Sicil_No, ' ')))::text[], array_agg(B.Tarih::date))
+    FROM BELGE B WHERE B.Belge_ID IN (SELECT O.Belge_ID FROM ESKI O);
+  ELSE
+    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(B.Sicil_No, ' ')))::text[], array_agg(B.Tarih::date))
+    FROM BELGE B WHERE B.Belge_ID IN (SELECT N.Belge_ID FROM YENI N UNION SELECT O.Belge_ID FROM ESKI O);
+  END IF;
+  RETURN NULL;
+END
+$$
+GO
+DO $$
+DECLARE
+  T text;
+BEGIN
+  FOREACH T IN ARRAY ARRAY['BELGE', 'HAREKET', 'ISKONTO', 'ODEME'] LOOP
+    EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER INSERT ON %I REFERENCING NEW TABLE AS YENI '
+                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_ekle', lower(T),
+                   CASE WHEN T = 'BELGE' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
+    EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER UPDATE ON %I REFERENCING NEW TABLE AS YENI OLD TABLE AS ESKI '
+                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_degistir', lower(T),
+                   CASE WHEN T = 'BELGE' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
+    EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER DELETE ON %I REFERENCING OLD TABLE AS ESKI '
+                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_sil', lower(T),
+                   CASE WHEN T = 'BELGE' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
+  END LOOP;
+END $$
+GO
 /****** Upgrade of the register document tables (safe to run again) ******/
 ALTER TABLE HAREKET ADD COLUMN IF NOT EXISTS ReferansId varchar(50) NULL
 GO

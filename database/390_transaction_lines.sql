@@ -47,35 +47,36 @@ GO
 -- Register codes match without regard to letter case and trailing blanks.
 CREATE INDEX IF NOT EXISTS IX_BELGE_SICIL_TARIH ON BELGE (upper(rtrim(Sicil_No, ' ')), Tarih)
 GO
-/****** Object:  StoredProcedure SP_HAREKET_LIST: the lines of one transaction file ******/
--- One register, one day, one kind: HR sales, HD returns, HI cancelled
--- documents. @IADEHR puts the day's returns into the sales file, each as a
--- document of its own in storage order. One row per line, "1," + line number
--- + "," + a 32-character record, in line-number order; no rows when the
--- register has nothing of that kind that day. It only reads, in one snapshot.
-CREATE OR REPLACE FUNCTION SP_HAREKET_LIST("@TIP" varchar(2) DEFAULT NULL, "@KASANO" int DEFAULT NULL,
-                                           "@TARIH" date DEFAULT NULL, "@YMKODEMETIPI" tinyint DEFAULT NULL,
-                                           "@IADEHR" boolean DEFAULT false)
-RETURNS TABLE (DATA text)
+/****** Object:  StoredProcedure SP_HAREKET_GUN_LIST: the lines of one kind for many registers of a day ******/
+-- The one rule of the transaction-file lines: for every register number of
+-- @KASALAR (all registers carrying the number, so a register replaced under
+-- its old number keeps its documents), that register's documents of the day
+-- of one kind: HR sales, HD returns, HI cancelled documents. @IADEHR puts the
+-- day's returns into the sales file, each as a document of its own in storage
+-- order. One row per line: the register number, the line number within that
+-- register's file and "1," + line number + "," + a 32-character record, in
+-- register and line order. It only reads, in one snapshot.
+CREATE OR REPLACE FUNCTION SP_HAREKET_GUN_LIST("@TIP" varchar(2) DEFAULT NULL, "@KASALAR" int[] DEFAULT NULL,
+                                               "@TARIH" date DEFAULT NULL, "@YMKODEMETIPI" tinyint DEFAULT NULL,
+                                               "@IADEHR" boolean DEFAULT false)
+RETURNS TABLE (KASANO int, SATIR bigint, DATA text)
 LANGUAGE sql STABLE AS $$
 WITH
--- Every register carrying the number: a register replaced under its old
--- number keeps its documents in the file.
 REG AS (
-  SELECT DISTINCT upper(rtrim(R.REGISTERCODE, ' ')) AS SICIL
+  SELECT DISTINCT R.CASHREGISTERNO AS KASANO, upper(rtrim(R.REGISTERCODE, ' ')) AS SICIL
   FROM SERVER_CASHREGISTER R
-  WHERE R.CASHREGISTERNO = "@KASANO"
+  WHERE R.CASHREGISTERNO = ANY ("@KASALAR")
 ),
 -- The total passes through a float, as it always has; every value the
 -- column can hold comes back from it as the same decimal (15 digits).
 DOC AS (
-  SELECT B.ID AS BELGEID, B.Belge_ID, B.Tarih, B.Kasiyer_No, B.Belge_No, B.Belge_AltTipi,
+  SELECT REG.KASANO, B.ID AS BELGEID, B.Belge_ID, B.Tarih, B.Kasiyer_No, B.Belge_No, B.Belge_AltTipi,
          B.Toplam::float8 AS TOPLAM, coalesce(B.Musteri_Kart_No, '') AS CARIKODU, T.TIPI
-  FROM BELGE B
+  FROM REG
+  JOIN BELGE B ON upper(rtrim(B.Sicil_No, ' ')) = REG.SICIL
   CROSS JOIN LATERAL (SELECT upper(rtrim(B.Belge_Tipi, ' ')) AS TIPI) T
   CROSS JOIN LATERAL (SELECT upper(rtrim(left("@TIP", 2), ' ')) AS KIND) K
-  WHERE upper(rtrim(B.Sicil_No, ' ')) IN (SELECT SICIL FROM REG)
-    AND B.Tarih >= "@TARIH" AND B.Tarih < "@TARIH" + 1
+  WHERE B.Tarih >= "@TARIH" AND B.Tarih < "@TARIH" + 1
     AND CASE K.KIND
           WHEN 'HR' THEN B.Iptal = 0 AND (T.TIPI IN ('FIS', 'FAT', 'YMK', 'IRS', 'EFA', 'EAR')
                                           OR (coalesce("@IADEHR", false) AND T.TIPI = 'GPS'))
@@ -88,8 +89,8 @@ DOC AS (
 -- are read document by document through their key (OFFSET 0 keeps the
 -- planner from joining by a scan of the whole table instead).
 BODY AS (
-  SELECT D.BELGEID, 1 AS SATIRNO, H.TIPNO, 0::bigint AS SIRA,
-         H.KOD || ',' || HR_SAYI("@KASANO", 3) || '     ' || HR_SAYI(D.Kasiyer_No, 4) || ','
+  SELECT D.KASANO, D.BELGEID, 1 AS SATIRNO, H.TIPNO, 0::bigint AS SIRA,
+         H.KOD || ',' || HR_SAYI(D.KASANO, 3) || '     ' || HR_SAYI(D.Kasiyer_No, 4) || ','
            || HR_SAYI(D.Belge_No, 4) || '    ' || HR_SAYI(D.Kasiyer_No, 4) AS DATA
   FROM DOC D
   CROSS JOIN LATERAL (SELECT CASE WHEN D.TIPI IN ('FIS', 'YMK') THEN 1 WHEN D.TIPI = 'GPS' THEN 24
@@ -97,14 +98,14 @@ BODY AS (
                              CASE WHEN D.TIPI IN ('FIS', 'YMK') THEN '01,FIS' WHEN D.TIPI = 'GPS' THEN '24,GPS'
                                   WHEN D.TIPI = 'IRS' THEN '46,IRS' ELSE '02,FAT' END AS KOD) H
   UNION ALL
-  SELECT D.BELGEID, 2, 3, 0,
+  SELECT D.KASANO, D.BELGEID, 2, 3, 0,
          '03,TAR,' || to_char(D.Tarih, 'DD/MM/') || HR_SAYI(extract(year FROM D.Tarih), 4) || '  ,'
            || rpad(to_char(D.Tarih, 'HH24:MI:SS'), 12)
   FROM DOC D
   UNION ALL
   -- A line's discounts, surcharges and void follow the line they belong to.
-  SELECT D.BELGEID,
-         2 + row_number() OVER (PARTITION BY D.BELGEID
+  SELECT D.KASANO, D.BELGEID,
+         2 + row_number() OVER (PARTITION BY D.KASANO, D.BELGEID
                                 ORDER BY CASE WHEN H.Bagli_Satir > 0 THEN H.Bagli_Satir ELSE H.Satir END,
                                          L.SIRA, H.HAREKETID),
          L.TIPNO, H.HAREKETID,
@@ -119,7 +120,7 @@ BODY AS (
   JOIN (VALUES ('SAT', 0, 4, '04,SAT'), ('GAL', 0, 25, '25,GAL'), ('IND', 1, 31, '06,IND'),
                ('ART', 2, 30, '39,ART'), ('IPT', 3, 5, '05,IPT')) L (TIP, SIRA, TIPNO, KOD) ON L.TIP = T.TIP
   UNION ALL
-  SELECT D.BELGEID, coalesce(I.Satir, 0) + 2, CASE WHEN I.Ind_Tutar < 0 THEN 8 ELSE 39 END, I.ISKONTOID,
+  SELECT D.KASANO, D.BELGEID, coalesce(I.Satir, 0) + 2, CASE WHEN I.Ind_Tutar < 0 THEN 8 ELSE 39 END, I.ISKONTOID,
          CASE WHEN I.Ind_Tutar < 0 THEN '08,IND' ELSE '39,ART' END || ',TOP ' || HR_SAYI(D.Kasiyer_No, 4)
            || ' %' || HR_YUZDE(I.Ind_Flag, I.Ind_Miktar) || ',' || HR_TUTAR(I.Ind_Tutar, 12)
   FROM DOC D
@@ -127,14 +128,14 @@ BODY AS (
 ),
 -- Highest place and number of records so far, per document.
 SOFAR AS (
-  SELECT BELGEID, max(SATIRNO) AS ENUST, count(*) AS ADET FROM BODY GROUP BY BELGEID
+  SELECT KASANO, BELGEID, max(SATIRNO) AS ENUST, count(*) AS ADET FROM BODY GROUP BY KASANO, BELGEID
 ),
 -- Payments follow the total: their place counts the total as well. A
 -- meal-voucher receipt pays under its firm's credit number (the first firm
 -- of that number), else under the one the caller gives, else 1; a card under
 -- the credit type of its bank, else under its own key number.
 PAY AS (
-  SELECT D.BELGEID, coalesce(O.Satir, 0) + S.ADET + 1 AS SATIRNO,
+  SELECT D.KASANO, D.BELGEID, coalesce(O.Satir, 0) + S.ADET + 1 AS SATIRNO,
          CASE WHEN O.Tus_No = 0 THEN 9 ELSE 10 END AS TIPNO, O.ODEMEID AS SIRA,
          CASE WHEN D.TIPI <> 'YMK' AND O.Tus_No = 0 THEN '09,NAK,            ,'
               ELSE '10,KRD,          '
@@ -143,7 +144,7 @@ PAY AS (
                                 ELSE coalesce(KT.KREDINO, O.Tus_No) END, 2) || ',' END
            || HR_TUTAR(O.Tutar, 12) AS DATA
   FROM DOC D
-  JOIN SOFAR S ON S.BELGEID = D.BELGEID
+  JOIN SOFAR S ON S.KASANO = D.KASANO AND S.BELGEID = D.BELGEID
   CROSS JOIN LATERAL (SELECT * FROM ODEME O WHERE O.Belge_ID = D.Belge_ID OFFSET 0) O
   LEFT JOIN LATERAL (SELECT Y.KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y
                      WHERE D.TIPI = 'YMK' AND Y.Firma_No = D.Belge_AltTipi
@@ -151,22 +152,68 @@ PAY AS (
   LEFT JOIN TBL_KREDI_TIP KT ON D.TIPI <> 'YMK' AND KT.BKMNO = O.AcquirerID
 ),
 ALLROWS AS (
-  SELECT BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM BODY
+  SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM BODY
   UNION ALL
-  SELECT S.BELGEID, S.ENUST + 1, 8, 0, '08,TOP,            ,' || HR_TUTAR(D.TOPLAM::numeric, 12)
-  FROM SOFAR S JOIN DOC D ON D.BELGEID = S.BELGEID
+  SELECT S.KASANO, S.BELGEID, S.ENUST + 1, 8, 0, '08,TOP,            ,' || HR_TUTAR(D.TOPLAM::numeric, 12)
+  FROM SOFAR S JOIN DOC D ON D.KASANO = S.KASANO AND D.BELGEID = S.BELGEID
   UNION ALL
-  SELECT BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM PAY
+  SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM PAY
   UNION ALL
-  SELECT S.BELGEID, greatest(S.ENUST + 1, P.ENUST) + 1, 11, 0,
+  SELECT S.KASANO, S.BELGEID, greatest(S.ENUST + 1, P.ENUST) + 1, 11, 0,
          '11,SON,' || SR(substr(D.CARIKODU, 1, 12), 12) || ',' || SR(substr(D.CARIKODU, 13, 8), 12)
   FROM SOFAR S
-  JOIN DOC D ON D.BELGEID = S.BELGEID
-  LEFT JOIN (SELECT BELGEID, max(SATIRNO) AS ENUST FROM PAY GROUP BY BELGEID) P ON P.BELGEID = S.BELGEID
+  JOIN DOC D ON D.KASANO = S.KASANO AND D.BELGEID = S.BELGEID
+  LEFT JOIN (SELECT KASANO, BELGEID, max(SATIRNO) AS ENUST FROM PAY GROUP BY KASANO, BELGEID) P
+    ON P.KASANO = S.KASANO AND P.BELGEID = S.BELGEID
+),
+NUMBERED AS (
+  SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA,
+         row_number() OVER (PARTITION BY KASANO ORDER BY BELGEID, SATIRNO, TIPNO, SIRA) AS SATIR
+  FROM ALLROWS
 )
-SELECT '1,' || HR_SAYI(row_number() OVER (ORDER BY BELGEID, SATIRNO, TIPNO, SIRA), 5) || ',' || DATA
-FROM ALLROWS
-ORDER BY BELGEID, SATIRNO, TIPNO, SIRA
+-- In the numbering's own order (the same as SATIR's): no second sort.
+SELECT KASANO, SATIR, '1,' || HR_SAYI(SATIR, 5) || ',' || DATA
+FROM NUMBERED
+ORDER BY KASANO, BELGEID, SATIRNO, TIPNO, SIRA
+$$
+GO
+/****** Object:  StoredProcedure SP_HAREKET_LIST: the lines of one transaction file ******/
+-- One register, one day, one kind, by the rule above. No rows when the
+-- register has nothing of that kind that day.
+CREATE OR REPLACE FUNCTION SP_HAREKET_LIST("@TIP" varchar(2) DEFAULT NULL, "@KASANO" int DEFAULT NULL,
+                                           "@TARIH" date DEFAULT NULL, "@YMKODEMETIPI" tinyint DEFAULT NULL,
+                                           "@IADEHR" boolean DEFAULT false)
+RETURNS TABLE (DATA text)
+LANGUAGE sql STABLE AS $$
+  SELECT L.DATA FROM SP_HAREKET_GUN_LIST("@TIP", ARRAY["@KASANO"], "@TARIH", "@YMKODEMETIPI", "@IADEHR") L
+  ORDER BY L.SATIR
+$$
+GO
+/****** Object:  StoredProcedure SP_HAREKET_GUN_DURUM: what the lines of a day are made of, per register ******/
+-- For every register number: its register codes with the change counters of
+-- their documents of the day, and a fingerprint of the credit types and
+-- meal-voucher firms the payments are written with. Equal texts in two calls
+-- mean equal lines; the counters are kept by triggers on the document tables.
+CREATE OR REPLACE FUNCTION SP_HAREKET_GUN_DURUM("@TARIH" date)
+RETURNS TABLE (KASANO int, DURUM text)
+LANGUAGE sql STABLE AS $$
+  WITH REG AS (
+    SELECT DISTINCT R.CASHREGISTERNO AS KASANO, upper(rtrim(R.REGISTERCODE, ' ')) AS SICIL
+    FROM SERVER_CASHREGISTER R WHERE R.CASHREGISTERNO IS NOT NULL
+  ),
+  ORTAK AS (
+    SELECT md5(coalesce((SELECT string_agg(concat_ws(':', K.BKMNO, K.KREDINO), ',' ORDER BY K.BKMNO, K.KREDINO)
+                         FROM TBL_KREDI_TIP K), '') || '|'
+               || coalesce((SELECT string_agg(concat_ws(':', Y.ID, Y.Firma_No, Y.KREDINO), ',' ORDER BY Y.ID)
+                            FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y), '')) AS IZ
+  )
+  SELECT REG.KASANO,
+         (SELECT IZ FROM ORTAK) || '|'
+           || string_agg(coalesce(REG.SICIL, '') || '=' || coalesce(D.SAYAC, 0), ',' ORDER BY REG.SICIL)
+  FROM REG
+  LEFT JOIN HAREKET_DEGISIKLIK D ON D.SICIL = REG.SICIL AND D.GUN = "@TARIH"
+  GROUP BY REG.KASANO
+  ORDER BY REG.KASANO
 $$
 GO
 /****** Object:  IX_ZRAPORU_Tarih: Z reports of a range of days ******/

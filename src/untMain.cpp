@@ -375,7 +375,11 @@ void TfrmMain::tmrHareketPassDone(const transactions::DayPassResult& result) {
   // The period counts from the end of the pass; a database error (a server
   // restarted at night) must not stop the sales feed.
   tmrHareket->start();
-  if (!result.firstError.isEmpty()) ReportError(result.firstError);
+  // An error is shown once while it lasts; the status line keeps it.
+  const QString error = result.ErrorText();
+  const auto step = hareketErrors_.Next(error, StatusText());
+  if (step.status) ShowStatus(*step.status);
+  if (step.showBox) ui::showError(error);
 }
 
 void TfrmMain::KasaTanmlar1Click() { ShowModalWindow(frmKasaTanim, this); }

@@ -3,6 +3,7 @@
 // two timers on which the background passes run. Only Ctrl+K closes it.
 #include "exchange/DataPass.h"
 #include "platform/ListGrid.h"
+#include "transactions/ErrorNotice.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -130,6 +131,7 @@ class TfrmMain : public QMainWindow {
   bool kasiyerMessage_ = false;
   exchange::DataFolders kasiyerFolders_;
   std::unique_ptr<MainPass> kasiyerHold_;
+  transactions::ErrorNotice hareketErrors_;  // shown once while it lasts
 };
 
 extern TfrmMain* frmMain;

@@ -44,14 +44,15 @@ struct TransactionFixture {
       out += row[0].toString().toLatin1() + "\r\n";
     return out.isEmpty() ? out : out + "\r\n";
   }
-  // Every call of SP_HAREKET_LIST waits this long first (the pass slows down).
+  // Every line-building call of the day pass waits this long first.
   void slowDown(double seconds) {
-    conn().exec("ALTER FUNCTION SP_HAREKET_LIST(varchar, int, date, tinyint, boolean) RENAME TO sp_hareket_list_real");
+    conn().exec("ALTER FUNCTION SP_HAREKET_GUN_LIST(varchar, int[], date, tinyint, boolean) "
+                "RENAME TO sp_hareket_gun_list_real");
     conn().exec(QStringLiteral(
-        "CREATE FUNCTION SP_HAREKET_LIST(\"@TIP\" varchar(2) DEFAULT NULL, \"@KASANO\" int DEFAULT NULL, "
+        "CREATE FUNCTION SP_HAREKET_GUN_LIST(\"@TIP\" varchar(2) DEFAULT NULL, \"@KASALAR\" int[] DEFAULT NULL, "
         "\"@TARIH\" date DEFAULT NULL, \"@YMKODEMETIPI\" tinyint DEFAULT NULL, \"@IADEHR\" boolean DEFAULT false) "
-        "RETURNS TABLE (DATA text) LANGUAGE plpgsql AS $f$ BEGIN PERFORM pg_sleep(%1); "
-        "RETURN QUERY SELECT * FROM sp_hareket_list_real(\"@TIP\", \"@KASANO\", \"@TARIH\", \"@YMKODEMETIPI\", "
+        "RETURNS TABLE (KASANO int, SATIR bigint, DATA text) LANGUAGE plpgsql AS $f$ BEGIN PERFORM pg_sleep(%1); "
+        "RETURN QUERY SELECT * FROM sp_hareket_gun_list_real(\"@TIP\", \"@KASALAR\", \"@TARIH\", \"@YMKODEMETIPI\", "
         "\"@IADEHR\"); END $f$").arg(seconds));
   }
 };

@@ -4,11 +4,13 @@
 #include "TransactionTestSupport.h"
 #include "platform/TextFile1254.h"
 #include "transactions/DayPass.h"
+#include "transactions/DayPassMemory.h"
 #include "transactions/HareketFileNames.h"
 #include "transactions/HareketFileWriter.h"
 #include "transactions/ZReports.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -137,6 +139,35 @@ TEST_F(TransactionWriting, FailedWriteOrRenameIsAnErrorAndLeavesTheOldFileWhole)
   EXPECT_EQ(ReadBytes(file()), "old\r\n\r\n");
 }
 
+// The mode of the file in place is kept only when it is a regular file: a
+// link named like a transaction file (whose own mode reads 0777) is replaced
+// by a regular file with the usual mode, and what it pointed to is untouched.
+TEST_F(TransactionWriting, ALinkIsReplacedByAFileOfTheUsualModeAndAFilesModeIsKept) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const auto mode = [](const QString& p) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(p).constData(), &st);
+    return st.st_mode & 07777;
+  };
+  TempDir elsewhere;
+  const QString pointed = elsewhere.file("target");
+  WriteBytes(pointed, "A\r\n\r\n");  // the same text the file is to hold
+  ::chmod(QFile::encodeName(pointed).constData(), 0600);
+  ASSERT_TRUE(QFile::link(pointed, file()));
+  EXPECT_EQ(write(Rows({"A"})), WriteOutcome::Written);
+  EXPECT_FALSE(QFileInfo(file()).isSymLink());
+  EXPECT_EQ(mode(file()), 0644 & ~mask);
+  EXPECT_EQ(ReadBytes(file()), "A\r\n\r\n");
+  EXPECT_EQ(mode(pointed), 0600u);
+  // A new file: the usual mode; a regular file keeps its own.
+  EXPECT_EQ(write(Rows({"B"}), "Hi160924.001"), WriteOutcome::Written);
+  EXPECT_EQ(mode(file("Hi160924.001")), 0644 & ~mask);
+  ::chmod(QFile::encodeName(file()).constData(), 0640);
+  EXPECT_EQ(write(Rows({"C"})), WriteOutcome::Written);
+  EXPECT_EQ(mode(file()), 0640u);
+}
+
 TEST(ZReportFiles, NamesAndTextWithCrLf) {
   EXPECT_EQ(ZRaporFileName("0012", "001"), "ZRAP0012.001");
   struct Case { QString info; QString text; } cases[] = {
@@ -178,43 +209,47 @@ TEST_F(DayPassTest, WritesEveryKindOfEveryRegisterWithDocumentsAndOnlyChangedFil
   EXPECT_EQ(bytes("Hr160924.002"), expected("HR", 2, day));
 }
 
-TEST_F(DayPassTest, TimerModeWithIadeHrWritesReturnsInsideTheSalesFileAndLeavesHd) {
+// One rule for the timer and the window: with IADEHR on the returns are in
+// the sales file and no returns file is written; a returns file written
+// earlier that day steps aside under a name the partner does not take.
+TEST_F(DayPassTest, IadeHrPutsReturnsIntoTheSalesFileInBothModesAndSetsAnEarlierReturnsFileAside) {
   REQUIRE_TEST_SERVER();
   InsertDemoReceipts(conn(), 1, 40, day, true);
-  WriteBytes(path("Hd160924.001"), "earlier\r\n");
-  for (const char* value : {"1", "257"}) {  // the lowest eight bits count
-    WriteIniValue("DB", "IADEHR", value);
-    const DayPassResult r = run(true);
-    EXPECT_EQ(r.firstError, "");
-    EXPECT_EQ(files(), QStringList({"Hd160924.001", "Hi160924.001", "Hr160924.001"}));
-    EXPECT_EQ(bytes("Hd160924.001"), "earlier\r\n");
-    EXPECT_EQ(bytes("Hr160924.001"), expected("HR", 1, day, true));
-    EXPECT_TRUE(bytes("Hr160924.001").contains(",24,GPS,"));
-  }
-  // "256" is off; the window writes all three whatever the setting holds.
+  run(true);  // IADEHR off: the returns file of the day
+  const QByteArray earlierHd = bytes("Hd160924.001");
+  ASSERT_EQ(earlierHd, expected("HD", 1, day));
+  const QString aside = AsideFileName("Hd160924.001");
+  for (const QString& prefix : kPartnerFilePrefixes) EXPECT_FALSE(aside.startsWith(prefix, Qt::CaseInsensitive));
+  for (const char* value : {"1", "257"})  // the lowest eight bits count
+    for (bool timerMode : {true, false}) {
+      WriteIniValue("DB", "IADEHR", value);
+      const DayPassResult r = run(timerMode);
+      EXPECT_EQ(r.firstError, "");
+      EXPECT_EQ(files(), QStringList({"Hi160924.001", "Hr160924.001", aside})) << timerMode;
+      EXPECT_EQ(bytes(aside), earlierHd);
+      EXPECT_EQ(bytes("Hr160924.001"), expected("HR", 1, day, true));
+      EXPECT_TRUE(bytes("Hr160924.001").contains(",24,GPS,"));
+    }
+  // A returns file that turns up again (another program) steps aside too.
+  WriteBytes(path("Hd160924.001"), "again\r\n");
+  run(false);
+  EXPECT_FALSE(QFileInfo::exists(path("Hd160924.001")));
+  EXPECT_EQ(bytes(aside), "again\r\n");
+  // A returns file that cannot step aside: the sales file stays as it was.
+  WriteBytes(path("Hd160924.001"), "kept\r\n");
+  ASSERT_TRUE(QFile::remove(path(aside)));
+  ASSERT_TRUE(QDir().mkpath(path(aside) + "/inner"));  // a folder that is not empty holds the name
+  WriteBytes(path("Hr160924.001"), "old sales\r\n");
+  const DayPassResult blocked = run(true);
+  EXPECT_TRUE(blocked.firstError.startsWith("Hd160924.001 yazılamadı: kasa 1, 16.09.2024: "))
+      << blocked.firstError.toStdString();
+  EXPECT_EQ(bytes("Hd160924.001"), "kept\r\n");
+  EXPECT_EQ(bytes("Hr160924.001"), "old sales\r\n");
+  ASSERT_TRUE(QDir(path(aside)).removeRecursively());
+  // "256" is off: the returns go back into their own file.
   WriteIniValue("DB", "IADEHR", "256");
-  run(true);
-  EXPECT_EQ(bytes("Hd160924.001"), expected("HD", 1, day));
-  EXPECT_FALSE(bytes("Hr160924.001").contains(",24,GPS,"));
-  WriteIniValue("DB", "IADEHR", "1");
-  QFile::remove(path("Hd160924.001"));
   run(false);
   EXPECT_EQ(bytes("Hd160924.001"), expected("HD", 1, day));
-  EXPECT_FALSE(bytes("Hr160924.001").contains(",24,GPS,"));
-}
-
-TEST_F(DayPassTest, IadeHrIsPassedOnlyWhenTheProcedureDeclaresIt) {
-  REQUIRE_TEST_SERVER();
-  InsertDemoReceipts(conn(), 1, 40, day, true);
-  conn().exec("ALTER FUNCTION SP_HAREKET_LIST(varchar, int, date, tinyint, boolean) RENAME TO sp_hareket_list_full");
-  conn().exec("CREATE FUNCTION SP_HAREKET_LIST(\"@TIP\" varchar(2) DEFAULT NULL, \"@KASANO\" int DEFAULT NULL, "
-              "\"@TARIH\" date DEFAULT NULL, \"@YMKODEMETIPI\" tinyint DEFAULT NULL) RETURNS TABLE (DATA text) "
-              "LANGUAGE sql AS $f$ SELECT * FROM sp_hareket_list_full(\"@TIP\", \"@KASANO\", \"@TARIH\", "
-              "\"@YMKODEMETIPI\", false) $f$");
-  WriteIniValue("DB", "IADEHR", "1");
-  const DayPassResult r = run(true);
-  EXPECT_EQ(r.firstError, "");
-  EXPECT_EQ(files(), QStringList({"Hi160924.001", "Hr160924.001"}));
   EXPECT_FALSE(bytes("Hr160924.001").contains(",24,GPS,"));
 }
 
@@ -240,7 +275,13 @@ TEST_F(DayPassTest, AFailingRegisterOrKindDoesNotStopTheOthersAndTheFirstErrorIs
   ASSERT_TRUE(QDir(hareketDir.path()).mkdir(TemporaryFileName("Hr160924.003")));
   const DayPassResult r = run(false);
   EXPECT_TRUE(r.folderFound);
-  EXPECT_TRUE(r.firstError.contains("overflow", Qt::CaseInsensitive)) << r.firstError.toStdString();
+  EXPECT_EQ(r.firstError, "Hr160924.001 yazılamadı: kasa 1, 16.09.2024: numeric field overflow");
+  ASSERT_EQ(r.errors.size(), 3) << r.ErrorText().toStdString();
+  EXPECT_TRUE(r.errors[1].startsWith("Hr160924.003 yazılamadı: kasa 3, 16.09.2024: Dosya Yazılamadı. Dosya : "))
+      << r.errors[1].toStdString();
+  EXPECT_TRUE(r.errors[2].startsWith("Hd160924.002 yazılamadı: kasa 2, 16.09.2024: Dosya Yazılamadı. Dosya : "))
+      << r.errors[2].toStdString();
+  EXPECT_EQ(r.ErrorText(), r.errors.join('\n'));
   EXPECT_EQ(bytes("Hr160924.001"), "old\r\n");  // the old file is whole
   for (const char* name : {"Hd160924.001", "Hi160924.001", "Hr160924.002", "Hi160924.002", "Hd160924.003",
                            "Hi160924.003"})
@@ -277,6 +318,90 @@ TEST_F(DayPassTest, AStopRequestEndsThePassBetweenTwoFiles) {
   const DayPassResult r = CreateHareketFiles(conn(), day, false, DayPassSettings::FromIni(), &stop);
   EXPECT_TRUE(r.stopped);
   EXPECT_TRUE(files().isEmpty());
+}
+
+// A register-day whose documents, lines, discounts and payments did not
+// change, and whose files are as the last pass left them, costs no line
+// building; any change by the register side reaches the file in the next pass.
+TEST_F(DayPassTest, OnlyChangedRegisterDaysAreBuiltAgain) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 3, 20, day, true);
+  DayPassMemory memory;
+  const auto pass = [&] { return CreateHareketFiles(conn(), day, true, DayPassSettings::FromIni(), nullptr, &memory); };
+  EXPECT_EQ(pass().registersBuilt, 3);
+  EXPECT_EQ(pass().registersBuilt, 0);
+  const auto same = [&](int kasa) {
+    for (const char* tip : {"HR", "HD", "HI"}) {
+      const QString name = QString(tip).left(1) + QString(tip).mid(1).toLower() + "160924.00" + QString::number(kasa);
+      // A kind left without lines keeps its last file.
+      const QByteArray want = expected(tip, kasa, day);
+      if (!want.isEmpty()) EXPECT_EQ(bytes(name), want) << name.toStdString();
+    }
+  };
+  struct Case {
+    const char* name;
+    const char* sql;
+    int built;
+  } cases[] = {
+      {"receipt added", "INSERT INTO BELGE (Belge_ID, Sicil_No, Kasiyer_No, Tarih, Belge_Tipi, Belge_No, Toplam, Iptal) "
+                        "VALUES ('NEW-1', 'kasa000002 ', 1, '2024-09-16 21:00', 'FIS', 999, 5, 0)", 1},
+      {"line added", "INSERT INTO HAREKET (Belge_ID, Satir, Tip, PLUNO, Adet, Tutar) VALUES ('NEW-1', 1, 'SAT', 7, 1, 5)", 1},
+      {"line changed", "UPDATE HAREKET SET Tutar = 6 WHERE Belge_ID = 'NEW-1'", 1},
+      {"discount added", "INSERT INTO ISKONTO (Belge_ID, Satir, Ind_Flag, Ind_Tutar) VALUES ('NEW-1', 1, 0, -1)", 1},
+      {"payment added", "INSERT INTO ODEME (Belge_ID, Satir, Tus_No, Tutar) VALUES ('NEW-1', 1, 0, 5)", 1},
+      {"payment deleted", "DELETE FROM ODEME WHERE Belge_ID = 'NEW-1'", 1},
+      {"receipt cancelled", "UPDATE BELGE SET Iptal = 1 WHERE Belge_ID = 'NEW-1'", 1},
+      {"receipt moved to register 3", "UPDATE BELGE SET Sicil_No = 'KASA000003' WHERE Belge_ID = 'NEW-1'", 2},
+      {"receipt deleted", "DELETE FROM BELGE WHERE Belge_ID = 'NEW-1'", 1},
+      {"another day", "INSERT INTO BELGE (Belge_ID, Sicil_No, Tarih, Belge_Tipi, Belge_No, Toplam, Iptal) "
+                      "VALUES ('NEXT-1', 'KASA000001', '2024-09-17 08:00', 'FIS', 1, 5, 0)", 0},
+      {"credit type added", "INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (44, 62, 'B')", 3},
+      {"register code changed", "UPDATE SERVER_CASHREGISTER SET REGISTERCODE = 'X' WHERE CASHREGISTERNO = 3", 1},
+  };
+  for (const auto& c : cases) {
+    conn().exec(c.sql);
+    EXPECT_EQ(pass().registersBuilt, c.built) << c.name;
+    for (int kasa : {1, 2}) same(kasa);
+    EXPECT_EQ(pass().registersBuilt, 0) << c.name;
+  }
+  // A file removed or changed by someone else is built and written again.
+  QFile::remove(path("Hr160924.001"));
+  WriteBytes(path("Hi160924.002"), "other\r\n");
+  EXPECT_EQ(pass().registersBuilt, 2);
+  same(1);
+  same(2);
+  // A setting that shapes the lines builds every register.
+  WriteIniValue("DB", "YMKKREDINO", "5");
+  EXPECT_EQ(pass().registersBuilt, 3);
+}
+
+// The day's lines come through index ranges: the documents of the day (by
+// register code and time, or by time), their rows by document; no table is
+// read whole.
+TEST_F(DayPassTest, TheSetBasedCallReadsByIndex) {
+  REQUIRE_TEST_SERVER();
+  conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) "
+              "SELECT g, 'KASA' || lpad(g::text, 6, '0') FROM generate_series(4, 20) g");
+  for (int d = 0; d < 4; ++d) InsertDemoReceipts(conn(), 20, 60, day.addDays(d - 2), true);
+  // A year of counters.
+  conn().exec("INSERT INTO HAREKET_DEGISIKLIK (SICIL, GUN, SAYAC) SELECT 'KASA' || lpad(r::text, 6, '0'), "
+              "date '2023-09-01' + d, 1 FROM generate_series(1, 20) r, generate_series(0, 364) d ON CONFLICT DO NOTHING");
+  conn().exec("ANALYZE");
+  for (const char* tip : {"HR", "HD", "HI"}) {
+    QString plan;
+    for (const auto& row : conn().query(QStringLiteral("EXPLAIN SELECT * FROM SP_HAREKET_GUN_LIST('%1', "
+                                                       "'{1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20}', "
+                                                       "'2024-09-16', 1::tinyint, true)").arg(tip)).rows)
+      plan += row[0].toString().toLower() + u'\n';
+    if (QString(tip) == "HR")  // the other kinds may also take the cancel flag's index
+      EXPECT_TRUE(plan.contains("ix_belge_sicil_tarih") || plan.contains("ix_belge_tarih")) << plan.toStdString();
+    for (const char* table : {"belge", "hareket", "iskonto", "odeme"})
+      EXPECT_FALSE(plan.contains(QStringLiteral("seq scan on %1 ").arg(table))) << table << '\n' << plan.toStdString();
+  }
+  QString plan;
+  for (const auto& row : conn().query("EXPLAIN SELECT * FROM SP_HAREKET_GUN_DURUM('2024-09-16')").rows)
+    plan += row[0].toString().toLower() + u'\n';
+  EXPECT_FALSE(plan.contains("seq scan on hareket_degisiklik")) << plan.toStdString();
 }
 
 struct ZReportTest : ::testing::Test, TransactionFixture {

@@ -1,9 +1,11 @@
 // SP_HAREKET_LIST: the 40-character lines of one register's sales, returns
 // or cancelled documents of one day, record by record and rule by rule.
+#include "../tools/DemoReceipts.h"
 #include "TestSupport.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 
 using testsupport::Rows;
@@ -605,4 +607,65 @@ TEST(TransactionLines, CallsReadByIndexAndOnlyRead) {
   EXPECT_EQ(Rows(c, "SELECT proname || ' ' || provolatile::text FROM pg_proc WHERE proname IN "
                     "('sp_hareket_list', 'sp_z_rap_list') ORDER BY 1"),
             QStringList({"sp_hareket_list s", "sp_z_rap_list s"}));
+}
+
+// The lines of a whole day come from one call for all registers by the same
+// rule as one register's: for every register, kind and day of a fixture with
+// every kind of document, the call for all registers gives each register
+// exactly SP_HAREKET_LIST's lines, numbered from 1.
+TEST(TransactionLines, AllRegistersInOneCallGiveEachRegistersLines) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  auto& c = t.conn();
+  c.exec(R"(
+    INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES
+      (1, 'KASA000001'), (2, 'KASA000002'), (3, 'kasa000003 '), (4, 'OLD'), (4, 'NEW'), (6, 'NEW'), (7, NULL);
+    INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (7, 62, 'A');
+    INSERT INTO POS_YEMEK_CEKI_KARTI_FIRMALARI (ID, Firma_No, Firma, KREDINO) VALUES (10, 3, 'Birinci', 12);)");
+  const QDate first(2024, 9, 15);
+  for (int d = 0; d < 3; ++d) InsertDemoReceipts(c, 3, 30, first.addDays(d), true);
+  c.exec(R"(
+    INSERT INTO BELGE (Belge_ID, Sicil_No, Kasiyer_No, Tarih, Belge_Tipi, Belge_No, Toplam, Iptal, Belge_AltTipi,
+                       Musteri_Kart_No) VALUES
+      ('O1', 'OLD', 12345, '2024-09-16 08:00', 'FAT', 12345, -5, 0, NULL, '12345678901234567890'),
+      ('N1', 'new', 2, '2024-09-16 09:00', 'YMK', 2, 10, 0, 3, NULL),
+      ('N2', 'NEW ', 2, '2024-09-16 09:30', 'IRS', 3, NULL, 0, NULL, NULL),
+      ('N3', 'NEW', 2, '2024-09-16 10:00', 'EFA', 4, 7, 0, NULL, NULL),
+      ('N4', 'NEW', 2, '2024-09-16 10:30', 'EAR', 5, 7, 1, NULL, NULL),
+      ('N5', 'NEW', 2, '2024-09-16 11:00', 'GPS', 6, -7, 1, NULL, NULL),
+      ('N6', 'NEW', 2, '2024-09-17 00:00', 'FAT', 7, 7, 1, NULL, NULL),
+      ('N7', 'NEW', NULL, '2024-09-16 23:59:59.997', 'GPS', NULL, -3, 0, NULL, NULL);
+    INSERT INTO HAREKET (Belge_ID, Satir, Tip, PLUNO, Dep_No, Adet, Tutar, Ind_Flag, Ind_Miktar, Kasiyer_No, Bagli_Satir)
+    VALUES ('O1', 1, 'SAT', 5, 1, 2.5, -5, 0, 0, 1, 0), ('O1', 2, 'IND', 5, 1, 1, -1, 1, 100, 1, 1),
+           ('O1', 3, 'ART', 5, 1, 1, 1, 0, 0, 1, 1), ('O1', 4, 'IPT', 5, 1, 1, 5, 0, 0, 1, 1),
+           ('N1', 1, 'GAL', NULL, NULL, 150, 3, 0, 0, NULL, NULL), ('N1', 2, 'XXX', 1, 1, 1, 1, 0, 0, 1, 0),
+           ('N7', 1, 'sat', 1, 1, 1, -3, 0, 0, 1, 0);
+    INSERT INTO ISKONTO (Belge_ID, Satir, Ind_Flag, Ind_Miktar, Ind_Tutar) VALUES
+      ('O1', 4, 1, 10, -0.5), ('O1', 4, 0, 0, 0.25), ('N1', 1, 1, 5, NULL);
+    INSERT INTO ODEME (Belge_ID, Satir, Tus_No, Tutar, AcquirerID) VALUES
+      ('O1', 1, 0, -5, NULL), ('O1', 1, 2, 1, 62), ('N1', 1, 0, 10, NULL), ('N7', 1, 0, -3, NULL);)");
+  int compared = 0;
+  for (int d = 0; d < 3; ++d)
+    for (const char* tip : {"HR", "HD", "HI", "XX"})
+      for (bool iadeHr : {false, true}) {
+        const QDate day = first.addDays(d);
+        std::map<int, QStringList> all;
+        std::map<int, qint64> lastNumber;
+        for (const auto& row : c.callProc("SP_HAREKET_GUN_LIST", {{"@TIP", tip}, {"@KASALAR", "{1,2,3,4,5,6,7,99}"},
+                                                                  {"@TARIH", day}, {"@YMKODEMETIPI", 5},
+                                                                  {"@IADEHR", iadeHr}}).rows) {
+          EXPECT_EQ(row[1].toLongLong(), ++lastNumber[row[0].toInt()]);  // from 1, in order
+          all[row[0].toInt()] << row[2].toString();
+        }
+        for (int kasa : {1, 2, 3, 4, 5, 6, 7, 99}) {
+          const QStringList one = HareketList(c, tip, kasa, day, 5, iadeHr);
+          EXPECT_EQ(all[kasa], one) << tip << ' ' << kasa << ' ' << day.toString().toStdString() << ' ' << iadeHr;
+          compared += int(one.size());
+        }
+      }
+  EXPECT_GT(compared, 3000);
+  // The registers asked for only.
+  const auto some = c.callProc("SP_HAREKET_GUN_LIST", {{"@TIP", "HR"}, {"@KASALAR", "{2,4}"}, {"@TARIH", first}});
+  for (const auto& row : some.rows) EXPECT_TRUE(row[0].toInt() == 2 || row[0].toInt() == 4);
+  EXPECT_FALSE(some.isEmpty());
 }

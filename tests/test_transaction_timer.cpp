@@ -4,6 +4,7 @@
 #include "Startup.h"
 #include "TransactionTestSupport.h"
 #include "dmMain.h"
+#include "transactions/ErrorNotice.h"
 #include "transactions/HareketFileNames.h"
 #include "untMain.h"
 
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace testsupport;
 
@@ -50,6 +52,27 @@ struct TransactionTimer : ::testing::Test, TransactionFixture {
 
 }  // namespace
 
+// The rule alone: a box and the status line for a new error, nothing while
+// it lasts, the status line cleared (only when it still shows the error) when
+// a pass goes through.
+TEST(ErrorNoticeRule, ShownOncePerErrorAndClearedAfterRecovery) {
+  transactions::ErrorNotice notice;
+  struct Case {
+    QString error, status;
+    bool box;
+    std::optional<QString> newStatus;
+  } cases[] = {
+      {"", "", false, std::nullopt},     {"A", "", true, "A"},         {"A", "A", false, std::nullopt},
+      {"B", "A", true, "B"},             {"", "B", false, ""},         {"", "", false, std::nullopt},
+      {"B", "", true, "B"},              {"", "other", false, std::nullopt}, {"B", "", true, "B"},
+  };
+  for (const auto& c : cases) {
+    const auto step = notice.Next(c.error, c.status);
+    EXPECT_EQ(step.showBox, c.box) << c.error.toStdString() << '/' << c.status.toStdString();
+    EXPECT_EQ(step.status, c.newStatus) << c.error.toStdString() << '/' << c.status.toStdString();
+  }
+}
+
 TEST_F(TransactionTimer, APassWritesTodaysFilesAndTheTimerRunsAgain) {
   REQUIRE_TEST_SERVER();
   InsertDemoReceipts(conn(), 2, 30, today, true);
@@ -75,18 +98,59 @@ TEST_F(TransactionTimer, IadeHrOnWritesSalesWithReturnsAndCancelledOnly) {
   EXPECT_EQ(bytes(hr(1)), expected("HR", 1, today, true));
 }
 
-TEST_F(TransactionTimer, ADatabaseErrorIsShownOnceAndTheTimerRunsAgain) {
+// An error that lasts is shown once and stays in the status line; a pass
+// that goes through clears it; the same error coming back, or another one,
+// is shown again. The text names the file, the register and the day.
+TEST_F(TransactionTimer, AnErrorIsShownOnceWhileItLastsAndClearedAfterRecovery) {
   REQUIRE_TEST_SERVER();
-  InsertDemoReceipts(conn(), 1, 3, today, false);
-  conn().exec("ALTER FUNCTION SP_HAREKET_LIST(varchar, int, date, tinyint, boolean) RENAME TO sp_gone");
+  InsertDemoReceipts(conn(), 2, 3, today, false);
+  const QString day = today.toString("dd.MM.yyyy");
+  const QString overflow = hr(2) + " yazılamadı: kasa 2, " + day + ": numeric field overflow";
+  // Not one register's fault: the server's text alone.
+  const QString general = "bakımda";
+  const auto bad = [&] { conn().exec("UPDATE HAREKET SET Tutar = 99999999.995 WHERE Belge_ID LIKE 'DEMO-%-2-1' AND Satir = 1"); };
+  const auto good = [&] { conn().exec("UPDATE HAREKET SET Tutar = 5 WHERE Belge_ID LIKE 'DEMO-%-2-1' AND Satir = 1"); };
   TfrmMain& w = open();
+  struct Step {
+    const char* name;
+    std::function<void()> arrange;
+    QStringList boxes;  // shown by this pass
+    QString status;
+  } steps[] = {
+      {"fails", bad, {overflow}, overflow},
+      {"still fails", [] {}, {}, overflow},
+      {"again", [] {}, {}, overflow},
+      {"mended", good, {}, ""},
+      {"fails again", bad, {overflow}, overflow},
+      {"another error", [&] {
+         conn().exec("ALTER FUNCTION SP_HAREKET_GUN_LIST(varchar, int[], date, tinyint, boolean) RENAME TO sp_real");
+         conn().exec("CREATE FUNCTION SP_HAREKET_GUN_LIST(\"@TIP\" varchar(2) DEFAULT NULL, \"@KASALAR\" int[] DEFAULT NULL, "
+                     "\"@TARIH\" date DEFAULT NULL, \"@YMKODEMETIPI\" tinyint DEFAULT NULL, \"@IADEHR\" boolean DEFAULT false) "
+                     "RETURNS TABLE (KASANO int, SATIR bigint, DATA text) LANGUAGE plpgsql AS "
+                     "$f$ BEGIN RAISE EXCEPTION USING MESSAGE = 'bakımda'; END $f$");
+       }, {general}, general},
+      {"back", [&] {
+         good();
+         conn().exec("DROP FUNCTION SP_HAREKET_GUN_LIST(varchar, int[], date, tinyint, boolean)");
+         conn().exec("ALTER FUNCTION sp_real(varchar, int[], date, tinyint, boolean) RENAME TO SP_HAREKET_GUN_LIST");
+       }, {}, ""},
+  };
+  for (auto& s : steps) {
+    s.arrange();
+    prompter.messages.clear();
+    pass(w);
+    EXPECT_TRUE(w.tmrHareket->isActive()) << s.name;
+    EXPECT_EQ(prompter.messages, s.boxes) << s.name;
+    EXPECT_EQ(w.StatusText(), s.status) << s.name;
+  }
+  EXPECT_EQ(bytes(hr(2)), expected("HR", 2, today));
+  // A status text set by someone else meanwhile is not cleared.
+  bad();
   pass(w);
-  EXPECT_TRUE(w.tmrHareket->isActive());
-  EXPECT_EQ(prompter.messages, QStringList({"Could not find stored procedure 'SP_HAREKET_LIST'."}));
-  // The database is back (a restart at night): the next pass writes.
-  conn().exec("ALTER FUNCTION sp_gone(varchar, int, date, tinyint, boolean) RENAME TO SP_HAREKET_LIST");
+  w.ShowStatus("başka");
+  good();
   pass(w);
-  EXPECT_EQ(bytes(hr(1)), expected("HR", 1, today));
+  EXPECT_EQ(w.StatusText(), "başka");
 }
 
 TEST_F(TransactionTimer, AMissingFolderIsShownOnceAndStopsTheTimer) {

@@ -2,12 +2,13 @@
 // the failure texts, buttons off while it works, Enter as Tab and the menu.
 #include "TransactionTestSupport.h"
 #include "dmMain.h"
+#include "transactions/HareketFileNames.h"
+#include "transactions/MaskedDateEdit.h"
 #include "transactions/untHareket.h"
 #include "untMain.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace testsupport;
 
@@ -84,10 +86,48 @@ TEST_F(TransactionWindow, LooksAsTheUserKnowsItAndEnterMovesOn) {
   EXPECT_TRUE(prompter.questions.isEmpty());
 }
 
+// The date fields take typed digits wherever the caret is, as an input mask
+// does, and step over the dots.
+TEST_F(TransactionWindow, DateFieldsTakeDigitsWhereverTheCaretIs) {
+  TfrmHareket& w = open(QDate(2026, 12, 14), QDate(2026, 12, 14));
+  QApplication::setActiveWindow(&w);
+  MaskedDateEdit* e = w.edtGunSonuIlkTarih;
+  e->setFocus();
+  struct Case {
+    int caret;  // -1: the whole field selected
+    const char* typed;
+    const char* text;
+    QDate date;
+  } cases[] = {
+      {-1, "11122026", "11.12.2026", {2026, 12, 11}},
+      {0, "11122026", "11.12.2026", {2026, 12, 11}},
+      {3, "05", "14.05.2026", {2026, 5, 14}},
+      {2, "0", "14.02.2026", {2026, 2, 14}},  // the dot is stepped over
+      {6, "2027", "14.12.2027", {2027, 12, 14}},
+      {0, "x3", "34.12.2026", QDate()},  // no such day: the field shows it, the date is invalid
+  };
+  for (const auto& c : cases) {
+    e->setDate(QDate(2026, 12, 14));
+    if (c.caret < 0)
+      e->selectAll();
+    else
+      e->setCursorPosition(c.caret);
+    QTest::keyClicks(e, c.typed);
+    EXPECT_EQ(e->text(), c.text) << c.typed;
+    EXPECT_EQ(e->date(), c.date) << c.typed;
+  }
+  // A field that holds no date: "Tamam" says so and writes nothing.
+  prompter.answers = {true};
+  w.btnGunSonuOkClick();
+  EXPECT_EQ(prompter.messages, QStringList({"'34.12.2026' geçerli bir tarih değil."}));
+  EXPECT_FALSE(w.Busy());
+  EXPECT_TRUE(files().isEmpty());
+}
+
 TEST_F(TransactionWindow, TamamWritesEveryDayOfTheRangeAnnouncingEach) {
   REQUIRE_TEST_SERVER();
   for (int d = 0; d < 3; ++d) InsertDemoReceipts(conn(), 2, 25, first.addDays(d), true);
-  WriteIniValue("DB", "IADEHR", "1");  // the window writes the returns files all the same
+  WriteIniValue("DB", "IADEHR", "1");  // the returns go into the sales files, as the timer writes them
   slowDown(0.02);
   TfrmHareket& w = open(first, first.addDays(2));
   prompter.answers = {true, true};
@@ -102,11 +142,11 @@ TEST_F(TransactionWindow, TamamWritesEveryDayOfTheRangeAnnouncingEach) {
             QStringList({"01.09.2024 Dosyaları Oluşturuluyor...", "02.09.2024 Dosyaları Oluşturuluyor...",
                          "03.09.2024 Dosyaları Oluşturuluyor...", "Dosyalar Oluşturuldu."}));
   EXPECT_EQ(prompter.questions, QStringList({"Hareket Dosyalarını Oluşturmak İstiyor musunuz?"}));
-  EXPECT_EQ(files().size(), 18);
+  EXPECT_EQ(files().size(), 12);
   for (int d = 0; d < 3; ++d) {
     const QString day = first.addDays(d).toString("ddMMyy");
-    EXPECT_EQ(bytes("Hd" + day + ".002"), expected("HD", 2, first.addDays(d)));
-    EXPECT_EQ(bytes("Hr" + day + ".001"), expected("HR", 1, first.addDays(d)));
+    EXPECT_FALSE(QFileInfo::exists(path("Hd" + day + ".002")));
+    EXPECT_EQ(bytes("Hr" + day + ".001"), expected("HR", 1, first.addDays(d), true));
   }
   EXPECT_TRUE(w.btnGunSonuOk->isEnabled());
   EXPECT_TRUE(prompter.messages.isEmpty());
@@ -127,13 +167,14 @@ TEST_F(TransactionWindow, FailureTexts) {
       {"not confirmed", false, first, [] {}, {}, "", 0},
       {"last day before the first", true, first.addDays(-1), [] {}, {}, "Dosyalar Oluşturuldu.", 0},
       {"no folder", true, first.addDays(1), [&] { WriteIniValue("DB", "PATHHAREKET", hareketDir.file("yok")); },
-       {"HAREKET YOLU BULUNAMADI"}, "01.09.2024 Dosyaları Oluşturuluyor...", 0},
+       {"HAREKET YOLU BULUNAMADI"}, "01.09.2024 Dosyaları Oluşturulamadı: HAREKET YOLU BULUNAMADI", 0},
       {"database error", true, first.addDays(1),
        [&] {
          WriteIniValue("DB", "PATHHAREKET", hareketDir.path());
          conn().exec("UPDATE HAREKET SET Tutar = 100000000 WHERE Belge_ID = 'DEMO-20240901-1-1' AND Satir = 1");
        },
-       {"numeric field overflow"}, "01.09.2024 Dosyaları Oluşturuluyor...", 1},
+       {"Hr010924.001 yazılamadı: kasa 1, 01.09.2024: numeric field overflow"},
+       "01.09.2024 Dosyaları Oluşturulamadı: Hr010924.001 yazılamadı: kasa 1, 01.09.2024: numeric field overflow", 1},
   };
   for (auto& c : cases) {
     c.arrange();
@@ -149,6 +190,58 @@ TEST_F(TransactionWindow, FailureTexts) {
     EXPECT_TRUE(w.btnGunSonuOk->isEnabled()) << c.name;
     delete window;
   }
+}
+
+// A box of the timer is open when the run fails: the window cannot show its
+// own, and still ends with its outcome in the status line, buttons enabled.
+TEST_F(TransactionWindow, AFailedRunWhileAnotherBoxIsOpenEndsWithItsOutcomeInTheStatusLine) {
+  REQUIRE_TEST_SERVER();
+  for (int d = 0; d < 3; ++d) InsertDemoReceipts(conn(), 1, 5, first.addDays(d), false);
+  conn().exec("UPDATE HAREKET SET Tutar = 99999999.995 WHERE Belge_ID = 'DEMO-20240902-1-1' AND Satir = 1");
+  TfrmHareket& w = open(first, first.addDays(2));
+  struct BoxOpen : ScriptedPrompter {
+    std::function<void()> whileOpen;
+    void message(const QString& text, const QString& caption, ui::Icon icon) override {
+      ScriptedPrompter::message(text, caption, icon);
+      if (auto f = std::exchange(whileOpen, nullptr)) f();
+    }
+  } boxes;
+  boxes.answers = {true};
+  boxes.whileOpen = [&] { click(w.btnGunSonuOk); };
+  ui::showError("the timer's box");
+  EXPECT_EQ(boxes.messages, QStringList({"the timer's box"}));
+  EXPECT_EQ(w.lblInfo->text(), "02.09.2024 Dosyaları Oluşturulamadı: Hr020924.001 yazılamadı: kasa 1, 02.09.2024: "
+                               "numeric field overflow");
+  EXPECT_TRUE(w.btnGunSonuOk->isEnabled());
+  EXPECT_EQ(files(), QStringList({"Hr010924.001"}));  // days 2 and 3 are not written
+}
+
+// The status line shows its whole text: long texts break into lines (inside
+// a long path too) and the window grows downwards to hold them.
+TEST_F(TransactionWindow, TheStatusLineShowsItsWholeText) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 1, 5, first, false);
+  const QString folder = hareketDir.file("hareket-dosyalari-icin-uzun-bir-klasor-adi/ve-bir-seviye-daha");
+  ASSERT_TRUE(QDir().mkpath(folder + "/" + transactions::TemporaryFileName("Hr010924.001")));
+  WriteIniValue("DB", "PATHHAREKET", folder);
+  TfrmHareket& w = open(first, first);
+  prompter.answers = {true};
+  click(w.btnGunSonuOk);
+  const QString text = w.lblInfo->text();
+  EXPECT_TRUE(text.startsWith("01.09.2024 Dosyaları Oluşturulamadı: Hr010924.001 yazılamadı: kasa 1, 01.09.2024: "
+                              "Dosya Yazılamadı. Dosya : " + folder)) << text.toStdString();
+  QApplication::processEvents();
+  EXPECT_EQ(w.width(), 237);
+  EXPECT_GT(w.height(), 211);
+  EXPECT_GE(w.lblInfo->height(), w.lblInfo->heightForWidth(w.lblInfo->width()));
+  EXPECT_LE(w.lblInfo->geometry().bottom(), w.pnlGunSonu->rect().bottom());
+  EXPECT_EQ(w.lblInfo->toolTip(), text);
+  // A short text again: the window's own size.
+  WriteIniValue("DB", "PATHHAREKET", hareketDir.path());
+  prompter.answers = {true};
+  click(w.btnGunSonuOk);
+  EXPECT_EQ(w.lblInfo->text(), "Dosyalar Oluşturuldu.");
+  EXPECT_EQ(w.size(), QSize(237, 211));
 }
 
 TEST_F(TransactionWindow, ZReportButtonWritesOneFilePerReport) {

@@ -175,7 +175,9 @@ void replaceFile(const QString& path, const QByteArray& bytes, const QString& te
   if (::unlink(temp.constData()) != 0 && errno != ENOENT) fail(errno);
   const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) fail(errno);
-  bool ok = !existed || ::fchmod(fd, old.st_mode & 07777) == 0;
+  // Only an old regular file hands its mode on; a link (whose own mode says
+  // nothing) or a new file gets the usual one.
+  bool ok = !existed || !S_ISREG(old.st_mode) || ::fchmod(fd, old.st_mode & 07777) == 0;
   for (qint64 done = 0; ok && done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
     if (n < 0 && errno == EINTR) continue;

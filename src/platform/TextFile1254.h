@@ -30,7 +30,8 @@ void writeText(const QString& path, const QString& text);
 
 // Replaces a file the partner may read at any moment: the bytes go into
 // tempName in the same folder (never through a link), are flushed to the
-// disk, and that file, with the old one's mode, is renamed over the target.
+// disk, and that file, with the old regular file's mode (a link or a new
+// file gets 0644 under the umask), is renamed over the target.
 // The target is never seen half-written; on any failure it keeps its old
 // content, the temporary file is removed and FileError is thrown ("Dosya
 // Yazılamadı. Dosya : <path> Hata : <cause>").

@@ -2,12 +2,17 @@
 
 #include "platform/Database.h"
 #include "platform/TextFile1254.h"
+#include "transactions/DayPassMemory.h"
 #include "transactions/HareketFileNames.h"
 #include "transactions/HareketFileWriter.h"
 #include "untGeneral.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <map>
 
 namespace transactions {
 namespace {
@@ -18,10 +23,39 @@ struct Kind {
 };
 constexpr Kind kKinds[] = {{"HR", BuildHrFileName}, {"HD", BuildHdFileName}, {"HI", BuildHiFileName}};
 
-const QString kHareketList = QStringLiteral("SP_HAREKET_LIST");
+const QString kDateText = QStringLiteral("dd.MM.yyyy");
+constexpr qsizetype kRegistersPerCall = 50;
 
-bool declaresIadeHr(db::Connection& conn) {
-  return conn.procParameters(kHareketList).contains(QStringLiteral("@IADEHR"), Qt::CaseInsensitive);
+struct Register {
+  int no = 0;
+  QString text;  // as the register list gives it, for the file names
+  QString key;   // in the memory
+  QString state;
+  QStringList paths;  // Hr, Hd, Hi
+  bool failed = false;
+};
+
+// The register list, one entry per number, in its order.
+QVector<Register> registerList(db::Connection& conn, int timeout) {
+  QVector<Register> out;
+  QSet<int> seen;
+  const db::ResultSet rs = conn.callProc(QStringLiteral("SP_KASA_LIST"), {}, timeout);
+  for (int r = 0; r < rs.size(); ++r) {
+    const QVariant v = rs.value(r, QStringLiteral("CASHREGISTERNO"));
+    if (v.isNull() || seen.contains(v.toInt())) continue;
+    seen.insert(v.toInt());
+    Register reg;
+    reg.no = v.toInt();
+    reg.text = v.toString();
+    out.append(reg);
+  }
+  return out;
+}
+
+QString arrayText(const QVector<Register*>& regs) {
+  QStringList nos;
+  for (const Register* r : regs) nos << QString::number(r->no);
+  return u'{' + nos.join(u',') + u'}';
 }
 
 }  // namespace
@@ -37,54 +71,166 @@ DayPassSettings DayPassSettings::FromIni() {
 
 bool FolderExists(const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }
 
+void DayPassResult::AddError(const QString& text) {
+  if (firstError.isEmpty()) firstError = text;
+  errors << text;
+}
+
+QString DayPassResult::ErrorText() const { return errors.isEmpty() ? firstError : errors.join(u'\n'); }
+
+QString FileErrorText(const QString& fileName, const QString& kasaNo, const QDate& tarih, const QString& cause) {
+  return QStringLiteral("%1 yazılamadı: kasa %2, %3: %4").arg(fileName, kasaNo, tarih.toString(kDateText), cause);
+}
+
 DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool timerMode,
-                                 const DayPassSettings& settings, const std::atomic<bool>* stop) {
+                                 const DayPassSettings& settings, const std::atomic<bool>* stop,
+                                 DayPassMemory* memory) {
   DayPassResult result;
+  if (!memory) memory = &DayPassMemory::Shared();
   QDir().mkdir(settings.tempFolder);  // kept for the installations that look for it
   if (!FolderExists(settings.hareketFolder)) {
     result.folderFound = false;
     return result;
   }
-  auto fail = [&](const QString& text) {
-    if (result.firstError.isEmpty()) result.firstError = text;
-  };
-  // The window waits as long as a call takes; the timer's calls end after
-  // the default time-out.
+  const auto stopped = [&] { return stop && stop->load() && (result.stopped = true); };
   const int timeout = timerMode ? db::kDefaultTimeoutSec : db::kImportTimeoutSec;
-  db::ResultSet registers;
+  const QDir folder(settings.hareketFolder);
+
+  // Which registers have anything new: their counters (read before the lines,
+  // so a change that comes meanwhile is built again by the next pass), the
+  // settings that shape the lines and the files as the last pass left them.
+  QVector<Register> registers;
   try {
-    registers = conn.callProc(QStringLiteral("SP_KASA_LIST"), {}, timeout);
+    registers = registerList(conn, timeout);
+    std::map<int, QString> states;
+    const db::ResultSet rs = conn.callProc(QStringLiteral("SP_HAREKET_GUN_DURUM"), {{"@TARIH", tarih}}, timeout);
+    for (const auto& row : rs.rows) states[row[0].toInt()] = row[1].toString();
+    const QString mode = QStringLiteral("%1|%2|").arg(settings.iadeHr).arg(settings.ymkKrediNo);
+    for (Register& r : registers) {
+      r.key = conn.connectionString() + u'|' + folder.absolutePath() + u'|' + tarih.toString(Qt::ISODate) + u'|' +
+              r.text;
+      r.state = mode + states[r.no];
+      for (const Kind& kind : kKinds) r.paths << folder.filePath(kind.fileName(r.text, tarih));
+    }
   } catch (const db::DbError& e) {
-    fail(e.text());
+    result.AddError(e.text());
     return result;
   }
-  for (int r = 0; r < registers.size(); ++r) {
-    const QVariant kasaNo = registers.value(r, QStringLiteral("CASHREGISTERNO"));
-    for (const Kind& kind : kKinds) {
-      if (stop && stop->load()) {
-        result.stopped = true;
-        return result;
+  QVector<Register*> changed;
+  for (Register& r : registers)
+    if (!memory->Unchanged(r.key, r.state, r.paths)) changed.append(&r);
+  result.registersBuilt = changed.size();
+  if (changed.isEmpty()) return result;
+  // The lines of a day are sorted a few times on the server: in memory.
+  try {
+    conn.exec(QStringLiteral("SET work_mem = '128MB'"), timeout);
+  } catch (const db::DbError&) {  // the next call reports what is wrong
+  }
+
+  const auto failFile = [&](Register& r, const QString& fileName, const QString& cause) {
+    r.failed = true;
+    result.AddError(FileErrorText(fileName, r.text, tarih, cause));
+  };
+  // The returns go into the sales file: the returns file of the day steps
+  // aside first, so no return is ever in both; a register whose returns file
+  // cannot step aside keeps its sales file as it is.
+  if (settings.iadeHr) {
+    QVector<Register*> ready;
+    for (Register* r : changed) {
+      const QString hd = BuildHdFileName(r->text, tarih);
+      const QByteArray from = QFile::encodeName(folder.filePath(hd));
+      const QByteArray to = QFile::encodeName(folder.filePath(AsideFileName(hd)));
+      const QFileInfo info(folder.filePath(hd));
+      if ((info.exists() || info.isSymLink()) && std::rename(from.constData(), to.constData()) != 0) {
+        failFile(*r, hd, textfile::SystemErrorText(errno));
+        memory->Forget(r->key);
+        continue;
       }
-      if (timerMode && settings.iadeHr && qstrcmp(kind.tip, "HD") == 0) continue;
+      ready.append(r);
+    }
+    changed = ready;
+  }
+
+  for (const Kind& kind : kKinds) {
+    const bool hd = qstrcmp(kind.tip, "HD") == 0;
+    if (hd && settings.iadeHr) continue;
+    if (stopped()) return result;
+    // Each register's lines come joined with CR LF (a NULL line as an empty
+    // one) in one row: what the file is made of, without a row per line.
+    const auto call = [&](const QVector<Register*>& regs) {
+      return conn.query(QStringLiteral(
+          "SELECT L.KASANO, string_agg(coalesce(L.DATA, ''), E'\\r\\n' ORDER BY L.SATIR) "
+          "FROM SP_HAREKET_GUN_LIST(\"@TIP\" => ?, \"@KASALAR\" => ?::int[], \"@TARIH\" => ?::date, "
+          "\"@YMKODEMETIPI\" => ?::tinyint, \"@IADEHR\" => ?::boolean) L GROUP BY L.KASANO"),
+          {QString::fromLatin1(kind.tip), arrayText(regs), tarih, settings.ymkKrediNo,
+           settings.iadeHr && qstrcmp(kind.tip, "HR") == 0},
+          timeout);
+    };
+    // The lines per register; a register whose lines could not be built, or
+    // that has none, has no entry.
+    std::map<int, db::ResultSet> lines;
+    QVector<Register*> built;
+    const auto take = [&](const db::ResultSet& rs) {
+      for (const auto& row : rs.rows) {
+        db::ResultSet& mine = lines[row[0].toInt()];
+        mine.columns << QStringLiteral("DATA");
+        mine.rows.append({row[1]});
+      }
+    };
+    // A call builds the lines of a group of registers: each call stays
+    // short (well inside the timer's time-out) and sorts in memory.
+    for (qsizetype from = 0; from < changed.size(); from += kRegistersPerCall) {
+      const QVector<Register*> group = changed.mid(from, kRegistersPerCall);
+      if (stopped()) return result;
       try {
-        db::Params params{{QStringLiteral("@KASANO"), kasaNo},
-                          {QStringLiteral("@TARIH"), tarih},
-                          {QStringLiteral("@YMKODEMETIPI"), settings.ymkKrediNo},
-                          {QStringLiteral("@TIP"), QString::fromLatin1(kind.tip)}};
-        if (timerMode && declaresIadeHr(conn)) params.append({QStringLiteral("@IADEHR"), settings.iadeHr});
-        const db::ResultSet lines = conn.callProc(kHareketList, params, timeout);
-        if (WriteHareketFile(lines, settings.hareketFolder, kind.fileName(kasaNo.toString(), tarih)) ==
-            WriteOutcome::Written)
-          ++result.filesWritten;
+        take(call(group));
+        built += group;
+        continue;
       } catch (const db::DbError& e) {
-        fail(e.text());
-        // The link is gone and could not be opened again: no further call can
-        // succeed in this pass.
-        if (!conn.isOpen()) return result;
-      } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
+        if (!conn.isOpen()) {  // the link is gone: no further call can succeed
+          result.AddError(e.text());
+          return result;
+        }
+        // A call for no register fails alike when the cause is no register's
+        // (a missing procedure): one error, and the pass ends.
+        try {
+          call({});
+        } catch (const db::DbError&) {
+          result.AddError(e.text());
+          return result;
+        }
+      }
+      // One register's data fails the whole call: find which, and build the
+      // others one by one.
+      for (Register* r : group) {
+        if (stopped()) return result;
+        try {
+          take(call({r}));
+          built.append(r);
+        } catch (const db::DbError& e1) {
+          failFile(*r, kind.fileName(r->text, tarih), e1.text());
+          if (!conn.isOpen()) return result;
+        }
       }
     }
+    for (Register* r : built) {
+      if (stopped()) return result;
+      const QString name = kind.fileName(r->text, tarih);
+      try {
+        const auto it = lines.find(r->no);
+        if (WriteHareketFile(it == lines.end() ? db::ResultSet{} : it->second, settings.hareketFolder, name) ==
+            WriteOutcome::Written)
+          ++result.filesWritten;
+      } catch (const std::exception& e) {
+        failFile(*r, name, QString::fromUtf8(e.what()));
+      }
+    }
+  }
+  for (Register* r : changed) {
+    if (r->failed)
+      memory->Forget(r->key);
+    else
+      memory->Remember(r->key, r->state, r->paths);
   }
   return result;
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The day pass: for every register of SP_KASA_LIST and every kind (sales HR,
-// returns HD, cancelled documents HI, in that order) it has SP_HAREKET_LIST
-// build the lines and writes the file when its text changed. A register or
-// kind that fails does not stop the others; the pass reports the first error.
+// The day pass: the transaction files of every register of SP_KASA_LIST for
+// one day, sales (Hr), returns (Hd) and cancelled documents (Hi). The lines
+// of each kind are built for all registers in one SP_HAREKET_GUN_LIST call,
+// and only for the registers whose documents changed since the last pass (or
+// whose files are no longer as it left them); a file is written when its text
+// changed. A register or kind that fails does not stop the others; every
+// error names the file, the register and the day.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 
 namespace db {
@@ -12,6 +16,8 @@ class Connection;
 }
 
 namespace transactions {
+
+class DayPassMemory;
 
 inline const QString kHareketYoluYok = QStringLiteral("HAREKET YOLU BULUNAMADI");
 
@@ -31,14 +37,29 @@ bool FolderExists(const QString& folder);
 struct DayPassResult {
   bool folderFound = true;  // false: nothing done, the caller shows kHareketYoluYok
   QString firstError;       // empty when every register and kind went through
+  QStringList errors;       // every error of the pass, in the order met
   int filesWritten = 0;
+  int registersBuilt = 0;   // register-days whose lines were built (the rest were unchanged)
   bool stopped = false;     // asked to stop between two files
+
+  void AddError(const QString& text);
+  // The errors of the pass as one text (empty when it went through).
+  QString ErrorText() const;
 };
 
-// timerMode: skips the returns file when IADEHR is on, and passes @IADEHR
-// when the installed procedure declares it. `stop` is looked at before every
-// file; a file being written is finished first.
+// "Hr141226.255 yazılamadı: kasa 255, 14.12.2026: <cause>"
+QString FileErrorText(const QString& fileName, const QString& kasaNo, const QDate& tarih, const QString& cause);
+
+// One rule for the timer and the window: with IADEHR on the returns go into
+// the sales file and no returns file is written; a returns file already there
+// for that register and day is renamed aside (AsideFileName) before the sales
+// file takes its returns, so the partner never gets a return twice.
+// timerMode only chooses the time-out of the calls (the window waits as long
+// as a call takes). `stop` is looked at before every call and file; a file
+// being written is finished first. `memory` is what earlier passes left
+// (the program's own when null).
 DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool timerMode,
-                                 const DayPassSettings& settings, const std::atomic<bool>* stop = nullptr);
+                                 const DayPassSettings& settings, const std::atomic<bool>* stop = nullptr,
+                                 DayPassMemory* memory = nullptr);
 
 }  // namespace transactions

@@ -18,4 +18,6 @@ QString BuildHiFileName(const QString& kasaNo, const QDate& tarih) { return buil
 
 QString TemporaryFileName(const QString& fileName) { return u'~' + fileName + QStringLiteral(".tmp"); }
 
+QString AsideFileName(const QString& fileName) { return QStringLiteral("IADEHR_") + fileName; }
+
 }  // namespace transactions

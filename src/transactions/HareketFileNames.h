@@ -17,5 +17,8 @@ inline const QStringList kPartnerFilePrefixes = {QStringLiteral("Hr"), QStringLi
                                                  QStringLiteral("Hi"), QStringLiteral("ZRAP")};
 // The name a file is written under before it replaces `fileName`.
 QString TemporaryFileName(const QString& fileName);
+// The name a returns file is kept under once the returns go into the sales
+// file (IADEHR on): the partner takes it no more ("IADEHR_Hd141226.002").
+QString AsideFileName(const QString& fileName);
 
 }  // namespace transactions

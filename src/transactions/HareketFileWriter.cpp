@@ -25,8 +25,13 @@ WriteOutcome WriteHareketFile(const db::ResultSet& rows, const QString& folder, 
   const QString path = QDir(folder).filePath(fileName);
   // The file as lines, each followed by CR LF: what this program wrote reads
   // back the same.
+  // A link by that name is not this program's file: it is replaced whatever
+  // it points to.
   QString old;
-  if (QFileInfo::exists(path))
+  const QFileInfo info(path);
+  if (info.isSymLink())
+    old = QStringLiteral("\n");
+  else if (info.exists())
     for (const QString& line : textfile::readLines(path)) old += line + QStringLiteral("\r\n");
   if (old == text) return WriteOutcome::Unchanged;
   ReplaceTransactionFile(folder, fileName, text);

@@ -2,10 +2,11 @@
 
 #include "platform/Prompter.h"
 #include "transactions/HareketWorker.h"
+#include "transactions/MaskedDateEdit.h"
+#include "transactions/StatusLabel.h"
 #include "untGeneral.h"
 
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -17,13 +18,9 @@ TfrmHareket* frmHareket = nullptr;
 namespace {
 
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+constexpr int kWidth = 237, kHeight = 211;
 
-QDateEdit* dateEdit(QWidget* parent) {
-  auto* e = new QDateEdit(QDate::currentDate(), parent);
-  e->setDisplayFormat(kDateFormat);
-  e->setCalendarPopup(true);
-  return e;
-}
+MaskedDateEdit* dateEdit(QWidget* parent) { return new MaskedDateEdit(QDate::currentDate(), parent); }
 
 }  // namespace
 
@@ -32,7 +29,7 @@ TfrmHareket::TfrmHareket(QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("TfrmHareket"));
   setWindowTitle(QStringLiteral("Hareket Oluşturma"));
-  setFixedSize(237, 211);
+  setFixedSize(kWidth, kHeight);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +64,7 @@ TfrmHareket::TfrmHareket(QWidget* parent)
   grid->addWidget(btnGunSonuClose, 3, 1);
   grid->addWidget(sBitBtn1, 4, 0, 1, 2);
 
-  lblInfo = new QLabel(pnlGunSonu);
+  lblInfo = new StatusLabel(pnlGunSonu);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
   lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
   grid->addWidget(lblInfo, 5, 0, 1, 2);
@@ -99,9 +96,23 @@ void TfrmHareket::SetBusy(bool busy) {
   }
 }
 
+void TfrmHareket::SetStatus(const QString& text) {
+  lblInfo->setText(text);
+  lblInfo->setToolTip(text);
+  // The label's width is fixed with the window's; its height gives way.
+  setFixedSize(kWidth, kHeight);
+  layout()->activate();
+  const int missing = lblInfo->heightForWidth(lblInfo->width()) - lblInfo->height();
+  if (missing > 0) {
+    setFixedSize(kWidth, kHeight + missing);
+    layout()->activate();
+  }
+}
+
 void TfrmHareket::btnGunSonuOkClick() {
   if (busy_) return;
   if (!ui::askYesNo(QStringLiteral("Hareket Dosyalarını Oluşturmak İstiyor musunuz?"))) return;
+  if (!DatesValid()) return;
   SetBusy(true);
   CreateHr(edtGunSonuIlkTarih->date());
 }
@@ -110,12 +121,18 @@ void TfrmHareket::btnGunSonuOkClick() {
 // date as it reads then.
 void TfrmHareket::CreateHr(const QDate& tarih) {
   gun_ = tarih;
+  if (!edtGunSonuSonTarih->date().isValid()) {  // changed meanwhile
+    transactions::DayPassResult stop;
+    stop.AddError(edtGunSonuSonTarih->invalidText());
+    CreateHrDone(stop);
+    return;
+  }
   if (gun_ > edtGunSonuSonTarih->date()) {
-    lblInfo->setText(QStringLiteral("Dosyalar Oluşturuldu."));
+    SetStatus(QStringLiteral("Dosyalar Oluşturuldu."));
     SetBusy(false);
     return;
   }
-  lblInfo->setText(gun_.toString(kDateFormat) + QStringLiteral(" Dosyaları Oluşturuluyor..."));
+  SetStatus(gun_.toString(kDateFormat) + QStringLiteral(" Dosyaları Oluşturuluyor..."));
   worker_->RunDayPass(gun_, false, transactions::DayPassSettings::FromIni(), this,
                       [this](const transactions::DayPassResult& r) { CreateHrDone(r); });
 }
@@ -125,15 +142,27 @@ void TfrmHareket::CreateHrDone(const transactions::DayPassResult& result) {
     CreateHr(gun_.addDays(1));
     return;
   }
-  // The status line keeps the day that failed.
+  // The run ends with its outcome in the status line, also when no box can
+  // be shown (another one is open).
+  const QString error = result.folderFound ? result.ErrorText() : transactions::kHareketYoluYok;
+  SetStatus(gun_.toString(kDateFormat) + QStringLiteral(" Dosyaları Oluşturulamadı: ") + error);
   if (!result.folderFound)
-    ui::showMessage(transactions::kHareketYoluYok);
+    ui::showMessage(error);
   else
-    ui::showError(result.firstError);
+    ui::showError(error);
   SetBusy(false);
 }
 
 void TfrmHareket::btnGunSonuCloseClick() { close(); }
+
+bool TfrmHareket::DatesValid() {
+  for (MaskedDateEdit* e : {edtGunSonuIlkTarih, edtGunSonuSonTarih})
+    if (!e->date().isValid()) {
+      ui::showError(e->invalidText());
+      return false;
+    }
+  return true;
+}
 
 void TfrmHareket::sBitBtn1Click() {
   if (busy_) return;
@@ -143,17 +172,20 @@ void TfrmHareket::sBitBtn1Click() {
     ui::showMessage(transactions::kHareketYoluYok);
     return;
   }
-  lblInfo->setText(QStringLiteral("Z Raporları Oluşturuluyor.."));
+  if (!DatesValid()) return;
+  SetStatus(QStringLiteral("Z Raporları Oluşturuluyor.."));
   SetBusy(true);
   worker_->RunZReports(edtGunSonuIlkTarih->date(), edtGunSonuSonTarih->date(), folder, this,
                        [this](const transactions::ZReportResult& r) { ZReportsDone(r); });
 }
 
 void TfrmHareket::ZReportsDone(const transactions::ZReportResult& result) {
-  if (result.error.isEmpty())
-    lblInfo->setText(QStringLiteral("İşlem Tamamlandı."));
-  else
+  if (result.error.isEmpty()) {
+    SetStatus(QStringLiteral("İşlem Tamamlandı."));
+  } else {
+    SetStatus(QStringLiteral("Z Raporları Oluşturulamadı: ") + result.error);
     ui::showError(result.error);
+  }
   SetBusy(false);
 }
 

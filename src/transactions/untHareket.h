@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <memory>
 
-class QDateEdit;
+class MaskedDateEdit;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -30,9 +30,9 @@ class TfrmHareket : public QDialog {
   QFrame* pnlGunSonu = nullptr;
   QLabel* lblGunSonuTitle = nullptr;
   QLabel* lblGunSonuIlkTarih = nullptr;
-  QDateEdit* edtGunSonuIlkTarih = nullptr;
+  MaskedDateEdit* edtGunSonuIlkTarih = nullptr;
   QLabel* lblGunSonuSonTarih = nullptr;
-  QDateEdit* edtGunSonuSonTarih = nullptr;
+  MaskedDateEdit* edtGunSonuSonTarih = nullptr;
   QPushButton* btnGunSonuOk = nullptr;
   QPushButton* btnGunSonuClose = nullptr;
   QPushButton* sBitBtn1 = nullptr;
@@ -56,6 +56,11 @@ class TfrmHareket : public QDialog {
   void CreateHrDone(const transactions::DayPassResult& result);
   void ZReportsDone(const transactions::ZReportResult& result);
   void SetBusy(bool busy);
+  // Both dates hold a date; else the error is shown and false returned.
+  bool DatesValid();
+  // The status line, whole: the window grows downwards when the text needs
+  // more lines than it has room for.
+  void SetStatus(const QString& text);
 
   std::shared_ptr<transactions::HareketWorker> worker_;
   QDate gun_;  // the day being written
