@@ -10,7 +10,9 @@
 // environment (readable by the owner only), never the command line.
 #include "platform/Database.h"
 #include "platform/Prompter.h"
+#include "platform/TextFile1254.h"
 #include "settings/CompanyDatabase.h"
+#include "settings/CreationScript.h"
 #include "untGeneral.h"
 
 #include <QCoreApplication>
@@ -60,7 +62,19 @@ int main(int argc, char** argv) {
     QString companyConnStr = db::withCatalog(a[2], settings::kCompanyDatabase);
     const bool exists = !conn.query(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
                                     {settings::kCompanyDatabase}).isEmpty();
-    if (!exists) {
+    if (exists) {
+      // Made by an earlier version: the carried script (every step of which
+      // may run again) brings its tables and procedures up to date.
+      db::Connection company;
+      company.open(companyConnStr);
+      const QString failed = settings::RunCreationScript(company, settings::CreationScriptLines(), a[1] + u'/');
+      if (!failed.isEmpty()) {
+        textfile::writeText(ApplicationFolder() + QStringLiteral("DBLOG.TXT"), failed);
+        std::fprintf(stderr, "The company database could not be brought up to date: see %sDBLOG.TXT\n",
+                     qPrintable(ApplicationFolder()));
+        return 1;
+      }
+    } else {
       if (!settings::CreateCompanyDatabase(conn, {QStringLiteral("Demo Market"), QStringLiteral("Merkez"),
                                                   QStringLiteral("1111111111")},
                                            companyConnStr, [] {}))
