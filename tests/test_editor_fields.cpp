@@ -302,6 +302,24 @@ TEST_F(EditorFields, TextFieldsShowTheirWholeValueAtMaximumLength) {
   delete kasa;
 }
 
+// The program-file window fits a 1024 x 768 screen, and every page's fields
+// fit the window without being squeezed below what they need.
+TEST_F(EditorFields, ProgramFileWindowFitsASmallScreen) {
+  auto* prog = new TfrmProgramDosyasi();
+  prog->show();
+  EXPECT_LE(prog->width(), 1000);
+  EXPECT_LE(prog->height(), 700);
+  EXPECT_LE(prog->minimumSizeHint().width(), 1000);
+  for (int i = 0; i < prog->pgGenel->count(); ++i) {
+    prog->pgGenel->setCurrentIndex(i);
+    QWidget* page = prog->pgGenel->widget(i);
+    const QString caption = prog->pgGenel->tabText(i);
+    EXPECT_LE(page->minimumSizeHint().width(), page->width()) << caption.toStdString();
+    EXPECT_LE(page->minimumSizeHint().height(), page->height()) << caption.toStdString();
+  }
+  delete prog;
+}
+
 // The editors' own refusals pass as they are; the server's own text only
 // after a Turkish line naming what was being saved.
 TEST_F(EditorFields, AServerRefusalIsIntroducedInTurkish) {
