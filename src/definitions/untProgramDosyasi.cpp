@@ -239,6 +239,22 @@ void TfrmProgramDosyasi::BaslikNew() {
   edtBaslik[0]->setFocus();
 }
 
+// The header page's fields with the parameters they are saved as.
+static QVector<definitions::SentField> BaslikFields() {
+  QVector<definitions::SentField> fields{{QStringLiteral("Fiş Limiti"), QStringLiteral("@Limit"), true}};
+  for (int i = 1; i <= 8; ++i)
+    fields.append({QStringLiteral("Fiş Başlığı - %1").arg(i), QStringLiteral("@LOGO_%1").arg(i)});
+  fields.append({QStringLiteral("Vergi D."), QStringLiteral("@VDaire")});
+  fields.append({QStringLiteral("Vergi No"), QStringLiteral("@VNo")});
+  fields.append({QStringLiteral("Mersis No"), QStringLiteral("@Mersis_No")});
+  fields.append({QStringLiteral("Web Sitesi"), QStringLiteral("@Resmi_Web_Site")});
+  const char* const groups[] = {"Karşılama Mesajı", "Uğurlama Mesajı", "Kasa Kapalı Mesajı"};
+  for (int i = 0; i < 6; ++i)
+    fields.append({QStringLiteral("%1 Satır - %2").arg(QString::fromUtf8(groups[i / 2])).arg(i % 2 + 1),
+                   QStringLiteral("@Mesaj_%1").arg(i + 1)});
+  return fields;
+}
+
 void TfrmProgramDosyasi::BaslikSave() {
   if (!ui::askYesNo(QStringLiteral("Fiş Başlıklarını Kaydetmek İstiyor musunuz?"))) return;
   // The limit goes as exact decimal text; the field lets through nothing else.
@@ -260,7 +276,8 @@ void TfrmProgramDosyasi::BaslikSave() {
   try {
     dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_PROGRAM_INSERT"), params);
   } catch (const db::DbError& e) {
-    throw definitions::InputRefused(definitions::SaveErrorText(PageCaption(tbsBaslik), e.text()));
+    throw definitions::InputRefused(
+        definitions::SaveErrorText(PageCaption(tbsBaslik), e.text(), definitions::FieldOfServerError(e.text(), params, BaslikFields())));
   }
   MarkClean(tbsBaslik);
   ui::showMessage(QStringLiteral("Kayıt Yapıldı."));
