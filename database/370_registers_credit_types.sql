@@ -86,10 +86,15 @@ GO
 /****** Object:  StoredProcedure SP_KASA_DELETE: deletes one register ******/
 -- A register that other tables still refer to stays, with the server's
 -- foreign-key error.
+-- A register no longer there is reported, so no one is told it was deleted.
 CREATE OR REPLACE FUNCTION SP_KASA_DELETE("@ID" int)
-RETURNS void LANGUAGE sql AS $$
-  DELETE FROM SERVER_CASHREGISTER WHERE SERVERCASHREGISTERID = "@ID"
-$$
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM SERVER_CASHREGISTER WHERE SERVERCASHREGISTERID = "@ID";
+  IF NOT FOUND THEN
+    RAISE EXCEPTION USING MESSAGE = 'SILINECEK KASA BULUNAMADI';
+  END IF;
+END $$
 GO
 /****** Object:  StoredProcedure SP_KREDI_TIP_LIST: one credit type or all of ******/
 -- them, in key order.
@@ -132,8 +137,13 @@ BEGIN
 END $$
 GO
 /****** Object:  StoredProcedure SP_KREDI_TIP_DELETE: deletes one credit type ******/
+-- One no longer there is reported.
 CREATE OR REPLACE FUNCTION SP_KREDI_TIP_DELETE("@ID" int)
-RETURNS void LANGUAGE sql AS $$
-  DELETE FROM TBL_KREDI_TIP WHERE ID = "@ID"
-$$
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM TBL_KREDI_TIP WHERE ID = "@ID";
+  IF NOT FOUND THEN
+    RAISE EXCEPTION USING MESSAGE = 'SILINECEK KREDI TANIMI BULUNAMADI';
+  END IF;
+END $$
 GO

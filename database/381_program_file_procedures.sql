@@ -86,9 +86,13 @@ END $$
 GO
 /****** Object:  StoredProcedure SP_POS_KREDI_DELETE ******/
 CREATE OR REPLACE FUNCTION SP_POS_KREDI_DELETE("@ID" int)
-RETURNS void LANGUAGE sql AS $$
-  DELETE FROM POS_KREDI WHERE ID = "@ID"
-$$
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM POS_KREDI WHERE ID = "@ID";
+  IF NOT FOUND THEN
+    RAISE EXCEPTION USING MESSAGE = 'SILINECEK KREDILI TUS BULUNAMADI';
+  END IF;
+END $$
 GO
 /****** Object:  StoredProcedure SP_POS_VERGI_LIST: one VAT department or all ******/
 CREATE OR REPLACE FUNCTION SP_POS_VERGI_LIST("@ID" int DEFAULT NULL)
@@ -138,9 +142,13 @@ GO
 /****** Object:  StoredProcedure SP_POS_VERGI_DELETE: the department only; its ******/
 -- VAT group stays.
 CREATE OR REPLACE FUNCTION SP_POS_VERGI_DELETE("@ID" int)
-RETURNS void LANGUAGE sql AS $$
-  DELETE FROM POS_VERGI WHERE ID = "@ID"
-$$
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM POS_VERGI WHERE ID = "@ID";
+  IF NOT FOUND THEN
+    RAISE EXCEPTION USING MESSAGE = 'SILINECEK KDV DEPARTMANI BULUNAMADI';
+  END IF;
+END $$
 GO
 /****** Object:  StoredProcedure SP_POS_ETIKET_LIST: every labelled key once, ******/
 -- with its product's name and its group's name (empty when the group is gone).
@@ -191,9 +199,13 @@ GO
 /****** Object:  StoredProcedure SP_POS_ETIKET_DELETE: a key number on every ******/
 -- register.
 CREATE OR REPLACE FUNCTION SP_POS_ETIKET_DELETE("@Tus_No" int)
-RETURNS void LANGUAGE sql AS $$
-  DELETE FROM POS_ETIKET WHERE Tus_No = "@Tus_No"
-$$
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM POS_ETIKET WHERE Tus_No = "@Tus_No";
+  IF NOT FOUND THEN
+    RAISE EXCEPTION USING MESSAGE = 'SILINECEK ETIKETLI TUS BULUNAMADI';
+  END IF;
+END $$
 GO
 /****** Object:  StoredProcedure SP_POS_ETIKET_GRUP_LIST: the label groups in ******/
 -- order of their order numbers.
@@ -230,9 +242,13 @@ GO
 /****** Object:  StoredProcedure SP_POS_ETIKET_GRUP_DELETE: the group of an ******/
 -- order number; its keys keep their group id.
 CREATE OR REPLACE FUNCTION SP_POS_ETIKET_GRUP_DELETE("@Grup_Sira" int)
-RETURNS void LANGUAGE sql AS $$
-  DELETE FROM POS_ETIKET_GRUP WHERE Grup_Sira = "@Grup_Sira"
-$$
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM POS_ETIKET_GRUP WHERE Grup_Sira = "@Grup_Sira";
+  IF NOT FOUND THEN
+    RAISE EXCEPTION USING MESSAGE = 'SILINECEK ETIKET GRUBU BULUNAMADI';
+  END IF;
+END $$
 GO
 /****** Object:  StoredProcedure SP_POS_TERAZI_LIST: the scale barcode formats ******/
 CREATE OR REPLACE FUNCTION SP_POS_TERAZI_LIST()
@@ -360,9 +376,13 @@ END $$
 GO
 /****** Object:  StoredProcedure SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_DELETE ******/
 CREATE OR REPLACE FUNCTION SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_DELETE("@ID" int)
-RETURNS void LANGUAGE sql AS $$
-  DELETE FROM POS_YEMEK_CEKI_KARTI_FIRMALARI WHERE ID = "@ID"
-$$
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM POS_YEMEK_CEKI_KARTI_FIRMALARI WHERE ID = "@ID";
+  IF NOT FOUND THEN
+    RAISE EXCEPTION USING MESSAGE = 'SILINECEK FIRMA BULUNAMADI';
+  END IF;
+END $$
 GO
 /****** Object:  StoredProcedure SP_STOK_LIST: the products that have a barcode ******/
 -- (the whole barcode, letter case and trailing blanks aside).

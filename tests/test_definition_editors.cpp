@@ -270,6 +270,12 @@ TEST_F(KasaTanimTest, DeleteAsksFirstAndReportsARefusalAfterHata) {
   EXPECT_EQ(said(), QStringList({"Kayıt Silindi."}));
   EXPECT_EQ(Registers(conn()), QStringList({"1|A"}));
   EXPECT_EQ(w.edtKasaID->text(), "1");
+  // Deleted elsewhere meanwhile: not reported as deleted.
+  conn().exec("DELETE FROM SERVER_MESSAGE");
+  conn().exec("DELETE FROM SERVER_CASHREGISTER");
+  prompter.answers = {true};
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Hata :SILINECEK KASA BULUNAMADI"}));
 }
 
 TEST_F(KasaTanimTest, AfterTheLastRowIsGoneNoStaleKeyIsSavedOrReportedAsDone) {
@@ -439,6 +445,10 @@ TEST_F(PosKrediTanimTest, DeleteAsksAndNoStaleKeyOutlivesTheLastRow) {
   w.btnSaveProg->click();
   EXPECT_EQ(said(), QStringList({"KAYDEDILECEK KREDI TANIMI BULUNAMADI"}));
   EXPECT_TRUE(CreditTypes(conn()).isEmpty());
+  // Nor is its delete reported as done.
+  prompter.answers = {true};
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({"Hata :SILINECEK KREDI TANIMI BULUNAMADI"}));
 }
 
 // ---- opened from the main window ----

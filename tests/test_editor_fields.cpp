@@ -302,6 +302,101 @@ TEST_F(EditorFields, TextFieldsShowTheirWholeValueAtMaximumLength) {
   delete kasa;
 }
 
+// The program-file window fits a 1024 x 768 screen, and every page's fields
+// fit the window without being squeezed below what they need.
+TEST_F(EditorFields, ProgramFileWindowFitsASmallScreen) {
+  auto* prog = new TfrmProgramDosyasi();
+  prog->show();
+  EXPECT_LE(prog->width(), 1000);
+  EXPECT_LE(prog->height(), 700);
+  EXPECT_LE(prog->minimumSizeHint().width(), 1000);
+  for (int i = 0; i < prog->pgGenel->count(); ++i) {
+    prog->pgGenel->setCurrentIndex(i);
+    QWidget* page = prog->pgGenel->widget(i);
+    const QString caption = prog->pgGenel->tabText(i);
+    EXPECT_LE(page->minimumSizeHint().width(), page->width()) << caption.toStdString();
+    EXPECT_LE(page->minimumSizeHint().height(), page->height()) << caption.toStdString();
+  }
+  delete prog;
+}
+
+// A server refusal is traced to the field whose value it names or cannot hold.
+TEST(EditorChecks, FieldOfServerErrorFindsTheFieldTheServerRefused) {
+  const db::Params params{{"@Info", "ABCDEFGH"}, {"@Tus_No", 300}, {"@Oran", "8.50"}, {"@Firma_No", 40000}};
+  const QVector<definitions::SentField> fields{
+      {"Açıklama", "@Info"}, {"Tuş No", "@Tus_No"}, {"Oran (%)", "@Oran", true}, {"Firma No", "@Firma_No"}};
+  const struct {
+    const char* server;
+    const char* field;
+  } cases[] = {
+      {"value too long for type character varying(5)", "Açıklama"},
+      {"value too long for type character varying(10)", ""},
+      {"value too long for type character(3)", "Açıklama"},
+      {"value for domain tinyint violates check constraint \"tinyint_check\"", "Tuş No"},
+      {"smallint out of range", "Firma No"},
+      {"numeric field overflow", "Oran (%)"},
+      {"null value in column \"tus_no\" of relation \"pos_kredi\" violates not-null constraint", "Tuş No"},
+      {"null value in column \"sicil_no\" of relation \"pos_kredi\" violates not-null constraint", ""},
+      {"reddedildi", ""},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(definitions::FieldOfServerError(k.server, params, fields), QString::fromUtf8(k.field)) << k.server;
+  EXPECT_EQ(definitions::SaveErrorText("Kredili Tuşlar", "numeric field overflow", "Oran (%)"),
+            "Kredili Tuşlar kaydedilemedi, sunucu Oran (%) alanını kabul etmedi:\nnumeric field overflow");
+  EXPECT_EQ(definitions::SaveErrorText("Kredili Tuşlar", "reddedildi", ""),
+            "Kredili Tuşlar kaydedilemedi, sunucu kabul etmedi:\nreddedildi");
+}
+
+// Where a column holds less than its field lets through, the server's refusal
+// names the field in Turkish before the server's own text.
+TEST_F(EditorFields, AServerRefusalOfAColumnNamesItsField) {
+  auto* prog = new TfrmProgramDosyasi();
+  prog->show();
+  const struct {
+    QWidget* page;
+    const char* narrowing;
+    std::function<void()> fill;
+    const char* box;
+  } cases[] = {
+      {prog->tbsKredi, "ALTER TABLE POS_KREDI ALTER Info TYPE varchar(5)",
+       [&] { prog->edtKrediTusNo->setValue(3), prog->edtKrediTusAciklama->setText("ABCDEFGH"); },
+       "Kredili Tuşlar kaydedilemedi, sunucu Açıklama alanını kabul etmedi:\n"
+       "value too long for type character varying(5)"},
+      {prog->tbsDepartman, "ALTER TABLE POS_VERGI ALTER Oran TYPE numeric(3,2)",
+       [&] { prog->edtDeptNo->setValue(3), prog->edtDeptOran->setValue(12); },
+       "KDV Departmanları kaydedilemedi, sunucu Oran (%) alanını kabul etmedi:\nnumeric field overflow"},
+      {prog->tbsYemek, "ALTER TABLE POS_YEMEK_CEKI_KARTI_FIRMALARI ALTER Firma_No TYPE tinyint",
+       [&] { prog->edtFirmaNo->setValue(300); },
+       "Yemek Çeki kaydedilemedi, sunucu Firma No alanını kabul etmedi:\n"
+       "value for domain tinyint violates check constraint \"tinyint_check\""},
+      {prog->tbsBaslik, "ALTER TABLE POS_PROGRAM ALTER VDaire TYPE varchar(4)",
+       [&] { prog->edtVD->setText("KADIKÖY"), prog->edtLimit->setText("900"); },
+       "Fiş Başlıkları kaydedilemedi, sunucu Vergi D. alanını kabul etmedi:\n"
+       "value too long for type character varying(4)"},
+  };
+  for (const auto& k : cases) {
+    c().exec(k.narrowing);
+    prog->pgGenel->setCurrentWidget(k.page);
+    prog->btnNew->click();
+    k.fill();
+    if (k.page == prog->tbsBaslik) prompter.answers.push_back(true);  // the header page asks first
+    said();
+    prog->btnSaveProg->click();
+    EXPECT_EQ(said(), QStringList({QString::fromUtf8(k.box)})) << k.narrowing;
+  }
+  delete prog;
+  c().exec("ALTER TABLE TBL_KREDI_TIP ALTER BANKAADI TYPE varchar(5)");
+  auto* kredi = new TfrmPosKrediTanim();
+  kredi->show();
+  kredi->edtKrediNo->setValue(5);
+  kredi->cbxBkmNo->setCurrentIndex(2);
+  said();
+  kredi->btnSaveProg->click();
+  EXPECT_EQ(said(), QStringList({"Pos Kredi Tanımları kaydedilemedi, sunucu Banka Adı alanını kabul etmedi:\n"
+                                 "value too long for type character varying(5)"}));
+  delete kredi;
+}
+
 // The editors' own refusals pass as they are; the server's own text only
 // after a Turkish line naming what was being saved.
 TEST_F(EditorFields, AServerRefusalIsIntroducedInTurkish) {

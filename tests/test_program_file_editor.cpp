@@ -694,6 +694,43 @@ TEST_F(ProgramFileEditor, DeleteActsOnTheHighlightedRowAndSaysDeletedOnlyWhenOne
   EXPECT_EQ(said(), QStringList({"Hata :SILINECEK KOORDINAT BULUNAMADI"}));
 }
 
+// Every list page says "Kayıt Silindi." only when its row went; a row another
+// user deleted meanwhile is reported as not found.
+TEST_F(ProgramFileEditor, DeleteOfARowGoneMeanwhileIsReportedOnEveryPage) {
+  addRegisters({12});
+  for (int n : {4, 5}) {
+    call("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", n}, {"@Info", "Kart"}});
+    call("SP_POS_VERGI_INSERT_UPDATE", {{"@Dep_No", n}, {"@Oran", 8}, {"@Ad", "Ekmek"}, {"@Gida", true}});
+    call("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", n}, {"@Grup_Adi", "Meyve"}});
+    call("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", n}, {"@Barkod", "1"}, {"@GRUP_ID", 1}});
+    call("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE", {{"@Firma_No", n}, {"@Firma", "Yemekçi"}, {"@KREDINO", 7}});
+  }
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  const struct {
+    QWidget* page;
+    ListGrid* grid;
+    const char* table;
+    const char* error;
+  } cases[] = {
+      {w.tbsKredi, w.grdKrediTus, "POS_KREDI", "Hata :SILINECEK KREDILI TUS BULUNAMADI"},
+      {w.tbsDepartman, w.grdDept, "POS_VERGI", "Hata :SILINECEK KDV DEPARTMANI BULUNAMADI"},
+      {w.tbsGrup, w.grdGrup, "POS_ETIKET_GRUP", "Hata :SILINECEK ETIKET GRUBU BULUNAMADI"},
+      {w.tbsEtiket, w.grdEtiket, "POS_ETIKET", "Hata :SILINECEK ETIKETLI TUS BULUNAMADI"},
+      {w.tbsYemek, w.grdYemek, "POS_YEMEK_CEKI_KARTI_FIRMALARI", "Hata :SILINECEK FIRMA BULUNAMADI"},
+  };
+  for (const auto& k : cases) {
+    w.pgGenel->setCurrentWidget(k.page);
+    k.grid->setCurrentRow(0);
+    w.btnDel->click();
+    EXPECT_EQ(said(), QStringList({kDeleted})) << k.table;
+    k.grid->setCurrentRow(0);
+    conn().exec(QStringLiteral("DELETE FROM %1").arg(k.table));
+    w.btnDel->click();
+    EXPECT_EQ(said(), QStringList({k.error})) << k.table;
+  }
+}
+
 // A row another user deleted while it was in the fields is reported on Save,
 // not written anew nor reported as saved.
 TEST_F(ProgramFileEditor, SavingARowDeletedMeanwhileIsReported) {

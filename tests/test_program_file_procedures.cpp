@@ -257,7 +257,8 @@ TEST_F(ProgramFileTest, LabelGroupsAreNamedByOrderNumberAndListedInThatOrder) {
   saveGroup(9, "DOKUZ");
   EXPECT_EQ(list("SP_POS_ETIKET_GRUP_LIST"), QStringList({"2|2|İKİ", "1|5|BEŞ YENİ", "3|9|DOKUZ"}));
   c().callProc("SP_POS_ETIKET_GRUP_DELETE", {{"@Grup_Sira", 5}});
-  c().callProc("SP_POS_ETIKET_GRUP_DELETE", {{"@Grup_Sira", 7}});  // none: nothing happens
+  // None of that number: reported, nothing deleted.
+  EXPECT_EQ(failure("SP_POS_ETIKET_GRUP_DELETE", {{"@Grup_Sira", 7}}), "SILINECEK ETIKET GRUBU BULUNAMADI");
   EXPECT_EQ(list("SP_POS_ETIKET_GRUP_LIST"), QStringList({"2|2|İKİ", "3|9|DOKUZ"}));
   saveGroup(1, "BİR");  // one above the highest ID
   EXPECT_EQ(list("SP_POS_ETIKET_GRUP_LIST"), QStringList({"4|1|BİR", "2|2|İKİ", "3|9|DOKUZ"}));
@@ -528,6 +529,11 @@ TEST_F(ProgramFileTest, SavesAndDeletesOfVanishedRowsAreRefused) {
       {"SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE", {{"@ID", 5}, {"@Firma", "x"}}, "KAYDEDILECEK FIRMA BULUNAMADI"},
       {"SP_POS_TERAZI_DELETE", {{"@Tip", "G"}, {"@Bayrak", 0}}, "SILINECEK TERAZI BAYRAGI BULUNAMADI"},
       {"SP_POS_KOORDINAT_DELETE", {{"@Tip", 3}}, "SILINECEK KOORDINAT BULUNAMADI"},
+      {"SP_POS_KREDI_DELETE", {{"@ID", 5}}, "SILINECEK KREDILI TUS BULUNAMADI"},
+      {"SP_POS_VERGI_DELETE", {{"@ID", 5}}, "SILINECEK KDV DEPARTMANI BULUNAMADI"},
+      {"SP_POS_ETIKET_GRUP_DELETE", {{"@Grup_Sira", 9}}, "SILINECEK ETIKET GRUBU BULUNAMADI"},
+      {"SP_POS_ETIKET_DELETE", {{"@Tus_No", 9}}, "SILINECEK ETIKETLI TUS BULUNAMADI"},
+      {"SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_DELETE", {{"@ID", 5}}, "SILINECEK FIRMA BULUNAMADI"},
   };
   for (const auto& k : cases) {
     EXPECT_EQ(failure(k.proc, k.params), k.error) << k.proc;

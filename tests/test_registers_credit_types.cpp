@@ -226,7 +226,7 @@ TEST(KasaProcedures, DeleteRemovesTheRowUnlessMessagesReferToIt) {
          " VALUES (1, 1, 'A'), (2, 2, 'B')");
   c.exec("INSERT INTO SERVER_MESSAGE (SERVERCASHREGISTERID, CODE, CASHREGISTERNO) VALUES (2, 7, 2)");
   EXPECT_EQ(Call(c, "SP_KASA_DELETE", {{"@ID", 1}}), "");
-  EXPECT_EQ(Call(c, "SP_KASA_DELETE", {{"@ID", 1}}), "");  // already gone: nothing to report
+  EXPECT_EQ(Call(c, "SP_KASA_DELETE", {{"@ID", 1}}), "SILINECEK KASA BULUNAMADI");  // already gone
   const QString fk = Call(c, "SP_KASA_DELETE", {{"@ID", "2"}});
   EXPECT_TRUE(fk.contains("violates foreign key constraint")) << fk.toStdString();
   EXPECT_TRUE(fk.contains("server_message")) << fk.toStdString();
@@ -268,13 +268,13 @@ TEST(KrediTipProcedures, ListStoreAndRefuseInTheirOrder) {
   EXPECT_THROW(c.exec("INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (6, 62, 'x')"), db::DbError);
 }
 
-TEST(KrediTipProcedures, DeleteRemovesOneRowAndIgnoresAMissingKey) {
+TEST(KrediTipProcedures, DeleteRemovesOneRowAndReportsAMissingKey) {
   REQUIRE_TEST_SERVER();
   TestDatabase t;
   auto& c = t.conn();
   ASSERT_EQ(SaveKredi(c, std::nullopt, 1, 46, "Akbank T.A.Ş."), "");
   ASSERT_EQ(SaveKredi(c, std::nullopt, 2, 62, "Garanti"), "");
   EXPECT_EQ(Call(c, "SP_KREDI_TIP_DELETE", {{"@ID", "1"}}), "");
-  EXPECT_EQ(Call(c, "SP_KREDI_TIP_DELETE", {{"@ID", 1}}), "");
+  EXPECT_EQ(Call(c, "SP_KREDI_TIP_DELETE", {{"@ID", 1}}), "SILINECEK KREDI TANIMI BULUNAMADI");
   EXPECT_EQ(KrediList(c), QStringList({"2|2|62|Garanti"}));
 }

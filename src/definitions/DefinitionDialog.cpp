@@ -87,13 +87,15 @@ void DefinitionDialog::FormShow() {
   IsFirstRun = false;
 }
 
-void DefinitionDialog::SaveAndReopen(const QString& proc, db::Params params) {
+void DefinitionDialog::SaveAndReopen(const QString& proc, db::Params params,
+                                     const QVector<definitions::SentField>& fields) {
   // The server turns the key's text into its number.
   if (!key_->text().isEmpty()) params.prepend({QStringLiteral("@ID"), key_->text()});
   try {
     dmdPrj->ConnDB.callProc(proc, params);
   } catch (const db::DbError& e) {
-    throw definitions::InputRefused(definitions::SaveErrorText(texts_.caption, e.text()));
+    throw definitions::InputRefused(
+        definitions::SaveErrorText(texts_.caption, e.text(), definitions::FieldOfServerError(e.text(), params, fields)));
   }
   ReopenList();
   ui::showMessage(QStringLiteral("Kayıt Yapıldı."));

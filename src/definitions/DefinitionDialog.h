@@ -6,6 +6,7 @@
 // the key of the row in the fields, empty for a new one. Escape, "Kapat" and
 // the close box ask before edits not yet saved are dropped. Everything runs
 // on the shared connection.
+#include "definitions/EditorChecks.h"
 #include "platform/Database.h"
 
 #include <QDialog>
@@ -58,8 +59,9 @@ class DefinitionDialog : public QDialog {
 
   // Runs the save procedure with the parameters, plus @ID when the key is
   // set; then reopens the list and says so. A failure leaves everything as
-  // it was and goes to the error box.
-  void SaveAndReopen(const QString& proc, db::Params params);
+  // it was and goes to the error box, naming the field the server refused
+  // when it can be told.
+  void SaveAndReopen(const QString& proc, db::Params params, const QVector<definitions::SentField>& fields = {});
 
   // The fields as they are now count as saved.
   void MarkClean();

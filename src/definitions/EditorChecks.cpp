@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QWidget>
@@ -62,6 +63,48 @@ NumberSpec IntSpec(const QString& label) { return {label, double(INT_MIN), doubl
 QString SaveErrorText(const QString& what, const QString& serverText) {
   if (serverText == serverText.toUpper()) return serverText;
   return QStringLiteral("%1 kaydedilemedi, sunucu kabul etmedi:\n%2").arg(what, serverText);
+}
+
+QString SaveErrorText(const QString& what, const QString& serverText, const QString& field) {
+  if (field.isEmpty()) return SaveErrorText(what, serverText);
+  if (serverText == serverText.toUpper()) return serverText;
+  return QStringLiteral("%1 kaydedilemedi, sunucu %2 alanını kabul etmedi:\n%3").arg(what, field, serverText);
+}
+
+namespace {
+
+// Does the value sent for a field break what the server's text says?
+bool Breaks(const QString& serverText, const QVariant& value, bool decimal) {
+  static const QRegularExpression tooLong(QStringLiteral("value too long for type character(?: varying)?\\((\\d+)\\)"));
+  const bool whole = !decimal && (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong ||
+                                  value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::Short);
+  const qlonglong number = value.toLongLong();
+  if (const auto m = tooLong.match(serverText); m.hasMatch())
+    return !whole && !decimal && value.toString().size() > m.captured(1).toInt();
+  if (serverText.contains(QLatin1String("domain tinyint")))
+    return whole && (number < 0 || number > 255);
+  if (serverText.contains(QLatin1String("smallint out of range")))
+    return whole && (number < -32768 || number > 32767);
+  if (serverText.contains(QLatin1String("integer out of range")))
+    return whole && (number < INT_MIN || number > INT_MAX);
+  if (serverText.contains(QLatin1String("numeric field overflow"))) return decimal;
+  return false;
+}
+
+}  // namespace
+
+QString FieldOfServerError(const QString& serverText, const db::Params& params, const QVector<SentField>& fields) {
+  static const QRegularExpression column(QStringLiteral("column \"([^\"]+)\""));
+  const QString named = column.match(serverText).captured(1);
+  for (const SentField& f : fields) {
+    const QString name = f.param.mid(f.param.startsWith(QLatin1Char('@')) ? 1 : 0);
+    if (!named.isEmpty() && name.compare(named, Qt::CaseInsensitive) == 0) return f.label;
+  }
+  if (!named.isEmpty()) return QString();
+  for (const SentField& f : fields)
+    for (const auto& [param, value] : params)
+      if (param == f.param && Breaks(serverText, value, f.decimal)) return f.label;
+  return QString();
 }
 
 QString DeleteErrorText(const QString& what, const QString& serverText) {

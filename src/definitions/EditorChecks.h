@@ -2,6 +2,8 @@
 // What every editor window shares: the check of a number field against the
 // range its column holds, the question before unsaved edits are dropped,
 // Turkish decimals, and field widths that show a whole value.
+#include "platform/Database.h"
+
 #include <QString>
 #include <QVector>
 #include <stdexcept>
@@ -53,6 +55,22 @@ QString TurkishNumber(double value, int decimals);
 // they are; the server's own text comes after a Turkish line that names what
 // was being saved.
 QString SaveErrorText(const QString& what, const QString& serverText);
+// The same, naming the field the server refused when it can be told.
+QString SaveErrorText(const QString& what, const QString& serverText, const QString& field);
+
+// A field as it went to the server: its caption, its parameter, and whether
+// it holds a decimal number.
+struct SentField {
+  QString label;
+  QString param;
+  bool decimal = false;
+};
+// The caption of the field a server refusal points at: the column the text
+// names, the text longer than the type it names, the whole number outside the
+// range it names, the decimal of a numeric overflow. Empty when none can be
+// told.
+QString FieldOfServerError(const QString& serverText, const db::Params& params, const QVector<SentField>& fields);
+
 // The same for a delete, after "Hata :"; a row that other rows still refer
 // to is said to be so.
 QString DeleteErrorText(const QString& what, const QString& serverText);

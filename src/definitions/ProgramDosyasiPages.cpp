@@ -63,6 +63,11 @@ QString Caption(const QWidget* field) {
   return QString();
 }
 
+// A field's caption with the parameter it goes to the server as.
+definitions::SentField Sent(const QWidget* field, const QString& param, bool decimal = false) {
+  return {Caption(field), param, decimal};
+}
+
 constexpr int kMaxTinyint = 255;
 constexpr int kMaxSmallint = 32767;
 constexpr int kMaxFirmaKrediNo = 99;
@@ -89,11 +94,13 @@ void TfrmProgramDosyasi::OpenList(ListGrid* grid) {
   grid->setResult(dmdPrj->ConnDB.callProc(listProcs_.value(grid)));
 }
 
-void TfrmProgramDosyasi::SaveRow(const QString& proc, const db::Params& params, ListGrid* grid) {
+void TfrmProgramDosyasi::SaveRow(const QString& proc, const db::Params& params, ListGrid* grid,
+                                 const QVector<definitions::SentField>& fields) {
   try {
     dmdPrj->ConnDB.callProc(proc, params);
   } catch (const db::DbError& e) {
-    throw definitions::InputRefused(definitions::SaveErrorText(PageCaption(grid->parentWidget()), e.text()));
+    throw definitions::InputRefused(definitions::SaveErrorText(
+        PageCaption(grid->parentWidget()), e.text(), definitions::FieldOfServerError(e.text(), params, fields)));
   }
   OpenList(grid);
   ui::showMessage(kSaved);
@@ -148,7 +155,8 @@ void TfrmProgramDosyasi::KrediSave() {
   db::Params params{{QStringLiteral("@Info"), edtKrediTusAciklama->text()},
                     {QStringLiteral("@Tus_No"), edtKrediTusNo->value()}};
   AddID(params, edtKrediTusID);
-  SaveRow(QStringLiteral("SP_POS_KREDI_INSERT_UPDATE"), params, grdKrediTus);
+  SaveRow(QStringLiteral("SP_POS_KREDI_INSERT_UPDATE"), params, grdKrediTus,
+          {Sent(edtKrediTusAciklama, QStringLiteral("@Info")), Sent(edtKrediTusNo, QStringLiteral("@Tus_No"))});
 }
 
 void TfrmProgramDosyasi::KrediDel() {
@@ -210,7 +218,9 @@ void TfrmProgramDosyasi::DeptSave() {
                     {QStringLiteral("@Ad"), edtDeptAd->text()},
                     {QStringLiteral("@Gida"), chkDeptGida->isChecked()}};
   AddID(params, edtDeptID);
-  SaveRow(QStringLiteral("SP_POS_VERGI_INSERT_UPDATE"), params, grdDept);
+  SaveRow(QStringLiteral("SP_POS_VERGI_INSERT_UPDATE"), params, grdDept,
+          {Sent(edtDeptNo, QStringLiteral("@Dep_No")), Sent(edtDeptOran, QStringLiteral("@Oran"), true),
+           Sent(edtDeptAd, QStringLiteral("@Ad"))});
 }
 
 void TfrmProgramDosyasi::DeptDel() {
@@ -255,7 +265,9 @@ void TfrmProgramDosyasi::GrupSave() {
   try {
     dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_ETIKET_GRUP_INSERT_UPDATE"), params);
   } catch (const db::DbError& e) {
-    throw definitions::InputRefused(definitions::SaveErrorText(PageCaption(tbsGrup), e.text()));
+    const QString field = definitions::FieldOfServerError(
+        e.text(), params, {Sent(edtGrupSiraNo, QStringLiteral("@Grup_Sira")), Sent(edtGrupAdi, QStringLiteral("@Grup_Adi"))});
+    throw definitions::InputRefused(definitions::SaveErrorText(PageCaption(tbsGrup), e.text(), field));
   }
   OpenList(grdGrup);
   // A renamed group shows under its new name in the labelled keys.
@@ -346,7 +358,9 @@ void TfrmProgramDosyasi::EtiketSave() {
                     {QStringLiteral("@Barkod"), edtBarkod->text()},
                     {QStringLiteral("@GRUP_ID"), grup->ID()}};
   if (!etiketKaydi_.isNull()) params.append({QStringLiteral("@ONCEKI_Tus_No"), etiketKaydi_});
-  SaveRow(QStringLiteral("SP_POS_ETIKET_INSERT_UPDATE"), params, grdEtiket);
+  SaveRow(QStringLiteral("SP_POS_ETIKET_INSERT_UPDATE"), params, grdEtiket,
+          {Sent(edtTusNo, QStringLiteral("@Tus_No")), Sent(edtBarkod, QStringLiteral("@Barkod")),
+           Sent(cbxGrup, QStringLiteral("@GRUP_ID"))});
 }
 
 void TfrmProgramDosyasi::EtiketDel() {
@@ -414,7 +428,9 @@ void TfrmProgramDosyasi::TeraziSave() {
   if (!teraziTipKaydi_.isNull())
     params << qMakePair(QStringLiteral("@ONCEKI_Tip"), teraziTipKaydi_)
            << qMakePair(QStringLiteral("@ONCEKI_Bayrak"), teraziBayrakKaydi_);
-  SaveRow(QStringLiteral("SP_POS_TERAZI_INSERT_UPDATE"), params, grdTerazi);
+  SaveRow(QStringLiteral("SP_POS_TERAZI_INSERT_UPDATE"), params, grdTerazi,
+          {Sent(cbxTip, QStringLiteral("@Tip")), Sent(edtBayrak, QStringLiteral("@Bayrak")),
+           Sent(edtKod, QStringLiteral("@Kod")), Sent(edtMiktar, QStringLiteral("@Miktar"))});
 }
 
 void TfrmProgramDosyasi::TeraziDel() {
@@ -519,7 +535,11 @@ void TfrmProgramDosyasi::KoordinatSave() {
                     {QStringLiteral("@X3"), edtX3->value()},
                     {QStringLiteral("@Y3"), edtY3->value()}};
   if (!koordinatKaydi_.isNull()) params.append({QStringLiteral("@ONCEKI_Tip"), koordinatKaydi_});
-  SaveRow(QStringLiteral("SP_POS_KOORDINAT_INSERT_UPDATE"), params, grdKoordinat);
+  QVector<definitions::SentField> sent{Sent(cbxBelgeTipi, QStringLiteral("@Tip"))};
+  for (const auto& [param, field] : {std::pair{"@Satir", edtSatir}, {"@X1", edtX1}, {"@Y1", edtY1}, {"@X2", edtX2},
+                                     {"@Y2", edtY2}, {"@X3", edtX3}, {"@Y3", edtY3}})
+    sent.append(Sent(field, QString::fromLatin1(param)));
+  SaveRow(QStringLiteral("SP_POS_KOORDINAT_INSERT_UPDATE"), params, grdKoordinat, sent);
 }
 
 void TfrmProgramDosyasi::KoordinatDel() {
@@ -586,7 +606,10 @@ void TfrmProgramDosyasi::YemekSave() {
                     {QStringLiteral("@Satir2"), edtFisNotu2->text()},
                     {QStringLiteral("@KREDINO"), edtKrediNo->value()}};
   AddID(params, edtYemekCekiID);
-  SaveRow(QStringLiteral("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE"), params, grdYemek);
+  SaveRow(QStringLiteral("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE"), params, grdYemek,
+          {Sent(edtFirmaNo, QStringLiteral("@Firma_No")), Sent(edtFirma, QStringLiteral("@Firma")),
+           Sent(edtFisNotu1, QStringLiteral("@Satir1")), Sent(edtFisNotu2, QStringLiteral("@Satir2")),
+           Sent(edtKrediNo, QStringLiteral("@KREDINO"))});
 }
 
 void TfrmProgramDosyasi::YemekDel() {

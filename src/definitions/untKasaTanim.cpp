@@ -86,5 +86,6 @@ void TfrmKasaTanim::btnSaveProgClick() {
   definitions::RequireNumbers({{edtKasaNo, {Label14->text(), 0, kMaxKasaNo}}});
   SaveAndReopen(QStringLiteral("SP_KASA_INSERT_UPDATE"),
                 {{QStringLiteral("@CASHREGISTERNO"), edtKasaNo->value()},
-                 {QStringLiteral("@REGISTERCODE"), definitions::RegisterCodeFromInput(edtSeriNo->text())}});
+                 {QStringLiteral("@REGISTERCODE"), definitions::RegisterCodeFromInput(edtSeriNo->text())}},
+                {{Label14->text(), QStringLiteral("@CASHREGISTERNO")}, {Label15->text(), QStringLiteral("@REGISTERCODE")}});
 }

@@ -84,5 +84,6 @@ void TfrmPosKrediTanim::btnSaveProgClick() {
   SaveAndReopen(QStringLiteral("SP_KREDI_TIP_INSERT_UPDATE"),
                 {{QStringLiteral("@KREDINO"), edtKrediNo->value()},
                  {QStringLiteral("@BKMNO"), definitions::Banks[bank].code},
-                 {QStringLiteral("@BANKAADI"), cbxBkmNo->currentText()}});
+                 {QStringLiteral("@BANKAADI"), cbxBkmNo->currentText()}},
+                {{Label14->text(), QStringLiteral("@KREDINO")}, {Label15->text(), QStringLiteral("@BANKAADI")}});
 }

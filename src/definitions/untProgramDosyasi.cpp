@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -176,34 +177,41 @@ void TfrmProgramDosyasi::LoadProgramSettings() {
 // ---- receipt header -------------------------------------------------------
 
 QWidget* TfrmProgramDosyasi::BuildBaslikPage() {
+  // The header lines, the limit and the tax details in one column; the
+  // register display's three messages beside them; the web site, the longest
+  // field, on the last row under both: narrow enough for a 1024-pixel screen
+  // while every field shows its whole value.
   auto* page = new QWidget;
-  auto* rows = new QVBoxLayout(page);
-  auto* columns = new QHBoxLayout;
-  auto* left = new QFormLayout;
+  auto* grid = new QGridLayout(page);
+  int row = 0;
+  auto addRow = [&](const QString& caption, QWidget* field, int columnSpan = 1) {
+    auto* label = new QLabel(caption, page);
+    label->setBuddy(field);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row, 1, 1, columnSpan, Qt::AlignLeft);
+    ++row;
+  };
   for (int i = 0; i < 8; ++i) {
     edtBaslik[i] = TextField(page, 40);
-    left->addRow(QStringLiteral("Fiş Başlığı - %1").arg(i + 1), edtBaslik[i]);
+    addRow(QStringLiteral("Fiş Başlığı - %1").arg(i + 1), edtBaslik[i]);
   }
-  auto* right = new QFormLayout;
   edtLimit = new QLineEdit(page);
   edtLimit->setAlignment(Qt::AlignRight);
-  edtLimit->setMaximumWidth(160);
+  edtLimit->setFixedWidth(160);
   edtLimit->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("-?\\d{0,14}([.,]\\d{0,4})?")), edtLimit));
-  right->addRow(QStringLiteral("Fiş Limiti"), edtLimit);
-  edtVD = TextRow(right, page, QStringLiteral("Vergi D."), 30);
-  edtVN = TextRow(right, page, QStringLiteral("Vergi No"), 15, true);
-  edtMN = TextRow(right, page, QStringLiteral("Mersis No"), 16, true);
-  columns->addLayout(left);
-  columns->addLayout(right);
-  columns->addStretch();
-  rows->addLayout(columns);
-  // The web site, the longest field, on a row of its own.
-  auto* web = new QFormLayout;
-  edtWeb = TextRow(web, page, QStringLiteral("Web Sitesi"), 50);
-  rows->addLayout(web);
-  // The register display's three messages, side by side.
-  auto* messages = new QHBoxLayout;
+  addRow(QStringLiteral("Fiş Limiti"), edtLimit);
+  edtVD = TextField(page, 30);
+  addRow(QStringLiteral("Vergi D."), edtVD);
+  edtVN = TextField(page, 15, true);
+  addRow(QStringLiteral("Vergi No"), edtVN);
+  edtMN = TextField(page, 16, true);
+  addRow(QStringLiteral("Mersis No"), edtMN);
+  const int messageRows = row;
+  edtWeb = TextField(page, 50);
+  addRow(QStringLiteral("Web Sitesi"), edtWeb, 2);
+
+  auto* messages = new QVBoxLayout;
   auto messageGroup = [&](const QString& caption, QLineEdit*& line1, QLineEdit*& line2) {
     auto* box = new QGroupBox(caption, page);
     auto* form = new QFormLayout(box);
@@ -217,8 +225,10 @@ QWidget* TfrmProgramDosyasi::BuildBaslikPage() {
   messageGroup(QStringLiteral("Karşılama Mesajı"), edtKM1, edtKM2);
   messageGroup(QStringLiteral("Uğurlama Mesajı"), edtUM1, edtUM2);
   messageGroup(QStringLiteral("Kasa Kapalı Mesajı"), edtKK1, edtKK2);
-  rows->addLayout(messages);
-  rows->addStretch();
+  messages->addStretch();
+  grid->addLayout(messages, 0, 2, messageRows, 1);
+  grid->setColumnStretch(3, 1);
+  grid->setRowStretch(row, 1);
   return page;
 }
 
@@ -227,6 +237,22 @@ void TfrmProgramDosyasi::BaslikNew() {
   for (QLineEdit* e : edtBaslik) e->clear();
   for (QLineEdit* e : {edtVD, edtVN, edtMN, edtWeb}) e->clear();
   edtBaslik[0]->setFocus();
+}
+
+// The header page's fields with the parameters they are saved as.
+static QVector<definitions::SentField> BaslikFields() {
+  QVector<definitions::SentField> fields{{QStringLiteral("Fiş Limiti"), QStringLiteral("@Limit"), true}};
+  for (int i = 1; i <= 8; ++i)
+    fields.append({QStringLiteral("Fiş Başlığı - %1").arg(i), QStringLiteral("@LOGO_%1").arg(i)});
+  fields.append({QStringLiteral("Vergi D."), QStringLiteral("@VDaire")});
+  fields.append({QStringLiteral("Vergi No"), QStringLiteral("@VNo")});
+  fields.append({QStringLiteral("Mersis No"), QStringLiteral("@Mersis_No")});
+  fields.append({QStringLiteral("Web Sitesi"), QStringLiteral("@Resmi_Web_Site")});
+  const char* const groups[] = {"Karşılama Mesajı", "Uğurlama Mesajı", "Kasa Kapalı Mesajı"};
+  for (int i = 0; i < 6; ++i)
+    fields.append({QStringLiteral("%1 Satır - %2").arg(QString::fromUtf8(groups[i / 2])).arg(i % 2 + 1),
+                   QStringLiteral("@Mesaj_%1").arg(i + 1)});
+  return fields;
 }
 
 void TfrmProgramDosyasi::BaslikSave() {
@@ -250,7 +276,8 @@ void TfrmProgramDosyasi::BaslikSave() {
   try {
     dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_PROGRAM_INSERT"), params);
   } catch (const db::DbError& e) {
-    throw definitions::InputRefused(definitions::SaveErrorText(PageCaption(tbsBaslik), e.text()));
+    throw definitions::InputRefused(
+        definitions::SaveErrorText(PageCaption(tbsBaslik), e.text(), definitions::FieldOfServerError(e.text(), params, BaslikFields())));
   }
   MarkClean(tbsBaslik);
   ui::showMessage(QStringLiteral("Kayıt Yapıldı."));

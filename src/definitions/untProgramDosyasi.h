@@ -3,6 +3,7 @@
 // seven lists the registers load (credit keys, VAT departments, label groups,
 // labelled keys, scale barcode formats, invoice coordinates, meal-voucher
 // firms) and sending the settings to the registers through the message queue.
+#include "definitions/EditorChecks.h"
 #include "platform/Database.h"
 #include "platform/ListGrid.h"
 
@@ -195,7 +196,9 @@ class TfrmProgramDosyasi : public QDialog {
   ListGrid* MakeList(const QString& proc, QVector<GridColumn> columns, QWidget* parent,
                      Action afterScroll);
   void OpenList(ListGrid* grid);
-  void SaveRow(const QString& proc, const db::Params& params, ListGrid* grid);
+  // A refusal names the field the server refused, when it can be told.
+  void SaveRow(const QString& proc, const db::Params& params, ListGrid* grid,
+               const QVector<definitions::SentField>& fields);
   void DeleteRow(const QString& proc, const db::Params& params, ListGrid* grid);
   void SendToTicked(int code, const QString& doneText);
   // The page's fields as they are now count as saved.
