@@ -30,7 +30,7 @@
 
 using namespace testsupport;
 using definitions::NumberFieldError;
-using definitions::NumberSpec;
+using definitions::NumberRule;
 
 namespace {
 
@@ -75,12 +75,12 @@ void Empty(QAbstractSpinBox* field) { field->findChild<QLineEdit*>()->clear(); }
 }  // namespace
 
 TEST(EditorChecks, NumberFieldErrorNamesTheFieldAndItsRange) {
-  const NumberSpec tus{"Tuş No", 0, 255};
-  const NumberSpec oran{"Oran (%)", 0, 99.99, 2};
-  const NumberSpec firma{"Firma No", -32768, 32767};
+  const NumberRule tus{"Tuş No", 0, 255};
+  const NumberRule oran{"Oran (%)", 0, 99.99, 2};
+  const NumberRule firma{"Firma No", -32768, 32767};
   const struct {
     QString text;
-    NumberSpec spec;
+    NumberRule rule;
     QString error;
   } cases[] = {
       {"7", tus, ""},          {"0", tus, ""},
@@ -95,7 +95,7 @@ TEST(EditorChecks, NumberFieldErrorNamesTheFieldAndItsRange) {
       {"8,505", oran, "Oran (%) 0 ile 99,99 arasında olmalı."},
       {"-32768", firma, ""},   {"40000", firma, "Firma No -32768 ile 32767 arasında olmalı."},
   };
-  for (const auto& k : cases) EXPECT_EQ(NumberFieldError(k.text, k.spec), k.error) << k.text.toStdString();
+  for (const auto& k : cases) EXPECT_EQ(NumberFieldError(k.text, k.rule), k.error) << k.text.toStdString();
   EXPECT_EQ(definitions::TurkishNumber(8.5, 2), "8,50");
   EXPECT_EQ(definitions::TurkishNumber(1250.5, 2), "1250,50");
 }

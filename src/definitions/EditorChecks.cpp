@@ -29,26 +29,26 @@ QString TurkishNumber(double value, int decimals) {
   return text;
 }
 
-QString NumberFieldError(const QString& text, const NumberSpec& spec) {
+QString NumberFieldError(const QString& text, const NumberRule& rule) {
   const QString typed = text.trimmed();
-  if (typed.isEmpty()) return QStringLiteral("%1 boş bırakılamaz.").arg(spec.label);
+  if (typed.isEmpty()) return QStringLiteral("%1 boş bırakılamaz.").arg(rule.label);
   bool ok = false;
   QString plain = typed;
   plain.remove(Turkish().groupSeparator());
   const double value = Turkish().toDouble(plain, &ok);
   const QString range = QStringLiteral("%1 %2 ile %3 arasında olmalı.")
-                            .arg(spec.label, TurkishNumber(spec.minimum, 0),
-                                 TurkishNumber(spec.maximum, spec.maximum == std::floor(spec.maximum) ? 0 : spec.decimals));
-  if (!ok || !std::isfinite(value) || value < spec.minimum || value > spec.maximum) return range;
+                            .arg(rule.label, TurkishNumber(rule.minimum, 0),
+                                 TurkishNumber(rule.maximum, rule.maximum == std::floor(rule.maximum) ? 0 : rule.decimals));
+  if (!ok || !std::isfinite(value) || value < rule.minimum || value > rule.maximum) return range;
   // More decimals than the column keeps would be rounded away.
-  const double scaled = value * std::pow(10.0, spec.decimals);
+  const double scaled = value * std::pow(10.0, rule.decimals);
   if (std::fabs(scaled - std::round(scaled)) > 1e-6) return range;
   return QString();
 }
 
 QString FirstNumberError(const QVector<NumberField>& fields) {
   for (const NumberField& f : fields)
-    if (QString error = NumberFieldError(f.field->text(), f.spec); !error.isEmpty()) return error;
+    if (QString error = NumberFieldError(f.field->text(), f.rule); !error.isEmpty()) return error;
   return QString();
 }
 
@@ -56,9 +56,9 @@ void RequireNumbers(const QVector<NumberField>& fields) {
   if (QString error = FirstNumberError(fields); !error.isEmpty()) throw InputRefused(error);
 }
 
-NumberSpec TinyintSpec(const QString& label) { return {label, 0, 255}; }
-NumberSpec SmallintSpec(const QString& label) { return {label, -32768, 32767}; }
-NumberSpec IntSpec(const QString& label) { return {label, double(INT_MIN), double(INT_MAX)}; }
+NumberRule TinyintSpec(const QString& label) { return {label, 0, 255}; }
+NumberRule SmallintSpec(const QString& label) { return {label, -32768, 32767}; }
+NumberRule IntSpec(const QString& label) { return {label, double(INT_MIN), double(INT_MAX)}; }
 
 QString SaveErrorText(const QString& what, const QString& serverText) {
   if (serverText == serverText.toUpper()) return serverText;

@@ -22,7 +22,7 @@ struct InputRefused : std::runtime_error {
 
 // A number field's caption, the range its column (or the editor) allows and
 // how many decimals it takes.
-struct NumberSpec {
+struct NumberRule {
   QString label;
   double minimum;
   double maximum;
@@ -32,21 +32,21 @@ struct NumberSpec {
 // Why the typed text may not be saved: "<label> boş bırakılamaz." or
 // "<label> <min> ile <max> arasında olmalı."; empty when it may. Decimals are
 // read and written the Turkish way ("99,99").
-QString NumberFieldError(const QString& text, const NumberSpec& spec);
+QString NumberFieldError(const QString& text, const NumberRule& rule);
 
 // Checks the fields in order: the first refusal, empty when there is none;
 // RequireNumbers throws it as InputRefused.
 struct NumberField {
   const QAbstractSpinBox* field;
-  NumberSpec spec;
+  NumberRule rule;
 };
 QString FirstNumberError(const QVector<NumberField>& fields);
 void RequireNumbers(const QVector<NumberField>& fields);
 
 // Common ranges of the columns the editors write.
-NumberSpec TinyintSpec(const QString& label);   // 0 to 255
-NumberSpec SmallintSpec(const QString& label);  // -32768 to 32767
-NumberSpec IntSpec(const QString& label);       // the whole int range
+NumberRule TinyintSpec(const QString& label);   // 0 to 255
+NumberRule SmallintSpec(const QString& label);  // -32768 to 32767
+NumberRule IntSpec(const QString& label);       // the whole int range
 
 // The number as a Turkish text ("8,50").
 QString TurkishNumber(double value, int decimals);

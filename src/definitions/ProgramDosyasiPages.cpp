@@ -23,7 +23,7 @@
 
 using namespace programdosyasi;
 using definitions::IntSpec;
-using definitions::NumberSpec;
+using definitions::NumberRule;
 using definitions::SmallintSpec;
 using definitions::TinyintSpec;
 
@@ -212,7 +212,7 @@ void TfrmProgramDosyasi::DeptNew() {
 
 void TfrmProgramDosyasi::DeptSave() {
   definitions::RequireNumbers({{edtDeptNo, TinyintSpec(Caption(edtDeptNo))},
-                               {edtDeptOran, NumberSpec{Caption(edtDeptOran), 0, kMaxOran, 2}}});
+                               {edtDeptOran, NumberRule{Caption(edtDeptOran), 0, kMaxOran, 2}}});
   db::Params params{{QStringLiteral("@Dep_No"), edtDeptNo->value()},
                     {QStringLiteral("@Oran"), QString::number(edtDeptOran->value(), 'f', 2)},
                     {QStringLiteral("@Ad"), edtDeptAd->text()},
@@ -599,7 +599,7 @@ void TfrmProgramDosyasi::YemekNew() {
 
 void TfrmProgramDosyasi::YemekSave() {
   definitions::RequireNumbers({{edtFirmaNo, SmallintSpec(Caption(edtFirmaNo))},
-                               {edtKrediNo, NumberSpec{Caption(edtKrediNo), 0, kMaxFirmaKrediNo}}});
+                               {edtKrediNo, NumberRule{Caption(edtKrediNo), 0, kMaxFirmaKrediNo}}});
   db::Params params{{QStringLiteral("@Firma_No"), edtFirmaNo->value()},
                     {QStringLiteral("@Firma"), edtFirma->text()},
                     {QStringLiteral("@Satir1"), edtFisNotu1->text()},
