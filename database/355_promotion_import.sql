@@ -97,16 +97,24 @@ DECLARE
 BEGIN
   IF to_regclass('pg_temp.tmp_promosyon_hesap') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_hesap; END IF;
   CREATE TEMP TABLE tmp_promosyon_hesap ON COMMIT DROP AS
-  WITH k AS MATERIALIZED (  -- each value worked out once, not once per use below
-    SELECT K.SIRA AS sira, upper(rtrim(K.TIP, ' ')) AS tip,
+  -- k and d are worked out once per record, not once per use below (OFFSET 0
+  -- keeps them from being merged into their readers), and kept only in e.
+  -- A tag or customer type already in its canonical form is taken as it is.
+  WITH k AS (
+    SELECT K.SIRA AS sira,
+           CASE WHEN K.TIP IN ('PN', 'P1', 'P2', 'P3', 'P4', 'PF', 'P7') THEN K.TIP::text
+                ELSE upper(rtrim(K.TIP, ' ')) END AS tip,
            K.ILKTARIH::timestamp(3) AS ilk, K.SONTARIH::timestamp(3) AS son,
-           coalesce(K.ARATOPLAM, 0) AS sub, upper(rtrim(coalesce(K.CARITIPI, ''), ' ')) AS caritipi,
+           coalesce(K.ARATOPLAM, 0) AS sub,
+           CASE WHEN K.CARITIPI IN ('H', 'K') THEN K.CARITIPI::text WHEN K.CARITIPI IS NULL THEN ''
+                ELSE upper(rtrim(K.CARITIPI, ' ')) END AS caritipi,
            coalesce(K.PLUNO, 0) AS plu, K.MIKTAR AS miktar, coalesce(K.MIKTAR, 0) AS qty,
            coalesce(K.VPLUNO, 0) AS vplu, coalesce(K.VMIKTAR, 0) AS vqty,
            coalesce(K.INDTUTAR, 0) AS amt, coalesce(K.INDYUZDE, 0) AS pct, coalesce(K.PUAN, 0) AS pts,
            K.BELGEKODU AS belgekodu, K.ACIKLAMA AS belgeaciklama, K.CARIGRUBU AS carigrubu,
            coalesce(K.PUANTL, 0) AS ptl, K.REYONID AS dept, coalesce(K.VREYONID, 0) AS vdept
     FROM tmp_promosyon_kayit K
+    OFFSET 0
   ), d AS (
     SELECT k.*, (tip = 'P2' AND pts > 0) AS p2puan, (tip = 'PN' OR (tip = 'P2' AND pts > 0)) AS puanli,
            CASE tip WHEN 'P1' THEN 'Ara Toplama İndirim' WHEN 'P2' THEN 'Ürün İndirimi'
@@ -116,6 +124,7 @@ BEGIN
                                         ELSE belgeaciklama END
            END::varchar(50) AS aciklama
     FROM k
+    OFFSET 0
   ), e AS MATERIALIZED (
     SELECT d.*,
            left(coalesce(belgekodu, aciklama), 10) AS kod,
@@ -165,23 +174,26 @@ BEGIN
     FROM (SELECT e.kt, e.kat, min(e.sira) AS ilk_sira FROM e GROUP BY e.kt, e.kat) x
     LEFT JOIN et ON et.Kayit_Tipi = x.kt AND et.Kayit_Alt_Tipi = x.kat
   ), n AS (
-    -- The running numbers, on narrow rows: sorting the wide ones costs more
-    -- than all the rest.
+    -- The running numbers, periods and types of every record, worked out on
+    -- narrow rows and joined to the wide ones once: sorting or hashing the
+    -- wide ones costs more than all the rest.
     SELECT e.sira, row_number() OVER w AS sirano, count(*) FILTER (WHERE e.kosullu) OVER w AS kosul_no,
-           count(*) FILTER (WHERE e.paketli) OVER w AS paket_no
-    FROM e WINDOW w AS (ORDER BY e.sira)
-  ), h AS (
-    SELECT CASE WHEN harcama_yok THEN min(e.sira) END AS sira FROM e WHERE e.tip = 'PN'
-  ), g AS (
-    SELECT e.*, p.var AS period_var, t.var AS tip_var, coalesce(p.ilk_sira, tek.ilk_sira) AS period_ilk, n.sirano,
-           h.sira AS harcama_sira, t.ilk_sira AS tip_ilk, n.kosul_no, n.paket_no,
-           n.sirano + CASE WHEN e.sira > h.sira THEN 1 ELSE 0 END AS promosyon_no,
-           coalesce(p.yeni_no, tek.yeni_no) AS period_yeni_no, t.yeni_no AS tip_yeni_no
+           count(*) FILTER (WHERE e.paketli) OVER w AS paket_no,
+           p.var AS period_var, t.var AS tip_var, coalesce(p.ilk_sira, tek.ilk_sira) AS period_ilk,
+           t.ilk_sira AS tip_ilk, coalesce(p.yeni_no, tek.yeni_no) AS period_yeni_no, t.yeni_no AS tip_yeni_no
     FROM e
-    JOIN n ON n.sira = e.sira
     LEFT JOIN p ON p.ilk = e.ilk AND p.son = e.son
     LEFT JOIN p tek ON tek.ilk_sira = e.sira AND (e.ilk IS NULL OR e.son IS NULL)
     JOIN t ON t.kt = e.kt AND t.kat = e.kat
+    WINDOW w AS (ORDER BY e.sira)
+  ), h AS (
+    SELECT CASE WHEN harcama_yok THEN min(e.sira) END AS sira FROM e WHERE e.tip = 'PN'
+  ), g AS (
+    SELECT e.*, n.period_var, n.tip_var, n.period_ilk, n.sirano, h.sira AS harcama_sira, n.tip_ilk, n.kosul_no,
+           n.paket_no, n.sirano + CASE WHEN e.sira > h.sira THEN 1 ELSE 0 END AS promosyon_no,
+           n.period_yeni_no, n.tip_yeni_no
+    FROM e
+    JOIN n ON n.sira = e.sira
     CROSS JOIN h
   )
   -- Only what the inserts below read: the table stays small enough for the
