@@ -530,11 +530,17 @@ GO
 -- Kinds by number: 1 PN, 2 P1, 3 P2, 4 P3, 5 P4, 6 PF, 7 P7. A number field
 -- comes as the text that is converted (the points of amounts taken out, the
 -- comma of the point value made a point; '0' where the kind always writes 0),
--- NULL where the kind has no such field.
+-- NULL where the kind has no such field. SADE is true where every number
+-- field of a P1 to P7 record but VREYONID is all digits, each at most 10 long,
+-- with blanks between them, as the files are usually written: those fields
+-- then read as a plain cast reads them.
+-- The earlier form had no SADE, and a result type cannot be changed in place.
+DROP FUNCTION IF EXISTS PROMO_ALANLARI(int, text)
+GO
 CREATE OR REPLACE FUNCTION PROMO_ALANLARI("@TIPSIRA" int, "@D" text)
 RETURNS TABLE (CARITIPI text, CARIGRUBU text, BELGEKODU text, ACIKLAMA text, ARATOPLAM text, INDYUZDE text,
                INDTUTAR text, PUAN text, ARTIPUAN text, PUANTL text, PLUNO text, MIKTAR text, VPLUNO text,
-               VMIKTAR text, REYONID text, VREYONID text, ILKTARIH text, SONTARIH text)
+               VMIKTAR text, REYONID text, VREYONID text, ILKTARIH text, SONTARIH text, SADE boolean)
 LANGUAGE sql IMMUTABLE AS $$
   SELECT rtrim(substr(d, 4, 1), ' '),
          CASE k WHEN 1 THEN rtrim(substr(d, 32, 20), ' ') END,
@@ -559,7 +565,15 @@ LANGUAGE sql IMMUTABLE AS $$
          CASE k WHEN 7 THEN substr(d, 6, 4) END,
          CASE k WHEN 7 THEN substr(d, 113, 4) END,
          substr(d, CASE k WHEN 1 THEN 86 WHEN 2 THEN 34 WHEN 3 THEN 34 WHEN 4 THEN 38 WHEN 7 THEN 73 ELSE 39 END, 19),
-         substr(d, CASE k WHEN 1 THEN 106 WHEN 2 THEN 54 WHEN 3 THEN 54 WHEN 4 THEN 58 WHEN 7 THEN 93 ELSE 59 END, 19)
+         substr(d, CASE k WHEN 1 THEN 106 WHEN 2 THEN 54 WHEN 3 THEN 54 WHEN 4 THEN 58 WHEN 7 THEN 93 ELSE 59 END, 19),
+         CASE k WHEN 2 THEN translate(substr(d, 6, 24), '0123456789', '9999999999') = '9999999999 99 9999999999'
+                WHEN 3 THEN translate(substr(d, 6, 26), '0123456789', '9999999999') = '99 999999 99 9999999999 99'
+                WHEN 4 THEN translate(substr(d, 6, 30), '0123456789', '9999999999') = '999999 99 999999 99 9999999999'
+                WHEN 5 THEN translate(substr(d, 6, 31), '0123456789', '9999999999') = '9999999999 99 999999 9999999999'
+                WHEN 6 THEN translate(substr(d, 6, 31), '0123456789', '9999999999') = '9999999999 999999 99 9999999999'
+                WHEN 7 THEN translate(substr(d, 6, 40), '0123456789', '9999999999')
+                            = '9999 9999999999 999 9999999999 999999 99'
+                ELSE false END
   FROM (SELECT "@TIPSIRA" AS k, "@D" AS d) AS x
 $$
 GO
@@ -594,10 +608,10 @@ GO
 -- Settings for its few statements over whole record sets: compiling them to
 -- machine code (JIT) takes longer than running them; the temporary tables
 -- have no statistics, so the planner would take them for a few rows and sort
--- whole record sets for merge joins (hash joins instead), and the sorts and
--- hashes stay in memory.
+-- whole record sets for merge joins or look products up one record at a time
+-- (hash joins instead), and the sorts and hashes stay in memory.
 CREATE OR REPLACE FUNCTION SP_IMPORT_PROMOSYON_FILE() RETURNS void
-LANGUAGE plpgsql SET jit = off SET enable_mergejoin = off SET work_mem = '32MB' AS $$
+LANGUAGE plpgsql SET jit = off SET enable_mergejoin = off SET enable_nestloop = off SET work_mem = '32MB' AS $$
 DECLARE
   kind text := '';
   bozuk record;
@@ -638,12 +652,19 @@ BEGIN
            num_nonnulls(V.ARATOPLAM, V.INDYUZDE, V.INDTUTAR, V.PUAN, V.ARTIPUAN, V.PUANTL, V.PLUNO, V.MIKTAR,
                         V.VPLUNO, V.VMIKTAR, V.REYONID, V.VREYONID, V.ILKTARIH, V.SONTARIH) <> V.METINLER
     FROM (SELECT T.TIPSIRA, T.LINE_NO, T.TIP, T.CARITIPI, T.CARIGRUBU, T.BELGEKODU, T.ACIKLAMA,
-                 CONV_FLOAT_OR_NULL(T.ARATOPLAM) AS ARATOPLAM, CONV_INT_OR_NULL(T.INDYUZDE) AS INDYUZDE,
-                 CONV_FLOAT_OR_NULL(T.INDTUTAR) AS INDTUTAR, CONV_INT_OR_NULL(T.PUAN) AS PUAN,
+                 CASE WHEN T.SADE THEN T.ARATOPLAM::double precision ELSE CONV_FLOAT_OR_NULL(T.ARATOPLAM) END
+                   AS ARATOPLAM,
+                 CASE WHEN T.SADE THEN T.INDYUZDE::int ELSE CONV_INT_OR_NULL(T.INDYUZDE) END AS INDYUZDE,
+                 CASE WHEN T.SADE THEN T.INDTUTAR::double precision ELSE CONV_FLOAT_OR_NULL(T.INDTUTAR) END
+                   AS INDTUTAR,
+                 CASE WHEN T.SADE THEN T.PUAN::int ELSE CONV_INT_OR_NULL(T.PUAN) END AS PUAN,
                  CONV_INT_OR_NULL(T.ARTIPUAN) AS ARTIPUAN, CONV_FLOAT_OR_NULL(T.PUANTL) AS PUANTL,
-                 CONV_INT_OR_NULL(T.PLUNO) AS PLUNO, CONV_INT_OR_NULL(T.MIKTAR) AS MIKTAR,
-                 CONV_INT_OR_NULL(T.VPLUNO) AS VPLUNO, CONV_INT_OR_NULL(T.VMIKTAR) AS VMIKTAR,
-                 CONV_INT_OR_NULL(T.REYONID) AS REYONID, CONV_INT_OR_NULL(T.VREYONID) AS VREYONID,
+                 CASE WHEN T.SADE THEN T.PLUNO::int ELSE CONV_INT_OR_NULL(T.PLUNO) END AS PLUNO,
+                 CASE WHEN T.SADE THEN T.MIKTAR::int ELSE CONV_INT_OR_NULL(T.MIKTAR) END AS MIKTAR,
+                 CASE WHEN T.SADE THEN T.VPLUNO::int ELSE CONV_INT_OR_NULL(T.VPLUNO) END AS VPLUNO,
+                 CASE WHEN T.SADE THEN T.VMIKTAR::int ELSE CONV_INT_OR_NULL(T.VMIKTAR) END AS VMIKTAR,
+                 CASE WHEN T.SADE THEN T.REYONID::int ELSE CONV_INT_OR_NULL(T.REYONID) END AS REYONID,
+                 CONV_INT_OR_NULL(T.VREYONID) AS VREYONID,
                  D1.DEGER AS ILKTARIH, D2.DEGER AS SONTARIH,
                  num_nonnulls(T.ARATOPLAM, T.INDYUZDE, T.INDTUTAR, T.PUAN, T.ARTIPUAN, T.PUANTL, T.PLUNO, T.MIKTAR,
                               T.VPLUNO, T.VMIKTAR, T.REYONID, T.VREYONID, T.ILKTARIH, T.SONTARIH) AS METINLER
