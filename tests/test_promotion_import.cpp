@@ -884,6 +884,27 @@ TEST_F(PromotionParse, TheFirstBadRecordInKindAndLineOrderAndItsFirstBadFieldNam
   for (const QStringList& lines : cases) expectSameAsFirstWritten(lines, lines.join(" / ").toStdString());
 }
 
+// Number fields written as digits only (the usual way, read by a plain cast)
+// give what the first way gave at both ends of their width (a PN full of
+// nines overflows its points), and so does a record whose unread gap between
+// two fields holds a character.
+TEST_F(PromotionParse, DigitOnlyFieldsAndFilledGapsReadAsTheFirstWayDid) {
+  QStringList lines;
+  for (const auto& [line, fields] : RecordKinds()) {
+    QString nines = line, zeros = line;
+    for (const FieldPlace& f : fields)
+      if (!f.date) {
+        nines = Put(nines, f.pos, f.width, QString(f.width, '9'));
+        zeros = Put(zeros, f.pos, f.width, QString(f.width, '0'));
+      }
+    const FieldPlace& first = fields.front();
+    if (!line.startsWith("PN")) lines << nines;
+    lines << zeros << Put(line, first.pos + first.width, 1, "x");
+  }
+  expectSameAsFirstWritten(lines, "digit-only fields");
+  EXPECT_EQ(rows("POS_PROMOSYON", "ID").size(), 3 * 7 - 1 + 1);
+}
+
 TEST_F(PromotionParse, TheStagedLinesAreReadOnceForEveryKind) {
   QStringList lines;
   for (const auto& kind : RecordKinds()) lines << kind.first << kind.first;
