@@ -78,6 +78,16 @@ BEGIN
   RETURN trim_scale(r)::text;
 END $$
 GO
+/****** PROMO_DECIMAL: a float as a decimal column stores it ******/
+-- The value a float converts to, reached through a whole number where it is
+-- one (the usual amounts, percentages and points): converting a float to a
+-- decimal writes it out as text first and costs several times as much.
+CREATE OR REPLACE FUNCTION PROMO_DECIMAL("@VALUE" double precision) RETURNS numeric
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN "@VALUE" = trunc("@VALUE") AND abs("@VALUE") < 1e15 THEN "@VALUE"::bigint::numeric
+              ELSE "@VALUE"::numeric END
+$$
+GO
 /****** PROMOSYON_KAYITLARINI_EKLE: writes the promotions of tmp_promosyon_kayit ******/
 -- The caller fills the temporary table (or view) tmp_promosyon_kayit (SIRA, a
 -- unique order, then the 19 values of SP_PROMOSYON_INSERT); the rows are
@@ -251,7 +261,8 @@ BEGIN
   FROM tmp_promosyon_hesap WHERE harcama_ekle;
 
   INSERT INTO POS_PROMOSYON_TIP_DETAY (ID, PromosyonID, Min_Miktar, Indirim, Havuz_Param)
-  SELECT tip_detay_id, promosyon_id, min_miktar, indirim, CASE WHEN tip = 'P7' THEN 1 ELSE 0 END
+  SELECT tip_detay_id, promosyon_id, PROMO_DECIMAL(min_miktar), PROMO_DECIMAL(indirim),
+         CASE WHEN tip = 'P7' THEN 1 ELSE 0 END
   FROM tmp_promosyon_hesap
   UNION ALL
   SELECT tip_detay_id + 1, promosyon_id + 1, 0, 100, 0 FROM tmp_promosyon_hesap WHERE harcama_ekle;
@@ -259,7 +270,7 @@ BEGIN
   -- Product conditions: a department row, or one row per product of the PLU.
   INSERT INTO POS_PROMOSYON_URUNKOSUL (ID, PromosyonId, Aciklama, Min_Adet, Min_Tutar)
   SELECT kosul_id, promosyon_id, '', CASE WHEN p2puan THEN 1 ELSE qty END,
-         CASE WHEN tip = 'P7' THEN sub ELSE 0 END
+         PROMO_DECIMAL(CASE WHEN tip = 'P7' THEN sub ELSE 0 END)
   FROM tmp_promosyon_hesap WHERE kosullu;
 
   INSERT INTO POS_PROMOSYON_URUNKOSUL_DETAY (ID, KosulPaketID, Kayit_Tipi, Kayit_Degeri, Havuz_Param, Min_Adet, Min_Tutar)
@@ -267,7 +278,7 @@ BEGIN
            + row_number() OVER (ORDER BY X.sira, X.stok, X.urun),
          X.kosul_id, X.kayit_tipi, X.deger, 1, X.min_adet, X.min_tutar
   FROM (SELECT H.sira, '' AS stok, 0 AS urun, H.kosul_id, 3 AS kayit_tipi, H.dept::text AS deger,
-               0 AS min_adet, H.sub AS min_tutar
+               0 AS min_adet, PROMO_DECIMAL(H.sub) AS min_tutar
         FROM tmp_promosyon_hesap H WHERE H.kosullu AND H.dept IS NOT NULL
         UNION ALL
         SELECT H.sira, U.Stok_Kodu, U.ID, H.kosul_id, 1, U.Stok_Kodu,
@@ -279,7 +290,7 @@ BEGIN
   INSERT INTO POS_PROMOSYON_URUNPAKET (ID, PromosyonID, Aciklama, Limit_Tip, "LIMIT")
   SELECT paket_id, promosyon_id, '',
          CASE WHEN dept IS NOT NULL AND vdept = 0 THEN 2 ELSE 1 END,
-         CASE WHEN vqty > 0 THEN vqty WHEN vdept <> 0 THEN 1 WHEN dept IS NOT NULL THEN sub ELSE 0 END
+         PROMO_DECIMAL(CASE WHEN vqty > 0 THEN vqty WHEN vdept <> 0 THEN 1 WHEN dept IS NOT NULL THEN sub ELSE 0 END)
   FROM tmp_promosyon_hesap WHERE paketli;
 
   INSERT INTO POS_PROMOSYON_URUNPAKET_DETAY (ID, UrunPaketID, Kayit_Tipi, Kayit_Degeri, Min_Limit, Max_Limit,
