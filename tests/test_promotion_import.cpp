@@ -968,6 +968,23 @@ TEST(QuietConversions, AgreeWithTheStrictOnesOnEveryText) {
 }
 
 
+// A float reaches the decimal columns as the plain conversion takes it, the
+// whole numbers too, at every size and sign.
+TEST(PromotionDecimal, GivesWhatThePlainConversionGives) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  const auto rs = t.conn().query(
+      "SELECT v::text AS v, PROMO_DECIMAL(v)::text AS got, v::numeric::text AS want, "
+      "PROMO_DECIMAL(v)::numeric(38,4)::text AS got4, v::numeric(38,4)::text AS want4 "
+      "FROM unnest(ARRAY[0, '-0', 1, -7, 2.5, 123.45, 0.0001, 1e-7, 99999999999999, 999999999999999, 1e15, "
+      "1e16, 123456789012345678, -1e15, 2147483648, 0.1 + 0.2]::double precision[]) AS v");
+  ASSERT_EQ(rs.size(), 16);
+  for (int i = 0; i < rs.size(); ++i) {
+    EXPECT_EQ(rs.value(i, "got").toString(), rs.value(i, "want").toString()) << rs.value(i, "v").toString().toStdString();
+    EXPECT_EQ(rs.value(i, "got4").toString(), rs.value(i, "want4").toString()) << rs.value(i, "v").toString().toStdString();
+  }
+}
+
 // PROMOSYON_KAYITLARINI_EKLE on records the file never yields (a start or end
 // missing, periods and types already held, PN among them) leaves what one
 // SP_PROMOSYON_INSERT per record leaves.
