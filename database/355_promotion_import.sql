@@ -207,20 +207,20 @@ BEGIN
     CROSS JOIN h
   )
   -- Only what the inserts below read: the table stays small enough for the
-  -- session's buffers of temporary tables.
-  SELECT sira, tip, ilk, son, sub, plu, miktar, qty, vplu, vqty, ptl, dept, vdept, p2puan, puanli, aciklama, kod,
-         kt, kat, uygulama, belge_toplami, secim, min_miktar, indirim, kosullu, paketli, musteri_alt_tipi,
+  -- session's buffers of temporary tables. The columns the inserts select
+  -- rows by come first, where a scan reaches them soonest.
+  SELECT (sira = harcama_sira) AS harcama_ekle, (period_var IS NULL AND period_ilk = sira) AS period_ekle,
+         (tip_var IS NULL AND tip_ilk = sira) AS tip_ekle, kosullu, paketli, tip, ptl,
+         sira, ilk, son, sub, plu, miktar, qty, vplu, vqty, dept, vdept, p2puan, puanli, aciklama, kod,
+         kt, kat, uygulama, belge_toplami, secim, min_miktar, indirim, musteri_alt_tipi,
          musteri_degeri, bos_grup_alt_tipi,
-         (period_var IS NULL AND period_ilk = sira) AS period_ekle,
          coalesce(period_var, (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_PERIOD) + period_yeni_no) AS period_id,
          (SELECT count(*) FROM POS_PROMOSYON_PERIOD) + period_yeni_no AS period_sayi,
-         (tip_var IS NULL AND tip_ilk = sira) AS tip_ekle,
          coalesce(tip_var, (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_TIP) + tip_yeni_no) AS tip_id,
          (SELECT count(*) FROM POS_PROMOSYON_TIP) + tip_yeni_no AS tip_sayi,
          (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON) + promosyon_no AS promosyon_id,
          (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_TIP_DETAY) + promosyon_no AS tip_detay_id,
          (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_MUSTERI) + promosyon_no AS musteri_id,
-         (sira = harcama_sira) AS harcama_ekle,
          CASE WHEN kosullu THEN (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_URUNKOSUL) + kosul_no END AS kosul_id,
          CASE WHEN paketli THEN (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_URUNPAKET) + paket_no END AS paket_id
   FROM g;
