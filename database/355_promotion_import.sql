@@ -96,9 +96,11 @@ GO
 -- first use, every key is the highest key plus one in that order, and the
 -- first PN adds the point-spending promotion right after its own when there
 -- is none yet. The keys are worked out first and the rows then written table
--- by table.
+-- by table. The keys table has no statistics: the planner would take it for a
+-- few rows and look the products of its records up one at a time, where one
+-- hash of the products serves them all.
 CREATE OR REPLACE FUNCTION PROMOSYON_KAYITLARINI_EKLE() RETURNS void
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET enable_nestloop = off AS $$
 DECLARE
   simdi timestamp(3) := GETDATE();
   sirket smallint := coalesce(FIRST_SERVERCOMPANYID(), 1);
@@ -619,10 +621,10 @@ GO
 -- Settings for its few statements over whole record sets: compiling them to
 -- machine code (JIT) takes longer than running them; the temporary tables
 -- have no statistics, so the planner would take them for a few rows and sort
--- whole record sets for merge joins or look products up one record at a time
--- (hash joins instead), and the sorts and hashes stay in memory.
+-- whole record sets for merge joins (hash joins instead), and the sorts and
+-- hashes stay in memory.
 CREATE OR REPLACE FUNCTION SP_IMPORT_PROMOSYON_FILE() RETURNS void
-LANGUAGE plpgsql SET jit = off SET enable_mergejoin = off SET enable_nestloop = off SET work_mem = '32MB' AS $$
+LANGUAGE plpgsql SET jit = off SET enable_mergejoin = off SET work_mem = '32MB' AS $$
 DECLARE
   kind text := '';
   bozuk record;
