@@ -109,7 +109,7 @@ BENCH("import: 20,000-record PROMO.DAT") {
   const QString expired = dir.file(QStringLiteral("ESKI.DAT"));
   testsupport::WriteBytes(expired, textfile::encode1254(
                                        "P1 H 0000000000 10 0000000000    01.01.2020 08:00:00 01.01.2021 08:00:00\r\n"));
-  c.callProc("SP_IMPORT_FILE", {{"@FILENAME", expired}, {"@FILETYPE", 111}}, db::kImportTimeoutSec);
+  exchange::ServerImport(c)(expired, 111);
   c.exec("DELETE FROM SERVER_MESSAGE");
 
   const double first = bench::secondsOf(import);

@@ -78,6 +78,16 @@ BEGIN
   RETURN trim_scale(r)::text;
 END $$
 GO
+/****** PROMO_DECIMAL: a float as a decimal column stores it ******/
+-- The value a float converts to, reached through a whole number where it is
+-- one (the usual amounts, percentages and points): converting a float to a
+-- decimal writes it out as text first and costs several times as much.
+CREATE OR REPLACE FUNCTION PROMO_DECIMAL("@VALUE" double precision) RETURNS numeric
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN "@VALUE" = trunc("@VALUE") AND abs("@VALUE") < 1e15 THEN "@VALUE"::bigint::numeric
+              ELSE "@VALUE"::numeric END
+$$
+GO
 /****** PROMOSYON_KAYITLARINI_EKLE: writes the promotions of tmp_promosyon_kayit ******/
 -- The caller fills the temporary table (or view) tmp_promosyon_kayit (SIRA, a
 -- unique order, then the 19 values of SP_PROMOSYON_INSERT); the rows are
@@ -86,9 +96,11 @@ GO
 -- first use, every key is the highest key plus one in that order, and the
 -- first PN adds the point-spending promotion right after its own when there
 -- is none yet. The keys are worked out first and the rows then written table
--- by table.
+-- by table. The keys table has no statistics: the planner would take it for a
+-- few rows and look the products of its records up one at a time, where one
+-- hash of the products serves them all.
 CREATE OR REPLACE FUNCTION PROMOSYON_KAYITLARINI_EKLE() RETURNS void
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET enable_nestloop = off AS $$
 DECLARE
   simdi timestamp(3) := GETDATE();
   sirket smallint := coalesce(FIRST_SERVERCOMPANYID(), 1);
@@ -97,16 +109,24 @@ DECLARE
 BEGIN
   IF to_regclass('pg_temp.tmp_promosyon_hesap') IS NOT NULL THEN DROP TABLE pg_temp.tmp_promosyon_hesap; END IF;
   CREATE TEMP TABLE tmp_promosyon_hesap ON COMMIT DROP AS
-  WITH k AS MATERIALIZED (  -- each value worked out once, not once per use below
-    SELECT K.SIRA AS sira, upper(rtrim(K.TIP, ' ')) AS tip,
+  -- k and d are worked out once per record, not once per use below (OFFSET 0
+  -- keeps them from being merged into their readers), and kept only in e.
+  -- A tag or customer type already in its canonical form is taken as it is.
+  WITH k AS (
+    SELECT K.SIRA AS sira,
+           CASE WHEN K.TIP IN ('PN', 'P1', 'P2', 'P3', 'P4', 'PF', 'P7') THEN K.TIP::text
+                ELSE upper(rtrim(K.TIP, ' ')) END AS tip,
            K.ILKTARIH::timestamp(3) AS ilk, K.SONTARIH::timestamp(3) AS son,
-           coalesce(K.ARATOPLAM, 0) AS sub, upper(rtrim(coalesce(K.CARITIPI, ''), ' ')) AS caritipi,
+           coalesce(K.ARATOPLAM, 0) AS sub,
+           CASE WHEN K.CARITIPI IN ('H', 'K') THEN K.CARITIPI::text WHEN K.CARITIPI IS NULL THEN ''
+                ELSE upper(rtrim(K.CARITIPI, ' ')) END AS caritipi,
            coalesce(K.PLUNO, 0) AS plu, K.MIKTAR AS miktar, coalesce(K.MIKTAR, 0) AS qty,
            coalesce(K.VPLUNO, 0) AS vplu, coalesce(K.VMIKTAR, 0) AS vqty,
            coalesce(K.INDTUTAR, 0) AS amt, coalesce(K.INDYUZDE, 0) AS pct, coalesce(K.PUAN, 0) AS pts,
            K.BELGEKODU AS belgekodu, K.ACIKLAMA AS belgeaciklama, K.CARIGRUBU AS carigrubu,
            coalesce(K.PUANTL, 0) AS ptl, K.REYONID AS dept, coalesce(K.VREYONID, 0) AS vdept
     FROM tmp_promosyon_kayit K
+    OFFSET 0
   ), d AS (
     SELECT k.*, (tip = 'P2' AND pts > 0) AS p2puan, (tip = 'PN' OR (tip = 'P2' AND pts > 0)) AS puanli,
            CASE tip WHEN 'P1' THEN 'Ara Toplama İndirim' WHEN 'P2' THEN 'Ürün İndirimi'
@@ -116,6 +136,7 @@ BEGIN
                                         ELSE belgeaciklama END
            END::varchar(50) AS aciklama
     FROM k
+    OFFSET 0
   ), e AS MATERIALIZED (
     SELECT d.*,
            left(coalesce(belgekodu, aciklama), 10) AS kod,
@@ -165,40 +186,43 @@ BEGIN
     FROM (SELECT e.kt, e.kat, min(e.sira) AS ilk_sira FROM e GROUP BY e.kt, e.kat) x
     LEFT JOIN et ON et.Kayit_Tipi = x.kt AND et.Kayit_Alt_Tipi = x.kat
   ), n AS (
-    -- The running numbers, on narrow rows: sorting the wide ones costs more
-    -- than all the rest.
+    -- The running numbers, periods and types of every record, worked out on
+    -- narrow rows and joined to the wide ones once: sorting or hashing the
+    -- wide ones costs more than all the rest.
     SELECT e.sira, row_number() OVER w AS sirano, count(*) FILTER (WHERE e.kosullu) OVER w AS kosul_no,
-           count(*) FILTER (WHERE e.paketli) OVER w AS paket_no
-    FROM e WINDOW w AS (ORDER BY e.sira)
-  ), h AS (
-    SELECT CASE WHEN harcama_yok THEN min(e.sira) END AS sira FROM e WHERE e.tip = 'PN'
-  ), g AS (
-    SELECT e.*, p.var AS period_var, t.var AS tip_var, coalesce(p.ilk_sira, tek.ilk_sira) AS period_ilk, n.sirano,
-           h.sira AS harcama_sira, t.ilk_sira AS tip_ilk, n.kosul_no, n.paket_no,
-           n.sirano + CASE WHEN e.sira > h.sira THEN 1 ELSE 0 END AS promosyon_no,
-           coalesce(p.yeni_no, tek.yeni_no) AS period_yeni_no, t.yeni_no AS tip_yeni_no
+           count(*) FILTER (WHERE e.paketli) OVER w AS paket_no,
+           p.var AS period_var, t.var AS tip_var, coalesce(p.ilk_sira, tek.ilk_sira) AS period_ilk,
+           t.ilk_sira AS tip_ilk, coalesce(p.yeni_no, tek.yeni_no) AS period_yeni_no, t.yeni_no AS tip_yeni_no
     FROM e
-    JOIN n ON n.sira = e.sira
     LEFT JOIN p ON p.ilk = e.ilk AND p.son = e.son
     LEFT JOIN p tek ON tek.ilk_sira = e.sira AND (e.ilk IS NULL OR e.son IS NULL)
     JOIN t ON t.kt = e.kt AND t.kat = e.kat
+    WINDOW w AS (ORDER BY e.sira)
+  ), h AS (
+    SELECT CASE WHEN harcama_yok THEN min(e.sira) END AS sira FROM e WHERE e.tip = 'PN'
+  ), g AS (
+    SELECT e.*, n.period_var, n.tip_var, n.period_ilk, n.sirano, h.sira AS harcama_sira, n.tip_ilk, n.kosul_no,
+           n.paket_no, n.sirano + CASE WHEN e.sira > h.sira THEN 1 ELSE 0 END AS promosyon_no,
+           n.period_yeni_no, n.tip_yeni_no
+    FROM e
+    JOIN n ON n.sira = e.sira
     CROSS JOIN h
   )
   -- Only what the inserts below read: the table stays small enough for the
-  -- session's buffers of temporary tables.
-  SELECT sira, tip, ilk, son, sub, plu, miktar, qty, vplu, vqty, ptl, dept, vdept, p2puan, puanli, aciklama, kod,
-         kt, kat, uygulama, belge_toplami, secim, min_miktar, indirim, kosullu, paketli, musteri_alt_tipi,
+  -- session's buffers of temporary tables. The columns the inserts select
+  -- rows by come first, where a scan reaches them soonest.
+  SELECT (sira = harcama_sira) AS harcama_ekle, (period_var IS NULL AND period_ilk = sira) AS period_ekle,
+         (tip_var IS NULL AND tip_ilk = sira) AS tip_ekle, kosullu, paketli, tip, ptl,
+         sira, ilk, son, sub, plu, miktar, qty, vplu, vqty, dept, vdept, p2puan, puanli, aciklama, kod,
+         kt, kat, uygulama, belge_toplami, secim, min_miktar, indirim, musteri_alt_tipi,
          musteri_degeri, bos_grup_alt_tipi,
-         (period_var IS NULL AND period_ilk = sira) AS period_ekle,
          coalesce(period_var, (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_PERIOD) + period_yeni_no) AS period_id,
          (SELECT count(*) FROM POS_PROMOSYON_PERIOD) + period_yeni_no AS period_sayi,
-         (tip_var IS NULL AND tip_ilk = sira) AS tip_ekle,
          coalesce(tip_var, (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_TIP) + tip_yeni_no) AS tip_id,
          (SELECT count(*) FROM POS_PROMOSYON_TIP) + tip_yeni_no AS tip_sayi,
          (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON) + promosyon_no AS promosyon_id,
          (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_TIP_DETAY) + promosyon_no AS tip_detay_id,
          (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_MUSTERI) + promosyon_no AS musteri_id,
-         (sira = harcama_sira) AS harcama_ekle,
          CASE WHEN kosullu THEN (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_URUNKOSUL) + kosul_no END AS kosul_id,
          CASE WHEN paketli THEN (SELECT coalesce(max(ID), 0) FROM POS_PROMOSYON_URUNPAKET) + paket_no END AS paket_id
   FROM g;
@@ -239,7 +263,8 @@ BEGIN
   FROM tmp_promosyon_hesap WHERE harcama_ekle;
 
   INSERT INTO POS_PROMOSYON_TIP_DETAY (ID, PromosyonID, Min_Miktar, Indirim, Havuz_Param)
-  SELECT tip_detay_id, promosyon_id, min_miktar, indirim, CASE WHEN tip = 'P7' THEN 1 ELSE 0 END
+  SELECT tip_detay_id, promosyon_id, PROMO_DECIMAL(min_miktar), PROMO_DECIMAL(indirim),
+         CASE WHEN tip = 'P7' THEN 1 ELSE 0 END
   FROM tmp_promosyon_hesap
   UNION ALL
   SELECT tip_detay_id + 1, promosyon_id + 1, 0, 100, 0 FROM tmp_promosyon_hesap WHERE harcama_ekle;
@@ -247,7 +272,7 @@ BEGIN
   -- Product conditions: a department row, or one row per product of the PLU.
   INSERT INTO POS_PROMOSYON_URUNKOSUL (ID, PromosyonId, Aciklama, Min_Adet, Min_Tutar)
   SELECT kosul_id, promosyon_id, '', CASE WHEN p2puan THEN 1 ELSE qty END,
-         CASE WHEN tip = 'P7' THEN sub ELSE 0 END
+         PROMO_DECIMAL(CASE WHEN tip = 'P7' THEN sub ELSE 0 END)
   FROM tmp_promosyon_hesap WHERE kosullu;
 
   INSERT INTO POS_PROMOSYON_URUNKOSUL_DETAY (ID, KosulPaketID, Kayit_Tipi, Kayit_Degeri, Havuz_Param, Min_Adet, Min_Tutar)
@@ -255,7 +280,7 @@ BEGIN
            + row_number() OVER (ORDER BY X.sira, X.stok, X.urun),
          X.kosul_id, X.kayit_tipi, X.deger, 1, X.min_adet, X.min_tutar
   FROM (SELECT H.sira, '' AS stok, 0 AS urun, H.kosul_id, 3 AS kayit_tipi, H.dept::text AS deger,
-               0 AS min_adet, H.sub AS min_tutar
+               0 AS min_adet, PROMO_DECIMAL(H.sub) AS min_tutar
         FROM tmp_promosyon_hesap H WHERE H.kosullu AND H.dept IS NOT NULL
         UNION ALL
         SELECT H.sira, U.Stok_Kodu, U.ID, H.kosul_id, 1, U.Stok_Kodu,
@@ -267,7 +292,7 @@ BEGIN
   INSERT INTO POS_PROMOSYON_URUNPAKET (ID, PromosyonID, Aciklama, Limit_Tip, "LIMIT")
   SELECT paket_id, promosyon_id, '',
          CASE WHEN dept IS NOT NULL AND vdept = 0 THEN 2 ELSE 1 END,
-         CASE WHEN vqty > 0 THEN vqty WHEN vdept <> 0 THEN 1 WHEN dept IS NOT NULL THEN sub ELSE 0 END
+         PROMO_DECIMAL(CASE WHEN vqty > 0 THEN vqty WHEN vdept <> 0 THEN 1 WHEN dept IS NOT NULL THEN sub ELSE 0 END)
   FROM tmp_promosyon_hesap WHERE paketli;
 
   INSERT INTO POS_PROMOSYON_URUNPAKET_DETAY (ID, UrunPaketID, Kayit_Tipi, Kayit_Degeri, Min_Limit, Max_Limit,
@@ -518,11 +543,17 @@ GO
 -- Kinds by number: 1 PN, 2 P1, 3 P2, 4 P3, 5 P4, 6 PF, 7 P7. A number field
 -- comes as the text that is converted (the points of amounts taken out, the
 -- comma of the point value made a point; '0' where the kind always writes 0),
--- NULL where the kind has no such field.
+-- NULL where the kind has no such field. SADE is true where every number
+-- field of a P1 to P7 record but VREYONID is all digits, each at most 10 long,
+-- with blanks between them, as the files are usually written: those fields
+-- then read as a plain cast reads them.
+-- The earlier form had no SADE, and a result type cannot be changed in place.
+DROP FUNCTION IF EXISTS PROMO_ALANLARI(int, text)
+GO
 CREATE OR REPLACE FUNCTION PROMO_ALANLARI("@TIPSIRA" int, "@D" text)
 RETURNS TABLE (CARITIPI text, CARIGRUBU text, BELGEKODU text, ACIKLAMA text, ARATOPLAM text, INDYUZDE text,
                INDTUTAR text, PUAN text, ARTIPUAN text, PUANTL text, PLUNO text, MIKTAR text, VPLUNO text,
-               VMIKTAR text, REYONID text, VREYONID text, ILKTARIH text, SONTARIH text)
+               VMIKTAR text, REYONID text, VREYONID text, ILKTARIH text, SONTARIH text, SADE boolean)
 LANGUAGE sql IMMUTABLE AS $$
   SELECT rtrim(substr(d, 4, 1), ' '),
          CASE k WHEN 1 THEN rtrim(substr(d, 32, 20), ' ') END,
@@ -547,7 +578,15 @@ LANGUAGE sql IMMUTABLE AS $$
          CASE k WHEN 7 THEN substr(d, 6, 4) END,
          CASE k WHEN 7 THEN substr(d, 113, 4) END,
          substr(d, CASE k WHEN 1 THEN 86 WHEN 2 THEN 34 WHEN 3 THEN 34 WHEN 4 THEN 38 WHEN 7 THEN 73 ELSE 39 END, 19),
-         substr(d, CASE k WHEN 1 THEN 106 WHEN 2 THEN 54 WHEN 3 THEN 54 WHEN 4 THEN 58 WHEN 7 THEN 93 ELSE 59 END, 19)
+         substr(d, CASE k WHEN 1 THEN 106 WHEN 2 THEN 54 WHEN 3 THEN 54 WHEN 4 THEN 58 WHEN 7 THEN 93 ELSE 59 END, 19),
+         CASE k WHEN 2 THEN translate(substr(d, 6, 24), '0123456789', '9999999999') = '9999999999 99 9999999999'
+                WHEN 3 THEN translate(substr(d, 6, 26), '0123456789', '9999999999') = '99 999999 99 9999999999 99'
+                WHEN 4 THEN translate(substr(d, 6, 30), '0123456789', '9999999999') = '999999 99 999999 99 9999999999'
+                WHEN 5 THEN translate(substr(d, 6, 31), '0123456789', '9999999999') = '9999999999 99 999999 9999999999'
+                WHEN 6 THEN translate(substr(d, 6, 31), '0123456789', '9999999999') = '9999999999 999999 99 9999999999'
+                WHEN 7 THEN translate(substr(d, 6, 40), '0123456789', '9999999999')
+                            = '9999 9999999999 999 9999999999 999999 99'
+                ELSE false END
   FROM (SELECT "@TIPSIRA" AS k, "@D" AS d) AS x
 $$
 GO
@@ -626,12 +665,19 @@ BEGIN
            num_nonnulls(V.ARATOPLAM, V.INDYUZDE, V.INDTUTAR, V.PUAN, V.ARTIPUAN, V.PUANTL, V.PLUNO, V.MIKTAR,
                         V.VPLUNO, V.VMIKTAR, V.REYONID, V.VREYONID, V.ILKTARIH, V.SONTARIH) <> V.METINLER
     FROM (SELECT T.TIPSIRA, T.LINE_NO, T.TIP, T.CARITIPI, T.CARIGRUBU, T.BELGEKODU, T.ACIKLAMA,
-                 CONV_FLOAT_OR_NULL(T.ARATOPLAM) AS ARATOPLAM, CONV_INT_OR_NULL(T.INDYUZDE) AS INDYUZDE,
-                 CONV_FLOAT_OR_NULL(T.INDTUTAR) AS INDTUTAR, CONV_INT_OR_NULL(T.PUAN) AS PUAN,
+                 CASE WHEN T.SADE THEN T.ARATOPLAM::double precision ELSE CONV_FLOAT_OR_NULL(T.ARATOPLAM) END
+                   AS ARATOPLAM,
+                 CASE WHEN T.SADE THEN T.INDYUZDE::int ELSE CONV_INT_OR_NULL(T.INDYUZDE) END AS INDYUZDE,
+                 CASE WHEN T.SADE THEN T.INDTUTAR::double precision ELSE CONV_FLOAT_OR_NULL(T.INDTUTAR) END
+                   AS INDTUTAR,
+                 CASE WHEN T.SADE THEN T.PUAN::int ELSE CONV_INT_OR_NULL(T.PUAN) END AS PUAN,
                  CONV_INT_OR_NULL(T.ARTIPUAN) AS ARTIPUAN, CONV_FLOAT_OR_NULL(T.PUANTL) AS PUANTL,
-                 CONV_INT_OR_NULL(T.PLUNO) AS PLUNO, CONV_INT_OR_NULL(T.MIKTAR) AS MIKTAR,
-                 CONV_INT_OR_NULL(T.VPLUNO) AS VPLUNO, CONV_INT_OR_NULL(T.VMIKTAR) AS VMIKTAR,
-                 CONV_INT_OR_NULL(T.REYONID) AS REYONID, CONV_INT_OR_NULL(T.VREYONID) AS VREYONID,
+                 CASE WHEN T.SADE THEN T.PLUNO::int ELSE CONV_INT_OR_NULL(T.PLUNO) END AS PLUNO,
+                 CASE WHEN T.SADE THEN T.MIKTAR::int ELSE CONV_INT_OR_NULL(T.MIKTAR) END AS MIKTAR,
+                 CASE WHEN T.SADE THEN T.VPLUNO::int ELSE CONV_INT_OR_NULL(T.VPLUNO) END AS VPLUNO,
+                 CASE WHEN T.SADE THEN T.VMIKTAR::int ELSE CONV_INT_OR_NULL(T.VMIKTAR) END AS VMIKTAR,
+                 CASE WHEN T.SADE THEN T.REYONID::int ELSE CONV_INT_OR_NULL(T.REYONID) END AS REYONID,
+                 CONV_INT_OR_NULL(T.VREYONID) AS VREYONID,
                  D1.DEGER AS ILKTARIH, D2.DEGER AS SONTARIH,
                  num_nonnulls(T.ARATOPLAM, T.INDYUZDE, T.INDTUTAR, T.PUAN, T.ARTIPUAN, T.PUANTL, T.PLUNO, T.MIKTAR,
                               T.VPLUNO, T.VMIKTAR, T.REYONID, T.VREYONID, T.ILKTARIH, T.SONTARIH) AS METINLER

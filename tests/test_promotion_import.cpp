@@ -884,6 +884,27 @@ TEST_F(PromotionParse, TheFirstBadRecordInKindAndLineOrderAndItsFirstBadFieldNam
   for (const QStringList& lines : cases) expectSameAsFirstWritten(lines, lines.join(" / ").toStdString());
 }
 
+// Number fields written as digits only (the usual way, read by a plain cast)
+// give what the first way gave at both ends of their width (a PN full of
+// nines overflows its points), and so does a record whose unread gap between
+// two fields holds a character.
+TEST_F(PromotionParse, DigitOnlyFieldsAndFilledGapsReadAsTheFirstWayDid) {
+  QStringList lines;
+  for (const auto& [line, fields] : RecordKinds()) {
+    QString nines = line, zeros = line;
+    for (const FieldPlace& f : fields)
+      if (!f.date) {
+        nines = Put(nines, f.pos, f.width, QString(f.width, '9'));
+        zeros = Put(zeros, f.pos, f.width, QString(f.width, '0'));
+      }
+    const FieldPlace& first = fields.front();
+    if (!line.startsWith("PN")) lines << nines;
+    lines << zeros << Put(line, first.pos + first.width, 1, "x");
+  }
+  expectSameAsFirstWritten(lines, "digit-only fields");
+  EXPECT_EQ(rows("POS_PROMOSYON", "ID").size(), 3 * 7 - 1 + 1);
+}
+
 TEST_F(PromotionParse, TheStagedLinesAreReadOnceForEveryKind) {
   QStringList lines;
   for (const auto& kind : RecordKinds()) lines << kind.first << kind.first;
@@ -946,6 +967,23 @@ TEST(QuietConversions, AgreeWithTheStrictOnesOnEveryText) {
                       "AND CONV_DMY_DATETIME_OR_NULL(NULL) IS NULL AS n").value(0, "n").toBool());
 }
 
+
+// A float reaches the decimal columns as the plain conversion takes it, the
+// whole numbers too, at every size and sign.
+TEST(PromotionDecimal, GivesWhatThePlainConversionGives) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  const auto rs = t.conn().query(
+      "SELECT v::text AS v, PROMO_DECIMAL(v)::text AS got, v::numeric::text AS want, "
+      "PROMO_DECIMAL(v)::numeric(38,4)::text AS got4, v::numeric(38,4)::text AS want4 "
+      "FROM unnest(ARRAY[0, '-0', 1, -7, 2.5, 123.45, 0.0001, 1e-7, 99999999999999, 999999999999999, 1e15, "
+      "1e16, 123456789012345678, -1e15, 2147483648, 0.1 + 0.2]::double precision[]) AS v");
+  ASSERT_EQ(rs.size(), 16);
+  for (int i = 0; i < rs.size(); ++i) {
+    EXPECT_EQ(rs.value(i, "got").toString(), rs.value(i, "want").toString()) << rs.value(i, "v").toString().toStdString();
+    EXPECT_EQ(rs.value(i, "got4").toString(), rs.value(i, "want4").toString()) << rs.value(i, "v").toString().toStdString();
+  }
+}
 
 // PROMOSYON_KAYITLARINI_EKLE on records the file never yields (a start or end
 // missing, periods and types already held, PN among them) leaves what one
