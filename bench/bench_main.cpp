@@ -1,6 +1,7 @@
 #include "Bench.h"
 
 #include <QApplication>
+#include <QString>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -36,7 +37,9 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const auto& [name, fn] : bench::registry()) {
     bool wanted = argc < 2;
-    for (int i = 1; i < argc; ++i) wanted |= name.find(argv[i]) != std::string::npos;
+    // A bench is picked by any part of its name, without regard to case.
+    for (int i = 1; i < argc; ++i)
+      wanted |= QString::fromStdString(name).contains(QString::fromLocal8Bit(argv[i]), Qt::CaseInsensitive);
     if (!wanted) continue;
     std::printf("== %s\n", name.c_str());
     try {
