@@ -290,6 +290,30 @@ TEST_F(DayPassTest, AFailingRegisterOrKindDoesNotStopTheOthersAndTheFirstErrorIs
   EXPECT_FALSE(QFileInfo::exists(path("Hr160924.003")));
 }
 
+// Past one call's group of registers: every file is still SP_HAREKET_LIST's,
+// and a register whose data fails in a later group fails alone.
+TEST_F(DayPassTest, ManyRegistersGiveEachRegistersLinesAndABadOneFailsAlone) {
+  REQUIRE_TEST_SERVER();
+  constexpr int kRegisters = 130;
+  conn().exec(QStringLiteral("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) "
+                             "SELECT g, 'KASA' || lpad(g::text, 6, '0') FROM generate_series(4, %1) g")
+                  .arg(kRegisters));
+  InsertDemoReceipts(conn(), kRegisters, 25, day, true);
+  conn().exec("UPDATE HAREKET SET Tutar = 100000000 WHERE Belge_ID = 'DEMO-20240916-120-2' AND Satir = 1");
+  const DayPassResult r = run(true);
+  EXPECT_EQ(r.errors, QStringList({"Hr160924.120 yazılamadı: kasa 120, 16.09.2024: numeric field overflow"}));
+  EXPECT_EQ(r.filesWritten, 3 * kRegisters - 1);
+  for (int kasa = 1; kasa <= kRegisters; ++kasa)
+    for (const char* tip : {"HR", "HD", "HI"}) {
+      const QString name = QString(tip).left(1) + QString(tip).mid(1).toLower() + "160924." +
+                           QStringLiteral("%1").arg(kasa, 3, 10, QChar('0'));
+      if (kasa == 120 && QString(tip) == "HR")
+        EXPECT_FALSE(QFileInfo::exists(path(name)));
+      else
+        EXPECT_EQ(bytes(name), expected(tip, kasa, day)) << name.toStdString();
+    }
+}
+
 TEST_F(DayPassTest, ALostConnectionIsOpenedAgainByTheNextPass) {
   REQUIRE_TEST_SERVER();
   InsertDemoReceipts(conn(), 1, 5, day, false);
@@ -335,7 +359,9 @@ TEST_F(DayPassTest, OnlyChangedRegisterDaysAreBuiltAgain) {
       const QString name = QString(tip).left(1) + QString(tip).mid(1).toLower() + "160924.00" + QString::number(kasa);
       // A kind left without lines keeps its last file.
       const QByteArray want = expected(tip, kasa, day);
-      if (!want.isEmpty()) EXPECT_EQ(bytes(name), want) << name.toStdString();
+      if (!want.isEmpty()) {
+        EXPECT_EQ(bytes(name), want) << name.toStdString();
+      }
     }
   };
   struct Case {
@@ -393,8 +419,9 @@ TEST_F(DayPassTest, TheSetBasedCallReadsByIndex) {
                                                        "'{1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20}', "
                                                        "'2024-09-16', 1::tinyint, true)").arg(tip)).rows)
       plan += row[0].toString().toLower() + u'\n';
-    if (QString(tip) == "HR")  // the other kinds may also take the cancel flag's index
+    if (QString(tip) == "HR") {  // the other kinds may also take the cancel flag's index
       EXPECT_TRUE(plan.contains("ix_belge_sicil_tarih") || plan.contains("ix_belge_tarih")) << plan.toStdString();
+    }
     for (const char* table : {"belge", "hareket", "iskonto", "odeme"})
       EXPECT_FALSE(plan.contains(QStringLiteral("seq scan on %1 ").arg(table))) << table << '\n' << plan.toStdString();
   }
