@@ -283,6 +283,39 @@ TEST_F(DataWindowFixture, TheWindowAnswersWhileTheServerIsStoppedDuringAPass) {
   EXPECT_EQ(message(), kDone);
 }
 
+// A server that stops answering between two passes: the next pass's first
+// statement is given up after its time-out and the client's margin, reported
+// like a lost connection, and the pass after it works on a new connection.
+TEST_F(DataWindowFixture, APassOnAStoppedServerGivesUpWithinItsTimeoutAndTheNextOneWorks) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TfrmMain& w = open(t);
+  ASSERT_TRUE(RunDataPass(w));  // the worker connects
+  const int gui = dataModule.ConnDB.query("SELECT pg_backend_pid()").rows[0][0].toInt();
+  const auto others = t.conn().query(
+      "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid NOT IN (pg_backend_pid(), ?)",
+      {gui});
+  ASSERT_EQ(others.size(), 1);
+  const int pid = others.rows[0][0].toInt();
+  if (::kill(pid, SIGSTOP) != 0) GTEST_SKIP() << "the server's processes cannot be signalled";
+  struct Resume {
+    int pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{pid};
+  announceDoviz();
+  GuiGapMeter meter;
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(RunDataPass(w, (db::kDefaultTimeoutSec + 10) * 1000));
+  EXPECT_GE(clock.elapsed(), db::kDefaultTimeoutSec * 1000);
+  EXPECT_LT(meter.longestMs(), 100);
+  ASSERT_EQ(prompter.messages.size(), 1);
+  EXPECT_TRUE(prompter.messages[0].startsWith("Veritabanı bağlantısı koptu: ")) << prompter.messages[0].toStdString();
+  EXPECT_EQ(message(), "110\r\n");  // nothing marked
+  ASSERT_TRUE(RunDataPass(w));
+  EXPECT_EQ(message(), kDone);
+}
+
 // One URUN.DAT record: bonus flag, PLU, barcode, name, price in kuruş,
 // department, unit, weighed flag.
 static QByteArray ProductLine(int plu) {
