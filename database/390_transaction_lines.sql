@@ -63,21 +63,24 @@ RETURNS TABLE (KASANO int, SATIR bigint, DATA text)
 LANGUAGE sql STABLE AS $$
 WITH
 REG AS (
-  SELECT DISTINCT R.CASHREGISTERNO AS KASANO, upper(rtrim(R.REGISTERCODE, ' ')) AS SICIL
+  SELECT DISTINCT R.CASHREGISTERNO::int AS KASANO, upper(rtrim(R.REGISTERCODE, ' ')) AS SICIL
   FROM SERVER_CASHREGISTER R
   WHERE R.CASHREGISTERNO = ANY ("@KASALAR")
 ),
 -- The total passes through a float, as it always has; every value the
--- column can hold comes back from it as the same decimal (15 digits).
+-- column can hold comes back from it as the same decimal (15 digits). Each
+-- register's documents are read through its index entries, not by a scan
+-- of the whole day of every register.
 DOC AS (
   SELECT REG.KASANO, B.ID AS BELGEID, B.Belge_ID, B.Tarih, B.Kasiyer_No, B.Belge_No, B.Belge_AltTipi,
          B.Toplam::float8 AS TOPLAM, coalesce(B.Musteri_Kart_No, '') AS CARIKODU, T.TIPI
   FROM REG
-  JOIN BELGE B ON upper(rtrim(B.Sicil_No, ' ')) = REG.SICIL
+  CROSS JOIN LATERAL (SELECT * FROM BELGE B
+                      WHERE upper(rtrim(B.Sicil_No, ' ')) = REG.SICIL
+                        AND B.Tarih >= "@TARIH" AND B.Tarih < "@TARIH" + 1 OFFSET 0) B
   CROSS JOIN LATERAL (SELECT upper(rtrim(B.Belge_Tipi, ' ')) AS TIPI) T
   CROSS JOIN LATERAL (SELECT upper(rtrim(left("@TIP", 2), ' ')) AS KIND) K
-  WHERE B.Tarih >= "@TARIH" AND B.Tarih < "@TARIH" + 1
-    AND CASE K.KIND
+  WHERE CASE K.KIND
           WHEN 'HR' THEN B.Iptal = 0 AND (T.TIPI IN ('FIS', 'FAT', 'YMK', 'IRS', 'EFA', 'EAR')
                                           OR (coalesce("@IADEHR", false) AND T.TIPI = 'GPS'))
           WHEN 'HD' THEN B.Iptal = 0 AND T.TIPI = 'GPS'
