@@ -129,16 +129,19 @@ BODY AS (
   FROM DOC D
   CROSS JOIN LATERAL (SELECT * FROM ISKONTO I WHERE I.Belge_ID = D.Belge_ID OFFSET 0) I
 ),
--- Highest place and number of records so far, per document.
+-- Highest place and number of records so far, per document, with what the
+-- records after them need of the document.
 SOFAR AS (
-  SELECT KASANO, BELGEID, max(SATIRNO) AS ENUST, count(*) AS ADET FROM BODY GROUP BY KASANO, BELGEID
+  SELECT D.KASANO, D.BELGEID, D.Belge_ID, D.Belge_AltTipi, D.TOPLAM, D.CARIKODU, D.TIPI, S.ENUST, S.ADET
+  FROM (SELECT KASANO, BELGEID, max(SATIRNO) AS ENUST, count(*) AS ADET FROM BODY GROUP BY KASANO, BELGEID) S
+  JOIN DOC D ON D.KASANO = S.KASANO AND D.BELGEID = S.BELGEID
 ),
 -- Payments follow the total: their place counts the total as well. A
 -- meal-voucher receipt pays under its firm's credit number (the first firm
 -- of that number), else under the one the caller gives, else 1; a card under
 -- the credit type of its bank, else under its own key number.
 PAY AS (
-  SELECT D.KASANO, D.BELGEID, coalesce(O.Satir, 0) + S.ADET + 1 AS SATIRNO,
+  SELECT D.KASANO, D.BELGEID, coalesce(O.Satir, 0) + D.ADET + 1 AS SATIRNO,
          CASE WHEN O.Tus_No = 0 THEN 9 ELSE 10 END AS TIPNO, O.ODEMEID AS SIRA,
          CASE WHEN D.TIPI <> 'YMK' AND O.Tus_No = 0 THEN '09,NAK,            ,'
               ELSE '10,KRD,          '
@@ -146,8 +149,7 @@ PAY AS (
                                 THEN coalesce(F.KREDINO, "@YMKODEMETIPI", 1)
                                 ELSE coalesce(KT.KREDINO, O.Tus_No) END, 2) || ',' END
            || HR_TUTAR(O.Tutar, 12) AS DATA
-  FROM DOC D
-  JOIN SOFAR S ON S.KASANO = D.KASANO AND S.BELGEID = D.BELGEID
+  FROM SOFAR D
   CROSS JOIN LATERAL (SELECT * FROM ODEME O WHERE O.Belge_ID = D.Belge_ID OFFSET 0) O
   LEFT JOIN LATERAL (SELECT Y.KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y
                      WHERE D.TIPI = 'YMK' AND Y.Firma_No = D.Belge_AltTipi
@@ -157,15 +159,14 @@ PAY AS (
 ALLROWS AS (
   SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM BODY
   UNION ALL
-  SELECT S.KASANO, S.BELGEID, S.ENUST + 1, 8, 0, '08,TOP,            ,' || HR_TUTAR(D.TOPLAM::numeric, 12)
-  FROM SOFAR S JOIN DOC D ON D.KASANO = S.KASANO AND D.BELGEID = S.BELGEID
+  SELECT S.KASANO, S.BELGEID, S.ENUST + 1, 8, 0, '08,TOP,            ,' || HR_TUTAR(S.TOPLAM::numeric, 12)
+  FROM SOFAR S
   UNION ALL
   SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM PAY
   UNION ALL
   SELECT S.KASANO, S.BELGEID, greatest(S.ENUST + 1, P.ENUST) + 1, 11, 0,
-         '11,SON,' || SR(substr(D.CARIKODU, 1, 12), 12) || ',' || SR(substr(D.CARIKODU, 13, 8), 12)
+         '11,SON,' || SR(substr(S.CARIKODU, 1, 12), 12) || ',' || SR(substr(S.CARIKODU, 13, 8), 12)
   FROM SOFAR S
-  JOIN DOC D ON D.KASANO = S.KASANO AND D.BELGEID = S.BELGEID
   LEFT JOIN (SELECT KASANO, BELGEID, max(SATIRNO) AS ENUST FROM PAY GROUP BY KASANO, BELGEID) P
     ON P.KASANO = S.KASANO AND P.BELGEID = S.BELGEID
 ),
