@@ -164,11 +164,14 @@ ALLROWS AS (
   UNION ALL
   SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM PAY
   UNION ALL
-  SELECT S.KASANO, S.BELGEID, greatest(S.ENUST + 1, P.ENUST) + 1, 11, 0,
-         '11,SON,' || SR(substr(S.CARIKODU, 1, 12), 12) || ',' || SR(substr(S.CARIKODU, 13, 8), 12)
-  FROM SOFAR S
-  LEFT JOIN (SELECT KASANO, BELGEID, max(SATIRNO) AS ENUST FROM PAY GROUP BY KASANO, BELGEID) P
-    ON P.KASANO = S.KASANO AND P.BELGEID = S.BELGEID
+  -- The closing record after the total and the payments: gathered per
+  -- document without a join, whose row estimates could make it a loop.
+  SELECT C.KASANO, C.BELGEID, greatest(max(C.ENUST) + 1, max(C.PAYNO)) + 1, 11, 0,
+         '11,SON,' || SR(substr(max(C.CARIKODU), 1, 12), 12) || ',' || SR(substr(max(C.CARIKODU), 13, 8), 12)
+  FROM (SELECT KASANO, BELGEID, ENUST, NULL AS PAYNO, CARIKODU FROM SOFAR
+        UNION ALL
+        SELECT KASANO, BELGEID, NULL, SATIRNO, NULL FROM PAY) C
+  GROUP BY C.KASANO, C.BELGEID
 ),
 NUMBERED AS (
   SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA,
