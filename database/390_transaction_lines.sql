@@ -63,21 +63,24 @@ RETURNS TABLE (KASANO int, SATIR bigint, DATA text)
 LANGUAGE sql STABLE AS $$
 WITH
 REG AS (
-  SELECT DISTINCT R.CASHREGISTERNO AS KASANO, upper(rtrim(R.REGISTERCODE, ' ')) AS SICIL
+  SELECT DISTINCT R.CASHREGISTERNO::int AS KASANO, upper(rtrim(R.REGISTERCODE, ' ')) AS SICIL
   FROM SERVER_CASHREGISTER R
   WHERE R.CASHREGISTERNO = ANY ("@KASALAR")
 ),
 -- The total passes through a float, as it always has; every value the
--- column can hold comes back from it as the same decimal (15 digits).
+-- column can hold comes back from it as the same decimal (15 digits). Each
+-- register's documents are read through its index entries, not by a scan
+-- of the whole day of every register.
 DOC AS (
   SELECT REG.KASANO, B.ID AS BELGEID, B.Belge_ID, B.Tarih, B.Kasiyer_No, B.Belge_No, B.Belge_AltTipi,
          B.Toplam::float8 AS TOPLAM, coalesce(B.Musteri_Kart_No, '') AS CARIKODU, T.TIPI
   FROM REG
-  JOIN BELGE B ON upper(rtrim(B.Sicil_No, ' ')) = REG.SICIL
+  CROSS JOIN LATERAL (SELECT * FROM BELGE B
+                      WHERE upper(rtrim(B.Sicil_No, ' ')) = REG.SICIL
+                        AND B.Tarih >= "@TARIH" AND B.Tarih < "@TARIH" + 1 OFFSET 0) B
   CROSS JOIN LATERAL (SELECT upper(rtrim(B.Belge_Tipi, ' ')) AS TIPI) T
   CROSS JOIN LATERAL (SELECT upper(rtrim(left("@TIP", 2), ' ')) AS KIND) K
-  WHERE B.Tarih >= "@TARIH" AND B.Tarih < "@TARIH" + 1
-    AND CASE K.KIND
+  WHERE CASE K.KIND
           WHEN 'HR' THEN B.Iptal = 0 AND (T.TIPI IN ('FIS', 'FAT', 'YMK', 'IRS', 'EFA', 'EAR')
                                           OR (coalesce("@IADEHR", false) AND T.TIPI = 'GPS'))
           WHEN 'HD' THEN B.Iptal = 0 AND T.TIPI = 'GPS'
@@ -126,16 +129,19 @@ BODY AS (
   FROM DOC D
   CROSS JOIN LATERAL (SELECT * FROM ISKONTO I WHERE I.Belge_ID = D.Belge_ID OFFSET 0) I
 ),
--- Highest place and number of records so far, per document.
+-- Highest place and number of records so far, per document, with what the
+-- records after them need of the document.
 SOFAR AS (
-  SELECT KASANO, BELGEID, max(SATIRNO) AS ENUST, count(*) AS ADET FROM BODY GROUP BY KASANO, BELGEID
+  SELECT D.KASANO, D.BELGEID, D.Belge_ID, D.Belge_AltTipi, D.TOPLAM, D.CARIKODU, D.TIPI, S.ENUST, S.ADET
+  FROM (SELECT KASANO, BELGEID, max(SATIRNO) AS ENUST, count(*) AS ADET FROM BODY GROUP BY KASANO, BELGEID) S
+  JOIN DOC D ON D.KASANO = S.KASANO AND D.BELGEID = S.BELGEID
 ),
 -- Payments follow the total: their place counts the total as well. A
 -- meal-voucher receipt pays under its firm's credit number (the first firm
 -- of that number), else under the one the caller gives, else 1; a card under
 -- the credit type of its bank, else under its own key number.
 PAY AS (
-  SELECT D.KASANO, D.BELGEID, coalesce(O.Satir, 0) + S.ADET + 1 AS SATIRNO,
+  SELECT D.KASANO, D.BELGEID, coalesce(O.Satir, 0) + D.ADET + 1 AS SATIRNO,
          CASE WHEN O.Tus_No = 0 THEN 9 ELSE 10 END AS TIPNO, O.ODEMEID AS SIRA,
          CASE WHEN D.TIPI <> 'YMK' AND O.Tus_No = 0 THEN '09,NAK,            ,'
               ELSE '10,KRD,          '
@@ -143,8 +149,7 @@ PAY AS (
                                 THEN coalesce(F.KREDINO, "@YMKODEMETIPI", 1)
                                 ELSE coalesce(KT.KREDINO, O.Tus_No) END, 2) || ',' END
            || HR_TUTAR(O.Tutar, 12) AS DATA
-  FROM DOC D
-  JOIN SOFAR S ON S.KASANO = D.KASANO AND S.BELGEID = D.BELGEID
+  FROM SOFAR D
   CROSS JOIN LATERAL (SELECT * FROM ODEME O WHERE O.Belge_ID = D.Belge_ID OFFSET 0) O
   LEFT JOIN LATERAL (SELECT Y.KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y
                      WHERE D.TIPI = 'YMK' AND Y.Firma_No = D.Belge_AltTipi
@@ -154,17 +159,19 @@ PAY AS (
 ALLROWS AS (
   SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM BODY
   UNION ALL
-  SELECT S.KASANO, S.BELGEID, S.ENUST + 1, 8, 0, '08,TOP,            ,' || HR_TUTAR(D.TOPLAM::numeric, 12)
-  FROM SOFAR S JOIN DOC D ON D.KASANO = S.KASANO AND D.BELGEID = S.BELGEID
+  SELECT S.KASANO, S.BELGEID, S.ENUST + 1, 8, 0, '08,TOP,            ,' || HR_TUTAR(S.TOPLAM::numeric, 12)
+  FROM SOFAR S
   UNION ALL
   SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM PAY
   UNION ALL
-  SELECT S.KASANO, S.BELGEID, greatest(S.ENUST + 1, P.ENUST) + 1, 11, 0,
-         '11,SON,' || SR(substr(D.CARIKODU, 1, 12), 12) || ',' || SR(substr(D.CARIKODU, 13, 8), 12)
-  FROM SOFAR S
-  JOIN DOC D ON D.KASANO = S.KASANO AND D.BELGEID = S.BELGEID
-  LEFT JOIN (SELECT KASANO, BELGEID, max(SATIRNO) AS ENUST FROM PAY GROUP BY KASANO, BELGEID) P
-    ON P.KASANO = S.KASANO AND P.BELGEID = S.BELGEID
+  -- The closing record after the total and the payments: gathered per
+  -- document without a join, whose row estimates could make it a loop.
+  SELECT C.KASANO, C.BELGEID, greatest(max(C.ENUST) + 1, max(C.PAYNO)) + 1, 11, 0,
+         '11,SON,' || SR(substr(max(C.CARIKODU), 1, 12), 12) || ',' || SR(substr(max(C.CARIKODU), 13, 8), 12)
+  FROM (SELECT KASANO, BELGEID, ENUST, NULL AS PAYNO, CARIKODU FROM SOFAR
+        UNION ALL
+        SELECT KASANO, BELGEID, NULL, SATIRNO, NULL FROM PAY) C
+  GROUP BY C.KASANO, C.BELGEID
 ),
 NUMBERED AS (
   SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA,
