@@ -157,11 +157,11 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     if (stopped()) return result;
     // Each register's lines come joined with CR LF (a NULL line as an empty
     // one) in one row: what the file is made of, without a row per line. The
-    // lines arrive in register and line order and are joined as they come:
-    // no second sort of the day's lines.
+    // join keeps the line order explicitly: the order rows reach an aggregate
+    // is the plan's, not a promise.
     const auto call = [&](const QVector<Register*>& regs) {
       return conn.query(QStringLiteral(
-          "SELECT L.KASANO, string_agg(coalesce(L.DATA, ''), E'\\r\\n') "
+          "SELECT L.KASANO, string_agg(coalesce(L.DATA, ''), E'\\r\\n' ORDER BY L.SATIR) "
           "FROM SP_HAREKET_GUN_LIST(\"@TIP\" => ?, \"@KASALAR\" => ?::int[], \"@TARIH\" => ?::date, "
           "\"@YMKODEMETIPI\" => ?::tinyint, \"@IADEHR\" => ?::boolean) L GROUP BY L.KASANO"),
           {QString::fromLatin1(kind.tip), arrayText(regs), tarih, settings.ymkKrediNo,
