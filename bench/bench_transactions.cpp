@@ -156,7 +156,8 @@ void RunAt(int registers) {
     InsertDemoReceipts(t.conn(), kBlock, kReceipts, today, true);
     InsertDemoReceipts(t.conn(), kBlock, kReceipts / 10, today.addDays(-1), true);
     CopyRegisters(t.conn(), registers / kBlock);
-    t.conn().exec("VACUUM ANALYZE", 600);
+    for (const char* table : {"BELGE", "HAREKET", "ISKONTO", "ODEME", "HAREKET_DEGISIKLIK"})
+      t.conn().exec(QStringLiteral("VACUUM ANALYZE %1").arg(QLatin1String(table)), 600);
   });
   SetApplicationFolder(appDir.path());
   WriteIniValue("DB", "PATHHAREKET", hareketDir.path());
