@@ -158,10 +158,6 @@ void TfrmMain::ShowMessageList(const db::ResultSet& rows) {
   grdMesaj->setResult(rows);
 }
 
-void TfrmMain::RefreshMessageList() {
-  ShowMessageList(dmdPrj->ConnDB.callProc(QStringLiteral("SP_MESAJ_DURUM_LIST")));
-}
-
 void TfrmMain::ReportError(const QString& text) {
   if (!ui::showError(text)) ShowStatus(text);
 }

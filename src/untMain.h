@@ -48,8 +48,6 @@ class TfrmMain : public QMainWindow {
   // Shows the register message list; the grid is redrawn only when its rows
   // changed, so an idle pass leaves it (and its scrolling) alone.
   void ShowMessageList(const db::ResultSet& rows);
-  // Reads the message list on the shared connection and shows it.
-  void RefreshMessageList();
   // An error of a background pass: an error box when none is open, else the
   // status line, so a failing timer never piles boxes up.
   void ReportError(const QString& text);

@@ -93,7 +93,7 @@ TEST_F(MainWindowFixture, MessageListShowsTheStatusListWithItsCaptions) {
   auto* model = w.grdMesaj->model();
   EXPECT_EQ(model->rowCount(), 0);
   EXPECT_TRUE(w.grdMesaj->emptyTextShown());
-  w.RefreshMessageList();
+  w.ShowMessageList(t.conn().callProc("SP_MESAJ_DURUM_LIST"));  // as the data worker reads it
   ASSERT_EQ(model->rowCount(), 2);
   EXPECT_FALSE(w.grdMesaj->emptyTextShown());
   QStringList captions;
