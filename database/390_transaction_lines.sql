@@ -9,14 +9,21 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT lpad(coalesce("@VALUE", 0)::text, "@LENGTH", '0')
 $$
 GO
+/****** Object:  HR_TAMSAYI: HR_SAYI of a whole number, without the detour through numeric ******/
+CREATE OR REPLACE FUNCTION HR_TAMSAYI("@VALUE" bigint, "@LENGTH" int) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT lpad(coalesce("@VALUE", 0)::text, "@LENGTH", '0')
+$$
+GO
 /****** Object:  HR_TUTAR: an amount, right-aligned in its width ******/
 -- The absolute value rounded to two decimals, half away from zero, written
 -- with "." and two decimals; 100,000,000.00 and more do not fit the file and
 -- stop the call with the server's overflow error. A longer text keeps its
--- first characters (12345678.90 in ten places reads 12345678.9).
+-- first characters (12345678.90 in ten places reads 12345678.9). The cast
+-- to two decimals does the rounding.
 CREATE OR REPLACE FUNCTION HR_TUTAR("@VALUE" numeric, "@LENGTH" int) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-  SELECT lpad(round(abs(coalesce("@VALUE", 0)), 2)::numeric(10,2)::text, "@LENGTH", ' ')
+  SELECT lpad(abs(coalesce("@VALUE", 0))::numeric(10,2)::text, "@LENGTH", ' ')
 $$
 GO
 /****** Object:  HR_MIKTAR: a quantity in six characters ******/
@@ -25,14 +32,16 @@ GO
 -- with three decimals and cut to six characters: 2.5 reads 02.500, 150 reads
 -- 150.00, 12345.6 reads 12345. A quantity of 99999 or more has no decimal
 -- left to drop and reads as its first six digits (99999 reads 99999.,
--- 123456.7 reads 123456, 1234567 reads 123456).
+-- 123456.7 reads 123456, 1234567 reads 123456). The usual quantity, below
+-- 99.999 either way, takes the short road to the same text.
 CREATE OR REPLACE FUNCTION HR_MIKTAR("@VALUE" numeric) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-  SELECT lpad(left(trunc(abs(coalesce("@VALUE", 0)),
+  SELECT CASE WHEN "@VALUE" > -99.999 AND "@VALUE" < 99.999 THEN lpad(trunc(abs("@VALUE"), 3)::text, 6, '0')
+         ELSE lpad(left(trunc(abs(coalesce("@VALUE", 0)),
                          CASE WHEN abs(coalesce("@VALUE", 0)) < 99.999 THEN 3
                               WHEN abs(coalesce("@VALUE", 0)) < 999.99 THEN 2
                               WHEN abs(coalesce("@VALUE", 0)) < 9999.9 THEN 1 ELSE 0 END)::numeric(30,3)::text,
-                   6), 6, '0')
+                   6), 6, '0') END
 $$
 GO
 /****** Object:  HR_YUZDE: the percentage of a discount or surcharge in two places ******/
@@ -70,21 +79,21 @@ REG AS (
 -- The total passes through a float, as it always has; every value the
 -- column can hold comes back from it as the same decimal (15 digits). Each
 -- register's documents are read through its index entries, not by a scan
--- of the whole day of every register.
+-- of the whole day of every register. A type computed inside the OFFSET 0
+-- subquery is computed once a row, not once for every place that reads it.
 DOC AS (
-  SELECT REG.KASANO, B.ID AS BELGEID, B.Belge_ID, B.Tarih, B.Kasiyer_No, B.Belge_No, B.Belge_AltTipi,
-         B.Toplam::float8 AS TOPLAM, coalesce(B.Musteri_Kart_No, '') AS CARIKODU, T.TIPI
+  SELECT REG.KASANO, T.ID AS BELGEID, T.Belge_ID, T.Tarih, T.Kasiyer_No, T.Belge_No, T.Belge_AltTipi,
+         T.Toplam::float8 AS TOPLAM, coalesce(T.Musteri_Kart_No, '') AS CARIKODU, T.TIPI
   FROM REG
-  CROSS JOIN LATERAL (SELECT * FROM BELGE B
+  CROSS JOIN LATERAL (SELECT B.*, upper(rtrim(B.Belge_Tipi, ' ')) AS TIPI FROM BELGE B
                       WHERE upper(rtrim(B.Sicil_No, ' ')) = REG.SICIL
-                        AND B.Tarih >= "@TARIH" AND B.Tarih < "@TARIH" + 1 OFFSET 0) B
-  CROSS JOIN LATERAL (SELECT upper(rtrim(B.Belge_Tipi, ' ')) AS TIPI) T
+                        AND B.Tarih >= "@TARIH" AND B.Tarih < "@TARIH" + 1 OFFSET 0) T
   CROSS JOIN LATERAL (SELECT upper(rtrim(left("@TIP", 2), ' ')) AS KIND) K
   WHERE CASE K.KIND
-          WHEN 'HR' THEN B.Iptal = 0 AND (T.TIPI IN ('FIS', 'FAT', 'YMK', 'IRS', 'EFA', 'EAR')
+          WHEN 'HR' THEN T.Iptal = 0 AND (T.TIPI IN ('FIS', 'FAT', 'YMK', 'IRS', 'EFA', 'EAR')
                                           OR (coalesce("@IADEHR", false) AND T.TIPI = 'GPS'))
-          WHEN 'HD' THEN B.Iptal = 0 AND T.TIPI = 'GPS'
-          WHEN 'HI' THEN B.Iptal = 1 AND T.TIPI IN ('FIS', 'FAT', 'YMK', 'IRS')
+          WHEN 'HD' THEN T.Iptal = 0 AND T.TIPI = 'GPS'
+          WHEN 'HI' THEN T.Iptal = 1 AND T.TIPI IN ('FIS', 'FAT', 'YMK', 'IRS')
           ELSE false END
 ),
 -- Header, date and time, item lines and document discounts: the records
@@ -93,8 +102,8 @@ DOC AS (
 -- planner from joining by a scan of the whole table instead).
 BODY AS (
   SELECT D.KASANO, D.BELGEID, 1 AS SATIRNO, H.TIPNO, 0::bigint AS SIRA,
-         H.KOD || ',' || HR_SAYI(D.KASANO, 3) || '     ' || HR_SAYI(D.Kasiyer_No, 4) || ','
-           || HR_SAYI(D.Belge_No, 4) || '    ' || HR_SAYI(D.Kasiyer_No, 4) AS DATA
+         H.KOD || ',' || HR_TAMSAYI(D.KASANO, 3) || '     ' || HR_TAMSAYI(D.Kasiyer_No, 4) || ','
+           || HR_TAMSAYI(D.Belge_No, 4) || '    ' || HR_TAMSAYI(D.Kasiyer_No, 4) AS DATA
   FROM DOC D
   CROSS JOIN LATERAL (SELECT CASE WHEN D.TIPI IN ('FIS', 'YMK') THEN 1 WHEN D.TIPI = 'GPS' THEN 24
                                   WHEN D.TIPI = 'IRS' THEN 46 ELSE 2 END AS TIPNO,
@@ -102,29 +111,38 @@ BODY AS (
                                   WHEN D.TIPI = 'IRS' THEN '46,IRS' ELSE '02,FAT' END AS KOD) H
   UNION ALL
   SELECT D.KASANO, D.BELGEID, 2, 3, 0,
-         '03,TAR,' || to_char(D.Tarih, 'DD/MM/') || HR_SAYI(extract(year FROM D.Tarih), 4) || '  ,'
-           || rpad(to_char(D.Tarih, 'HH24:MI:SS'), 12)
+         -- A four-digit year in one to_char; any other year by the long road.
+         '03,TAR,' || CASE WHEN D.Tarih >= '1000-01-01' AND D.Tarih < '10000-01-01'
+                           THEN to_char(D.Tarih, 'DD/MM/YYYY  ,HH24:MI:SS    ')
+                           ELSE to_char(D.Tarih, 'DD/MM/') || HR_SAYI(extract(year FROM D.Tarih), 4) || '  ,'
+                                  || rpad(to_char(D.Tarih, 'HH24:MI:SS'), 12) END
   FROM DOC D
   UNION ALL
   -- A line's discounts, surcharges and void follow the line they belong to.
   SELECT D.KASANO, D.BELGEID,
          2 + row_number() OVER (PARTITION BY D.KASANO, D.BELGEID
                                 ORDER BY CASE WHEN H.Bagli_Satir > 0 THEN H.Bagli_Satir ELSE H.Satir END,
-                                         L.SIRA, H.HAREKETID),
+                                         L.SIRA, H.HAREKETID
+                                ROWS UNBOUNDED PRECEDING),
          L.TIPNO, H.HAREKETID,
          CASE WHEN L.TIP IN ('SAT', 'IPT', 'GAL')
-              THEN L.KOD || ',' || HR_MIKTAR(H.Adet) || HR_SAYI(H.PLUNO, 6) || ',' || HR_SAYI(H.Dep_No, 2)
+              THEN L.KOD || ',' || HR_MIKTAR(H.Adet) || HR_TAMSAYI(H.PLUNO, 6) || ',' || HR_TAMSAYI(H.Dep_No, 2)
                      || HR_TUTAR(H.Tutar, 10)
-              ELSE L.KOD || ',SNS ' || HR_SAYI(H.Kasiyer_No, 4) || ' %' || HR_YUZDE(H.Ind_Flag, H.Ind_Miktar)
+              ELSE L.KOD || ',SNS ' || HR_TAMSAYI(H.Kasiyer_No, 4) || ' %' || HR_YUZDE(H.Ind_Flag, H.Ind_Miktar)
                      || ',' || HR_TUTAR(H.Tutar, 12) END
   FROM DOC D
-  CROSS JOIN LATERAL (SELECT * FROM HAREKET H WHERE H.Belge_ID = D.Belge_ID OFFSET 0) H
-  CROSS JOIN LATERAL (SELECT upper(rtrim(H.Tip, ' ')) AS TIP) T
-  JOIN (VALUES ('SAT', 0, 4, '04,SAT'), ('GAL', 0, 25, '25,GAL'), ('IND', 1, 31, '06,IND'),
-               ('ART', 2, 30, '39,ART'), ('IPT', 3, 5, '05,IPT')) L (TIP, SIRA, TIPNO, KOD) ON L.TIP = T.TIP
+  CROSS JOIN LATERAL (SELECT H.*, upper(rtrim(H.Tip, ' ')) AS TIPI FROM HAREKET H
+                      WHERE H.Belge_ID = D.Belge_ID OFFSET 0) H
+  CROSS JOIN LATERAL (SELECT H.TIPI AS TIP,
+                             CASE H.TIPI WHEN 'IND' THEN 1 WHEN 'ART' THEN 2 WHEN 'IPT' THEN 3 ELSE 0 END AS SIRA,
+                             CASE H.TIPI WHEN 'SAT' THEN 4 WHEN 'GAL' THEN 25 WHEN 'IND' THEN 31
+                                        WHEN 'ART' THEN 30 ELSE 5 END AS TIPNO,
+                             CASE H.TIPI WHEN 'SAT' THEN '04,SAT' WHEN 'GAL' THEN '25,GAL' WHEN 'IND' THEN '06,IND'
+                                        WHEN 'ART' THEN '39,ART' ELSE '05,IPT' END AS KOD) L
+  WHERE H.TIPI IN ('SAT', 'GAL', 'IND', 'ART', 'IPT')
   UNION ALL
   SELECT D.KASANO, D.BELGEID, coalesce(I.Satir, 0) + 2, CASE WHEN I.Ind_Tutar < 0 THEN 8 ELSE 39 END, I.ISKONTOID,
-         CASE WHEN I.Ind_Tutar < 0 THEN '08,IND' ELSE '39,ART' END || ',TOP ' || HR_SAYI(D.Kasiyer_No, 4)
+         CASE WHEN I.Ind_Tutar < 0 THEN '08,IND' ELSE '39,ART' END || ',TOP ' || HR_TAMSAYI(D.Kasiyer_No, 4)
            || ' %' || HR_YUZDE(I.Ind_Flag, I.Ind_Miktar) || ',' || HR_TUTAR(I.Ind_Tutar, 12)
   FROM DOC D
   CROSS JOIN LATERAL (SELECT * FROM ISKONTO I WHERE I.Belge_ID = D.Belge_ID OFFSET 0) I
@@ -164,22 +182,21 @@ ALLROWS AS (
   UNION ALL
   SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM PAY
   UNION ALL
-  -- The closing record after the total and the payments: gathered per
-  -- document without a join, whose row estimates could make it a loop.
-  SELECT C.KASANO, C.BELGEID, greatest(max(C.ENUST) + 1, max(C.PAYNO)) + 1, 11, 0,
-         '11,SON,' || SR(substr(max(C.CARIKODU), 1, 12), 12) || ',' || SR(substr(max(C.CARIKODU), 13, 8), 12)
-  FROM (SELECT KASANO, BELGEID, ENUST, NULL AS PAYNO, CARIKODU FROM SOFAR
-        UNION ALL
-        SELECT KASANO, BELGEID, NULL, SATIRNO, NULL FROM PAY) C
-  GROUP BY C.KASANO, C.BELGEID
+  -- The closing record ends its document: its place, one past the total
+  -- and every payment, is after every other record's whatever their numbers.
+  SELECT D.KASANO, D.BELGEID, 9223372036854775807, 11, 0,
+         '11,SON,' || CASE WHEN D.CARIKODU = '' THEN '            ,            '
+                           ELSE SR(substr(D.CARIKODU, 1, 12), 12) || ',' || SR(substr(D.CARIKODU, 13, 8), 12) END
+  FROM DOC D
 ),
 NUMBERED AS (
   SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA,
-         row_number() OVER (PARTITION BY KASANO ORDER BY BELGEID, SATIRNO, TIPNO, SIRA) AS SATIR
+         row_number() OVER (PARTITION BY KASANO ORDER BY BELGEID, SATIRNO, TIPNO, SIRA
+                            ROWS UNBOUNDED PRECEDING) AS SATIR
   FROM ALLROWS
 )
 -- In the numbering's own order (the same as SATIR's): no second sort.
-SELECT KASANO, SATIR, '1,' || HR_SAYI(SATIR, 5) || ',' || DATA
+SELECT KASANO, SATIR, '1,' || HR_TAMSAYI(SATIR, 5) || ',' || DATA
 FROM NUMBERED
 ORDER BY KASANO, BELGEID, SATIRNO, TIPNO, SIRA
 $$

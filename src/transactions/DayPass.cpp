@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <map>
+#include <mutex>
 
 namespace transactions {
 namespace {
@@ -51,6 +54,26 @@ QVector<Register> registerList(db::Connection& conn, int timeout) {
   }
   return out;
 }
+
+// The files of one group of registers are written on a thread of their own
+// while the server builds the next group's lines: one group at a time, and
+// every write is over before the pass returns.
+class BackgroundWrites {
+ public:
+  ~BackgroundWrites() {
+    if (pending_.valid()) pending_.wait();
+  }
+  void Run(std::function<void()> job) {
+    Wait();
+    pending_ = std::async(std::launch::async, std::move(job));
+  }
+  void Wait() {
+    if (pending_.valid()) pending_.get();
+  }
+
+ private:
+  std::future<void> pending_;
+};
 
 QString arrayText(const QVector<Register*>& regs) {
   QStringList nos;
@@ -92,7 +115,6 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     result.folderFound = false;
     return result;
   }
-  const auto stopped = [&] { return stop && stop->load() && (result.stopped = true); };
   const int timeout = timerMode ? db::kDefaultTimeoutSec : db::kImportTimeoutSec;
   const QDir folder(settings.hareketFolder);
 
@@ -127,10 +149,22 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
   } catch (const db::DbError&) {  // the next call reports what is wrong
   }
 
+  // The result and the registers' failure marks are shared with the writes.
+  std::mutex shared;
   const auto failFile = [&](Register& r, const QString& fileName, const QString& cause) {
+    const std::lock_guard<std::mutex> lock(shared);
     r.failed = true;
     result.AddError(FileErrorText(fileName, r.text, tarih, cause));
   };
+  const auto addError = [&](const QString& text) {
+    const std::lock_guard<std::mutex> lock(shared);
+    result.AddError(text);
+  };
+  const auto stopped = [&] {
+    const std::lock_guard<std::mutex> lock(shared);
+    return stop && stop->load() && (result.stopped = true);
+  };
+  BackgroundWrites writes;
   // The returns go into the sales file: the returns file of the day steps
   // aside first, so no return is ever in both; a register whose returns file
   // cannot step aside keeps its sales file as it is.
@@ -151,83 +185,100 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     changed = ready;
   }
 
-  for (const Kind& kind : kKinds) {
-    const bool hd = qstrcmp(kind.tip, "HD") == 0;
-    if (hd && settings.iadeHr) continue;
-    if (stopped()) return result;
-    // Each register's lines come joined with CR LF (a NULL line as an empty
-    // one) in one row: what the file is made of, without a row per line. The
-    // join keeps the line order explicitly: the order rows reach an aggregate
-    // is the plan's, not a promise.
-    const auto call = [&](const QVector<Register*>& regs) {
-      return conn.query(QStringLiteral(
-          "SELECT L.KASANO, string_agg(coalesce(L.DATA, ''), E'\\r\\n' ORDER BY L.SATIR) "
-          "FROM SP_HAREKET_GUN_LIST(\"@TIP\" => ?, \"@KASALAR\" => ?::int[], \"@TARIH\" => ?::date, "
-          "\"@YMKODEMETIPI\" => ?::tinyint, \"@IADEHR\" => ?::boolean) L GROUP BY L.KASANO"),
-          {QString::fromLatin1(kind.tip), arrayText(regs), tarih, settings.ymkKrediNo,
-           settings.iadeHr && qstrcmp(kind.tip, "HR") == 0},
-          timeout);
-    };
-    // The lines per register; a register whose lines could not be built, or
-    // that has none, has no entry.
-    std::map<int, db::ResultSet> lines;
-    QVector<Register*> built;
-    const auto take = [&](const db::ResultSet& rs) {
-      for (const auto& row : rs.rows) {
-        db::ResultSet& mine = lines[row[0].toInt()];
-        mine.columns << QStringLiteral("DATA");
-        mine.rows.append({row[1]});
-      }
-    };
-    // A call builds the lines of a group of registers: each call stays
-    // short (well inside the timer's time-out) and sorts in memory.
-    for (qsizetype from = 0; from < changed.size(); from += kRegistersPerCall) {
-      const QVector<Register*> group = changed.mid(from, kRegistersPerCall);
-      if (stopped()) return result;
-      try {
-        take(call(group));
-        built += group;
-        continue;
-      } catch (const db::DbError& e) {
-        if (!conn.isOpen()) {  // the link is gone: no further call can succeed
-          result.AddError(e.text());
-          return result;
+  // Every kind for every changed register; false when the pass ended early.
+  const auto buildAll = [&]() -> bool {
+    for (const Kind& kind : kKinds) {
+      const bool hd = qstrcmp(kind.tip, "HD") == 0;
+      if (hd && settings.iadeHr) continue;
+      if (stopped()) return false;
+      // Each register's lines come joined with CR LF (a NULL line as an empty
+      // one) in one row: what the file is made of, without a row per line. The
+      // join keeps the line order explicitly: the order rows reach an aggregate
+      // is the plan's, not a promise.
+      const auto call = [&](const QVector<Register*>& regs) {
+        return conn.query(QStringLiteral(
+            "SELECT L.KASANO, string_agg(coalesce(L.DATA, ''), E'\\r\\n' ORDER BY L.SATIR) "
+            "FROM SP_HAREKET_GUN_LIST(\"@TIP\" => ?, \"@KASALAR\" => ?::int[], \"@TARIH\" => ?::date, "
+            "\"@YMKODEMETIPI\" => ?::tinyint, \"@IADEHR\" => ?::boolean) L GROUP BY L.KASANO"),
+            {QString::fromLatin1(kind.tip), arrayText(regs), tarih, settings.ymkKrediNo,
+             settings.iadeHr && qstrcmp(kind.tip, "HR") == 0},
+            timeout);
+      };
+      // The lines of a group's registers go to its files in the background; a
+      // register whose lines could not be built, or that has none, has no entry.
+      const auto writeFiles = [&, kind](QVector<Register*> regs, std::map<int, db::ResultSet> lines) {
+        writes.Run([&, kind, regs = std::move(regs), lines = std::move(lines)] {
+          for (Register* r : regs) {
+            if (stop && stop->load()) return;
+            const QString name = kind.fileName(r->text, tarih);
+            try {
+              const auto it = lines.find(r->no);
+              if (WriteHareketFile(it == lines.end() ? db::ResultSet{} : it->second, settings.hareketFolder, name) ==
+                  WriteOutcome::Written) {
+                const std::lock_guard<std::mutex> lock(shared);
+                ++result.filesWritten;
+              }
+            } catch (const std::exception& e) {
+              failFile(*r, name, QString::fromUtf8(e.what()));
+            }
+          }
+        });
+      };
+      const auto take = [](const db::ResultSet& rs, std::map<int, db::ResultSet>& lines) {
+        for (const auto& row : rs.rows) {
+          db::ResultSet& mine = lines[row[0].toInt()];
+          mine.columns << QStringLiteral("DATA");
+          mine.rows.append({row[1]});
         }
-        // A call for no register fails alike when the cause is no register's
-        // (a missing procedure): one error, and the pass ends.
+      };
+      // A call builds the lines of a group of registers: each call stays
+      // short (well inside the timer's time-out) and sorts in memory.
+      for (qsizetype from = 0; from < changed.size(); from += kRegistersPerCall) {
+        const QVector<Register*> group = changed.mid(from, kRegistersPerCall);
+        if (stopped()) return false;
+        std::map<int, db::ResultSet> lines;
         try {
-          call({});
-        } catch (const db::DbError&) {
-          result.AddError(e.text());
-          return result;
+          take(call(group), lines);
+          writeFiles(group, std::move(lines));
+          continue;
+        } catch (const db::DbError& e) {
+          if (!conn.isOpen()) {  // the link is gone: no further call can succeed
+            addError(e.text());
+            return false;
+          }
+          // A call for no register fails alike when the cause is no register's
+          // (a missing procedure): one error, and the pass ends.
+          try {
+            call({});
+          } catch (const db::DbError&) {
+            addError(e.text());
+            return false;
+          }
         }
-      }
-      // One register's data fails the whole call: find which, and build the
-      // others one by one.
-      for (Register* r : group) {
-        if (stopped()) return result;
-        try {
-          take(call({r}));
-          built.append(r);
-        } catch (const db::DbError& e1) {
-          failFile(*r, kind.fileName(r->text, tarih), e1.text());
-          if (!conn.isOpen()) return result;
+        // One register's data fails the whole call: find which, and build the
+        // others one by one.
+        QVector<Register*> built;
+        for (Register* r : group) {
+          if (stopped()) return false;
+          try {
+            take(call({r}), lines);
+            built.append(r);
+          } catch (const db::DbError& e1) {
+            failFile(*r, kind.fileName(r->text, tarih), e1.text());
+            if (!conn.isOpen()) return false;
+          }
         }
+        writeFiles(built, std::move(lines));
       }
     }
-    for (Register* r : built) {
-      if (stopped()) return result;
-      const QString name = kind.fileName(r->text, tarih);
-      try {
-        const auto it = lines.find(r->no);
-        if (WriteHareketFile(it == lines.end() ? db::ResultSet{} : it->second, settings.hareketFolder, name) ==
-            WriteOutcome::Written)
-          ++result.filesWritten;
-      } catch (const std::exception& e) {
-        failFile(*r, name, QString::fromUtf8(e.what()));
-      }
-    }
-  }
+    return true;
+  };
+  const bool complete = buildAll();
+  // The writes end before the result is read. An early end (a stop that
+  // came during the last writes too) leaves the memory as it was, so those
+  // registers are built again.
+  writes.Wait();
+  if (!complete || stopped()) return result;
   for (Register* r : changed) {
     if (r->failed)
       memory->Forget(r->key);

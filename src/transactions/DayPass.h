@@ -4,8 +4,9 @@
 // of each kind are built for all registers in one SP_HAREKET_GUN_LIST call,
 // and only for the registers whose documents changed since the last pass (or
 // whose files are no longer as it left them); a file is written when its text
-// changed. A register or kind that fails does not stop the others; every
-// error names the file, the register and the day.
+// changed, on a thread of its own while the server builds the next group of
+// registers' lines. A register or kind that fails does not stop the others;
+// every error names the file, the register and the day.
 #include <QDate>
 #include <QString>
 #include <QStringList>
