@@ -76,14 +76,14 @@ REG AS (
   FROM SERVER_CASHREGISTER R
   WHERE R.CASHREGISTERNO = ANY ("@KASALAR")
 ),
--- The total passes through a float, as it always has; every value the
--- column can hold comes back from it as the same decimal (15 digits). Each
+-- The total is written from the stored value: a float would give back the
+-- same decimal for every value the column can hold (15 digits). Each
 -- register's documents are read through its index entries, not by a scan
 -- of the whole day of every register. A type computed inside the OFFSET 0
 -- subquery is computed once a row, not once for every place that reads it.
 DOC AS (
   SELECT REG.KASANO, T.ID AS BELGEID, T.Belge_ID, T.Tarih, T.Kasiyer_No, T.Belge_No, T.Belge_AltTipi,
-         T.Toplam::float8 AS TOPLAM, coalesce(T.Musteri_Kart_No, '') AS CARIKODU, T.TIPI
+         T.Toplam AS TOPLAM, coalesce(T.Musteri_Kart_No, '') AS CARIKODU, T.TIPI
   FROM REG
   CROSS JOIN LATERAL (SELECT B.*, upper(rtrim(B.Belge_Tipi, ' ')) AS TIPI FROM BELGE B
                       WHERE upper(rtrim(B.Sicil_No, ' ')) = REG.SICIL
@@ -119,27 +119,26 @@ BODY AS (
   FROM DOC D
   UNION ALL
   -- A line's discounts, surcharges and void follow the line they belong to.
+  -- The records are made before the sort, which then moves their text only.
   SELECT D.KASANO, D.BELGEID,
-         2 + row_number() OVER (PARTITION BY D.KASANO, D.BELGEID
-                                ORDER BY CASE WHEN H.Bagli_Satir > 0 THEN H.Bagli_Satir ELSE H.Satir END,
-                                         L.SIRA, H.HAREKETID
+         2 + row_number() OVER (PARTITION BY D.KASANO, D.BELGEID ORDER BY H.YER, H.SIRA, H.HAREKETID
                                 ROWS UNBOUNDED PRECEDING),
-         L.TIPNO, H.HAREKETID,
-         CASE WHEN L.TIP IN ('SAT', 'IPT', 'GAL')
-              THEN L.KOD || ',' || HR_MIKTAR(H.Adet) || HR_TAMSAYI(H.PLUNO, 6) || ',' || HR_TAMSAYI(H.Dep_No, 2)
-                     || HR_TUTAR(H.Tutar, 10)
-              ELSE L.KOD || ',SNS ' || HR_TAMSAYI(H.Kasiyer_No, 4) || ' %' || HR_YUZDE(H.Ind_Flag, H.Ind_Miktar)
-                     || ',' || HR_TUTAR(H.Tutar, 12) END
+         H.TIPNO, H.HAREKETID, H.DATA
   FROM DOC D
-  CROSS JOIN LATERAL (SELECT H.*, upper(rtrim(H.Tip, ' ')) AS TIPI FROM HAREKET H
-                      WHERE H.Belge_ID = D.Belge_ID OFFSET 0) H
-  CROSS JOIN LATERAL (SELECT H.TIPI AS TIP,
-                             CASE H.TIPI WHEN 'IND' THEN 1 WHEN 'ART' THEN 2 WHEN 'IPT' THEN 3 ELSE 0 END AS SIRA,
-                             CASE H.TIPI WHEN 'SAT' THEN 4 WHEN 'GAL' THEN 25 WHEN 'IND' THEN 31
-                                        WHEN 'ART' THEN 30 ELSE 5 END AS TIPNO,
-                             CASE H.TIPI WHEN 'SAT' THEN '04,SAT' WHEN 'GAL' THEN '25,GAL' WHEN 'IND' THEN '06,IND'
-                                        WHEN 'ART' THEN '39,ART' ELSE '05,IPT' END AS KOD) L
-  WHERE H.TIPI IN ('SAT', 'GAL', 'IND', 'ART', 'IPT')
+  CROSS JOIN LATERAL (
+    SELECT H.HAREKETID, CASE WHEN H.Bagli_Satir > 0 THEN H.Bagli_Satir ELSE H.Satir END AS YER, L.SIRA, L.TIPNO,
+           CASE WHEN H.TIPI IN ('SAT', 'IPT', 'GAL')
+                THEN L.KOD || ',' || HR_MIKTAR(H.Adet) || HR_TAMSAYI(H.PLUNO, 6) || ',' || HR_TAMSAYI(H.Dep_No, 2)
+                       || HR_TUTAR(H.Tutar, 10)
+                ELSE L.KOD || ',SNS ' || HR_TAMSAYI(H.Kasiyer_No, 4) || ' %' || HR_YUZDE(H.Ind_Flag, H.Ind_Miktar)
+                       || ',' || HR_TUTAR(H.Tutar, 12) END AS DATA
+    FROM (SELECT H.*, upper(rtrim(H.Tip, ' ')) AS TIPI FROM HAREKET H WHERE H.Belge_ID = D.Belge_ID OFFSET 0) H
+    CROSS JOIN LATERAL (SELECT CASE H.TIPI WHEN 'IND' THEN 1 WHEN 'ART' THEN 2 WHEN 'IPT' THEN 3 ELSE 0 END AS SIRA,
+                               CASE H.TIPI WHEN 'SAT' THEN 4 WHEN 'GAL' THEN 25 WHEN 'IND' THEN 31
+                                          WHEN 'ART' THEN 30 ELSE 5 END AS TIPNO,
+                               CASE H.TIPI WHEN 'SAT' THEN '04,SAT' WHEN 'GAL' THEN '25,GAL' WHEN 'IND' THEN '06,IND'
+                                          WHEN 'ART' THEN '39,ART' ELSE '05,IPT' END AS KOD) L
+    WHERE H.TIPI IN ('SAT', 'GAL', 'IND', 'ART', 'IPT') OFFSET 0) H
   UNION ALL
   SELECT D.KASANO, D.BELGEID, coalesce(I.Satir, 0) + 2, CASE WHEN I.Ind_Tutar < 0 THEN 8 ELSE 39 END, I.ISKONTOID,
          CASE WHEN I.Ind_Tutar < 0 THEN '08,IND' ELSE '39,ART' END || ',TOP ' || HR_TAMSAYI(D.Kasiyer_No, 4)
@@ -153,6 +152,11 @@ SOFAR AS (
   SELECT D.KASANO, D.BELGEID, D.Belge_ID, D.Belge_AltTipi, D.TOPLAM, D.CARIKODU, D.TIPI, S.ENUST, S.ADET
   FROM (SELECT KASANO, BELGEID, max(SATIRNO) AS ENUST, count(*) AS ADET FROM BODY GROUP BY KASANO, BELGEID) S
   JOIN DOC D ON D.KASANO = S.KASANO AND D.BELGEID = S.BELGEID
+),
+-- The first meal-voucher firm of each number.
+FIRMA AS (
+  SELECT DISTINCT ON (Y.Firma_No) Y.Firma_No, Y.KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y
+  ORDER BY Y.Firma_No, Y.ID
 ),
 -- Payments follow the total: their place counts the total as well. A
 -- meal-voucher receipt pays under its firm's credit number (the first firm
@@ -169,15 +173,13 @@ PAY AS (
            || HR_TUTAR(O.Tutar, 12) AS DATA
   FROM SOFAR D
   CROSS JOIN LATERAL (SELECT * FROM ODEME O WHERE O.Belge_ID = D.Belge_ID OFFSET 0) O
-  LEFT JOIN LATERAL (SELECT Y.KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y
-                     WHERE D.TIPI = 'YMK' AND Y.Firma_No = D.Belge_AltTipi
-                     ORDER BY Y.ID LIMIT 1) F ON true
+  LEFT JOIN FIRMA F ON D.TIPI = 'YMK' AND F.Firma_No = D.Belge_AltTipi
   LEFT JOIN TBL_KREDI_TIP KT ON D.TIPI <> 'YMK' AND KT.BKMNO = O.AcquirerID
 ),
 ALLROWS AS (
   SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM BODY
   UNION ALL
-  SELECT S.KASANO, S.BELGEID, S.ENUST + 1, 8, 0, '08,TOP,            ,' || HR_TUTAR(S.TOPLAM::numeric, 12)
+  SELECT S.KASANO, S.BELGEID, S.ENUST + 1, 8, 0, '08,TOP,            ,' || HR_TUTAR(S.TOPLAM, 12)
   FROM SOFAR S
   UNION ALL
   SELECT KASANO, BELGEID, SATIRNO, TIPNO, SIRA, DATA FROM PAY

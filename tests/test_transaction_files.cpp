@@ -10,6 +10,8 @@
 #include "transactions/ZReports.h"
 
 #include <QFile>
+#include <chrono>
+#include <thread>
 #include <sys/stat.h>
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -342,6 +344,33 @@ TEST_F(DayPassTest, AStopRequestEndsThePassBetweenTwoFiles) {
   const DayPassResult r = CreateHareketFiles(conn(), day, false, DayPassSettings::FromIni(), &stop);
   EXPECT_TRUE(r.stopped);
   EXPECT_TRUE(files().isEmpty());
+}
+
+// The files are written while the next lines are built: a stop that comes
+// among the writes, at whatever file, leaves every register whose files were
+// not all written to the next pass.
+TEST_F(DayPassTest, AStopAmongTheWritesLeavesEveryUnwrittenFileToTheNextPass) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 3, 25, day, true);  // every kind for every register
+  for (int after = 1; after <= 9; ++after) {
+    for (const QString& f : files()) QFile::remove(path(f));
+    DayPassMemory memory;
+    std::atomic<bool> stop{false}, passOver{false};
+    std::thread watch([&] {
+      while (!passOver && files().size() < after) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      stop = true;
+    });
+    CreateHareketFiles(conn(), day, true, DayPassSettings::FromIni(), &stop, &memory);
+    passOver = true;
+    watch.join();
+    stop = false;
+    EXPECT_EQ(CreateHareketFiles(conn(), day, true, DayPassSettings::FromIni(), &stop, &memory).firstError, "");
+    for (int kasa = 1; kasa <= 3; ++kasa)
+      for (const char* tip : {"HR", "HD", "HI"}) {
+        const QString name = QString(tip).left(1) + QString(tip).mid(1).toLower() + "160924.00" + QString::number(kasa);
+        EXPECT_EQ(bytes(name), expected(tip, kasa, day)) << name.toStdString() << " stopped after " << after;
+      }
+  }
 }
 
 // A register-day whose documents, lines, discounts and payments did not
