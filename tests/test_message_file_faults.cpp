@@ -177,12 +177,16 @@ void AppendRaw(const QString& path, const QByteArray& bytes) {
 }
 
 // A partner process that appends "PARTNER-<n>" lines (open, append, close)
-// every few microseconds until it is killed.
+// every few microseconds until it is told to stop (SIGTERM, between two
+// lines: a killed write can leave half a line, which no marking is about).
+volatile std::sig_atomic_t partnerStop = 0;
+
 pid_t StartPartner(const QString& path) {
   const QByteArray p = QFile::encodeName(path);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    for (int i = 0;;) {
+    std::signal(SIGTERM, [](int) { partnerStop = 1; });
+    for (int i = 0; !partnerStop;) {
       char line[32];
       const int n = std::snprintf(line, sizeof line, "PARTNER-%06d\r\n", i);
       const int fd = ::open(p.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -192,12 +196,13 @@ pid_t StartPartner(const QString& path) {
       }
       ::usleep(30);
     }
+    ::_exit(0);
   }
   return pid;
 }
 
 void StopPartner(pid_t pid) {
-  ::kill(pid, SIGKILL);
+  ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);
 }
@@ -232,6 +237,35 @@ QStringList Leftovers(const TempDir& dir) {
 }
 
 }  // namespace
+
+// A partner line being written when the file is read the last time (a write
+// across a page is seen in two steps) is waited for and stays whole, before
+// the added line; a last line without a line end that stays so is the file's.
+TEST(MessageFileFaults, APartnerLineReadHalfWrittenStaysWhole) {
+  TempDir dir;
+  const QString path = dir.file("MESAJ.1");
+  WriteBytes(path, "108\r\n");
+  std::thread rest;
+  int calls = 0;
+  ReplaceHooks busy;
+  // Every attempt finds the file grown but the last, which reads "PART".
+  busy.beforeRename = [&] {
+    if (++calls < 4) return AppendRaw(path, "X\r\n");
+    if (calls > 4) return;
+    AppendRaw(path, "X\r\nPART");
+    rest = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      AppendRaw(path, "NER\r\n");
+    });
+  };
+  EXPECT_EQ(AppendLineByReplacing(path, "200000000000000", busy), MarkOutcome::Marked);
+  rest.join();
+  EXPECT_EQ(ReadBytes(path), "108\r\nX\r\nX\r\nX\r\nX\r\nPARTNER\r\n200000000000000\r\n");
+
+  WriteBytes(path, "108\r\nson");
+  EXPECT_EQ(AppendLineByReplacing(path, "300000000000000"), MarkOutcome::Marked);
+  EXPECT_EQ(ReadBytes(path), "108\r\nson\r\n300000000000000\r\n");
+}
 
 TEST(MessageFileFaults, PartnerLinesKeepTheirOrderAroundTheStatusLine) {
   TempDir dir;
@@ -309,6 +343,9 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheMarkingLosesNoPartnerLine) {
       EXPECT_EQ(lines.count("200000000000000"), killAt >= int(MarkStep::Renamed) ? 1 : 0);
       EXPECT_EQ(lines.count("300000000000000"), 1);
       EXPECT_EQ(lines.size(), 1 + lines.filter(QRegularExpression("^(PARTNER-|HOOK$|[23]00000000000000$)")).size());
+      for (int i = 0; i < lines.size(); ++i)
+        if (!QRegularExpression("^(PARTNER-\\d{6}$|HOOK$|[23]00000000000000$|108$)").match(lines[i]).hasMatch())
+          fprintf(stderr, "ODD line %d [%s] prev [%s] next [%s]\n", i, qPrintable(lines[i]), qPrintable(lines.value(i-1)), qPrintable(lines.value(i+1)));
       EXPECT_EQ(Leftovers(dir), QStringList());
     }
   }

@@ -109,6 +109,15 @@ QString decodeHead(const QByteArray& head, TextEncoding enc) {
 }
 
 // Whether the content whose last bytes are given ends in a line end.
+// Whether the bytes end a line with LF: a line written just now is whole.
+bool endsWithLf(const QByteArray& last, TextEncoding enc) {
+  switch (enc) {
+    case TextEncoding::Utf16LeBom: return last.size() >= 2 && last.at(last.size() - 2) == '\n' && last.back() == '\0';
+    case TextEncoding::Utf16BeBom: return last.size() >= 2 && last.at(last.size() - 2) == '\0' && last.back() == '\n';
+    default: return !last.isEmpty() && last.back() == '\n';
+  }
+}
+
 bool endsWithLineEnd(const QByteArray& last, TextEncoding enc) {
   const auto is = [](char c) { return c == '\r' || c == '\n'; };
   switch (enc) {
@@ -508,18 +517,32 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
     QByteArray last;
     qint64 copied = 0;
     TextEncoding enc = TextEncoding::Cp1254;
-    for (;;) {
-      const qint64 got = readAt(fd, chunk.data(), chunk.size(), copied);
-      if (got < 0) {
-        const int e = errno;
-        removeQuietly(temp);
-        failRead(path, e);
+    const auto readOn = [&] {
+      qint64 total = 0;
+      for (;;) {
+        const qint64 got = readAt(fd, chunk.data(), chunk.size(), copied);
+        if (got < 0) {
+          const int e = errno;
+          removeQuietly(temp);
+          failRead(path, e);
+        }
+        if (got == 0) return total;
+        if (copied == 0) enc = encodingOf(chunk.left(int(got)));
+        if (!writeAll(tfd, chunk.constData(), got)) failTemp(errno);
+        last = (last + chunk.left(int(got))).right(2);
+        copied += got;
+        total += got;
       }
-      if (got == 0) break;
-      if (copied == 0) enc = encodingOf(chunk.left(int(got)));
-      if (!writeAll(tfd, chunk.constData(), got)) failTemp(errno);
-      last = (last + chunk.left(int(got))).right(2);
-      copied += got;
+    };
+    readOn();
+    // A line the partner is writing just now can be read in part (a write
+    // across a page shows up in two steps): its end is waited for, so the
+    // added line never splits a partner line. A last line without a line
+    // end that stays so is the file's own.
+    for (int quietMs = 0, rounds = 0; copied > 0 && !endsWithLf(last, enc) && quietMs < 20 && rounds < 1000;
+         ++rounds) {
+      ::usleep(1000);
+      quietMs = readOn() > 0 ? 0 : quietMs + 1;
     }
     const QString added = (copied > 0 && !endsWithLineEnd(last, enc) ? QStringLiteral("\r\n") : QString()) + line +
                           QStringLiteral("\r\n");
