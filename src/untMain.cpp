@@ -240,7 +240,6 @@ void TfrmMain::PostDataStep(DataStep step, void (TfrmMain::*done)(const DataPass
           if (readList) report.messageList = conn.callProc(QStringLiteral("SP_MESAJ_DURUM_LIST"));
         };
         pass.importEfatura = exchange::EfaturaKullaniciSorgula;
-        pass.handOverKasiyer = true;
         try {
           step(pass, report);
         } catch (const db::DbError& e) {

@@ -9,6 +9,7 @@
 #include "dmMain.h"
 #include "exchange/DataPass.h"
 #include "exchange/MessageFiles.h"
+#include "platform/TextFile1254.h"
 #include "untGeneral.h"
 #include "untMain.h"
 
@@ -639,18 +640,51 @@ TEST_F(CashierTimerFixture, MenuOpensTheEditorAndACashierMessageWaitsUntilItClos
   EXPECT_TRUE(prompter.messages.isEmpty());
 }
 
+// "Hayır" imports nothing and a failed import is reported like any other;
+// either way the editor opens and the message is answered when it closes.
+TEST_F(CashierTimerFixture, ACashierMessageAnsweredNoOrFailingToLoadStillOpensTheEditorAndIsAnswered) {
+  REQUIRE_TEST_SERVER();
+  TfrmMain& m = openMain();
+  int shown = 0;
+  const auto closeEditor = [&](TfrmKasiyer& editor) {
+    ++shown;
+    m.tmrData->stop();
+    editor.close();
+  };
+  WriteBytes(data.file("KASIYER.DAT"), " 0005Yeni Biri           123456 10      \r\n");
+  WriteBytes(mesaj.file("MESAJ.1"), "109\r\n");
+  prompter.answers = {false};
+  WhenEditorShown(closeEditor);
+  EXPECT_TRUE(RunDataPass(m));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(prompter.questions, QStringList({exchange::kKasiyerQuestion}));
+  EXPECT_EQ(Rows(c(), "SELECT Ad FROM POS_KASIYER"), QStringList());
+  EXPECT_EQ(ReadBytes(mesaj.file("MESAJ.1")), "109\r\n200000000000000\r\n300000000000000\r\n");
+  EXPECT_EQ(m.StatusText(), "İşlem Tamamlandı.");
+
+  // "Evet" with a file the server cannot load.
+  WriteBytes(data.file("KASIYER.DAT"), "\xEF\xBB\xBFXY\r\n");
+  WriteBytes(mesaj.file("MESAJ.1"), "109\r\n");
+  prompter.answers = {true};
+  WhenEditorShown(closeEditor);
+  EXPECT_TRUE(RunDataPass(m));
+  EXPECT_EQ(shown, 2);
+  const QString failure = data.file("KASIYER.DAT") + " İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :";
+  EXPECT_TRUE(m.StatusText().startsWith(failure)) << m.StatusText().toStdString();
+  const QStringList lines = textfile::readLines(mesaj.file("MESAJ.1"));
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[2], "400000000000000" + m.StatusText());
+  EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
 TEST(CashierPass, CashierMessagesWaitWhileAnEditorIsOpen) {
   REQUIRE_TEST_SERVER();
   TestDatabase t;
   TempDir mesaj, data;
-  ScriptedPrompter prompter;
   WriteBytes(mesaj.file("MESAJ.A"), "109\r\n");
   WriteBytes(mesaj.file("MESAJ.B"), "110\r\n");
   bool editorOpen = true;
-  int editors = 0;
   exchange::DataPass pass(t.conn());
-  pass.prompter = &prompter;
-  pass.openCashierEditor = [&] { ++editors; };
   pass.cashierEditorOpen = [&] { return editorOpen; };
   QString aktif;
   // The currency file behind the cashier file goes on; the cashier file waits.
@@ -660,13 +694,11 @@ TEST(CashierPass, CashierMessagesWaitWhileAnEditorIsOpen) {
   r = pass.Run({mesaj.path(), data.path()}, aktif);
   EXPECT_EQ(r.kind, exchange::kNoMessage);
   EXPECT_EQ(ReadBytes(mesaj.file("MESAJ.A")), "109\r\n");
-  EXPECT_EQ(editors, 0);
-  EXPECT_TRUE(prompter.questions.isEmpty());
   editorOpen = false;
   r = pass.Run({mesaj.path(), data.path()}, aktif);
   EXPECT_EQ(r.kind, exchange::kKasiyer);
-  EXPECT_EQ(editors, 1);
-  EXPECT_EQ(prompter.questions.size(), 1);
+  EXPECT_TRUE(r.kasiyerPending);
+  EXPECT_EQ(ReadBytes(mesaj.file("MESAJ.A")), "109\r\n200000000000000\r\n");
 }
 
 TEST_F(CashierTimerFixture, ASlowSaveKeepsBothWindowsAnsweringAndTheMainWindowAlive) {

@@ -36,9 +36,8 @@ const QString kBulkText = QStringLiteral(" İSİMLİ DOSYA IMPORT EDİLİRKEN (B
 struct DataPassFixture : ::testing::Test {
   TestDatabase t;
   TempDir mesaj, data;
-  ScriptedPrompter prompter;
   QStringList statuses, imports;
-  int refreshes = 0, editors = 0;
+  int refreshes = 0;
   DataFolders folders{mesaj.path(), data.path()};
   QString aktifMesajNo;
   exchange::MessageFileProblems problems;
@@ -52,8 +51,6 @@ struct DataPassFixture : ::testing::Test {
     DataPass p(conn);
     p.showStatus = [this](const QString& s) { statuses << s; };
     p.refreshMessageList = [this] { ++refreshes; };
-    p.openCashierEditor = [this] { ++editors; };
-    p.prompter = &prompter;
     p.messageProblems = &problems;
     p.import = [this, &conn, server = exchange::ServerImport(conn)](const QString& path, int type) {
       imports << path.section('/', -1) + ':' + QString::number(type);
@@ -195,32 +192,6 @@ TEST_F(DataPassFixture, OutcomesOfMissingAndBrokenFiles) {
   }
 }
 
-TEST_F(DataPassFixture, CashierQuestionImportAndEditor) {
-  REQUIRE_TEST_SERVER();
-  WriteBytes(data.file("KASIYER.DAT"), "\xEF\xBB\xBFXY\r\n");
-  WriteBytes(mesaj.file("MESAJ.K"), "109\r\n");
-  prompter.answers = {false, true};
-
-  // No: no import, the editor opens, the file is done.
-  auto r = run();
-  EXPECT_EQ(prompter.questions, QStringList({"Kasiyer Bilgilerini KASIYER.DAT Dosyasından Aktarmak İstiyor musunuz?"}));
-  EXPECT_TRUE(imports.isEmpty());
-  EXPECT_EQ(editors, 1);
-  EXPECT_EQ(statuses, QStringList({"İşlem Tamamlandı."}));
-  EXPECT_EQ(message("MESAJ.K"), "109\r\n200000000000000\r\n300000000000000\r\n");
-
-  // Yes with a file the server cannot load: the failure is reported, not
-  // written as a success.
-  statuses.clear();
-  r = run();
-  EXPECT_EQ(imports, QStringList({"KASIYER.DAT:109"}));
-  EXPECT_EQ(editors, 2);
-  EXPECT_TRUE(r.resultText.startsWith(data.file("KASIYER.DAT") + kBulkText)) << r.resultText.toStdString();
-  EXPECT_EQ(statuses, QStringList({r.resultText}));
-  EXPECT_TRUE(message("MESAJ.K").endsWith("\r\n200000000000000\r\n400000000000000" +
-                                          textfile::encode1254(r.resultText) + "\r\n"));
-}
-
 TEST_F(DataPassFixture, EinvoiceGoesThroughItsHook) {
   REQUIRE_TEST_SERVER();
   WriteBytes(mesaj.file("MESAJ.E"), "153\r\n");
@@ -245,16 +216,17 @@ TEST_F(DataPassFixture, EinvoiceGoesThroughItsHook) {
 
 TEST_F(DataPassFixture, AnErrorOutsideTheImportsEndsThePassAfterTheRefresh) {
   REQUIRE_TEST_SERVER();
-  WriteBytes(mesaj.file("MESAJ.2"), "109\r\n");
+  WriteBytes(mesaj.file("MESAJ.2"), "110\r\n");
   DataPass p = pass(t.conn());
-  p.openCashierEditor = [] { throw std::runtime_error("editör hatası"); };
-  EXPECT_THROW(p.Run(folders, aktifMesajNo), std::runtime_error);
+  // The clean-up fails: nothing is read or marked, the list is refreshed.
+  t.conn().exec("ALTER TABLE SERVER_RESPONSE RENAME TO SERVER_RESPONSE_GONE");
+  EXPECT_THROW(p.Run(folders, aktifMesajNo), db::DbError);
   EXPECT_EQ(refreshes, 1);
-  EXPECT_EQ(message("MESAJ.2"), "109\r\n200000000000000\r\n");
+  EXPECT_EQ(message("MESAJ.2"), "110\r\n");
 
   // A failing refresh does not hide the pass's own error.
-  p.refreshMessageList = [] { throw db::DbError("liste hatası"); };
-  EXPECT_THROW(p.Run(folders, aktifMesajNo), std::runtime_error);
+  p.refreshMessageList = [] { throw std::runtime_error("liste hatası"); };
+  EXPECT_THROW(p.Run(folders, aktifMesajNo), db::DbError);
 }
 
 TEST_F(DataPassFixture, AfterAnOutageTheNextPassWorksAgain) {
@@ -282,13 +254,11 @@ TEST_F(DataPassFixture, AHandedOverCashierMessageStopsAfterItsStartMark) {
   WriteBytes(data.file("KASIYER.DAT"), "\xEF\xBB\xBFXY\r\n");
   WriteBytes(mesaj.file("MESAJ.K"), "109\r\n");
   DataPass p = pass(t.conn());
-  p.handOverKasiyer = true;
   auto r = p.Run(folders, aktifMesajNo);
   EXPECT_EQ(r.kind, exchange::kKasiyer);
   EXPECT_TRUE(r.kasiyerPending);
   EXPECT_FALSE(r.outcomeWritten);
-  EXPECT_TRUE(prompter.questions.isEmpty());
-  EXPECT_EQ(editors, 0);
+  EXPECT_TRUE(imports.isEmpty());
   EXPECT_TRUE(statuses.isEmpty());
   EXPECT_EQ(message("MESAJ.K"), "109\r\n200000000000000\r\n");
   // The window's steps: the import after "Evet", the outcome after the editor.

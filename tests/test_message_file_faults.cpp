@@ -406,7 +406,6 @@ namespace {
 struct PassFixture : ::testing::Test {
   TestDatabase t;
   TempDir mesaj, data;
-  ScriptedPrompter prompter;
   QStringList statuses;
   QString aktifMesajNo;
   MessageFileProblems problems;
@@ -415,7 +414,6 @@ struct PassFixture : ::testing::Test {
   DataPassResult run() {
     DataPass p(t.conn());
     p.showStatus = [this](const QString& s) { statuses << s; };
-    p.prompter = &prompter;
     p.messageProblems = &problems;
     p.importEfatura = [this](db::Connection&, const QString&, const StatusFn&) { return efaturaResult; };
     return p.Run({mesaj.path(), data.path()}, aktifMesajNo);

@@ -2,7 +2,6 @@
 
 #include "exchange/MessageFiles.h"
 #include "platform/Database.h"
-#include "platform/Prompter.h"
 #include "untGeneral.h"
 
 #include <exception>
@@ -89,30 +88,23 @@ DataPassResult DataPass::runSteps(const DataFolders& given, QString& aktifMesajN
 
   // No file can tell the partner that its import started: import nothing.
   if (MarkMessageFiles(folders.message, r.kind, kStartedText, messages) == 0) return r;
+  if (r.kind == kKasiyer) {  // the window's from here on
+    r.kasiyerPending = true;
+    return r;
+  }
   ImportTriggers triggers(import, folders.data);
-  if (r.kind == kKasiyer) {
-    if (handOverKasiyer) {
-      r.kasiyerPending = true;
-      return r;
-    }
-    ui::Prompter& p = prompter ? *prompter : ui::prompter();
-    // A failed cashier import is reported like every other failed import.
-    if (p.ask(kKasiyerQuestion, QString(), ui::Icon::Question)) r.resultText = ImportKasiyer(folders);
-    if (openCashierEditor) openCashierEditor();
-  } else {
-    status(ProgressText(r.kind));
-    switch (r.kind) {
-      case kUrun: r.resultText = triggers.ImportUrunFile(aktifMesajNo); break;
-      case kCari: r.resultText = triggers.ImportCariFile(); break;
-      case kPromosyon: r.resultText = triggers.ImportPromoFile(); break;
-      case kEfatura:
-        r.resultText = importEfatura ? importEfatura(conn_, folders.data, showStatus) : kEfaturaUnavailable;
-        break;
-      case kDoviz: r.resultText = triggers.ImportDovizKurFile(); break;
-      case kOzelKod: r.resultText = triggers.ImportOzelKodFile(); break;
-      case kUrunFiyat: r.resultText = triggers.ImportUrunTkstFile(); break;
-      default: break;
-    }
+  status(ProgressText(r.kind));
+  switch (r.kind) {
+    case kUrun: r.resultText = triggers.ImportUrunFile(aktifMesajNo); break;
+    case kCari: r.resultText = triggers.ImportCariFile(); break;
+    case kPromosyon: r.resultText = triggers.ImportPromoFile(); break;
+    case kEfatura:
+      r.resultText = importEfatura ? importEfatura(conn_, folders.data, showStatus) : kEfaturaUnavailable;
+      break;
+    case kDoviz: r.resultText = triggers.ImportDovizKurFile(); break;
+    case kOzelKod: r.resultText = triggers.ImportOzelKodFile(); break;
+    case kUrunFiyat: r.resultText = triggers.ImportUrunTkstFile(); break;
+    default: break;
   }
   r.resultText = WriteOutcome(folders, r.kind, r.resultText);
   r.outcomeWritten = true;

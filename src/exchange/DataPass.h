@@ -16,9 +16,6 @@
 namespace db {
 class Connection;
 }
-namespace ui {
-class Prompter;
-}
 
 namespace exchange {
 
@@ -58,8 +55,8 @@ inline const QString kEfaturaUnavailable = QStringLiteral("EFatura Sorgusu Tanı
 struct DataPassResult {
   unsigned char kind = 0;  // the message kind handled, 0 when none was pending
   QString resultText;      // empty on success
-  // A cashier message handed over (handOverKasiyer): its start mark is
-  // written; the question, ImportKasiyer and WriteOutcome are the caller's.
+  // A cashier message handed over: its start mark is written; the question,
+  // ImportKasiyer, the editor and WriteOutcome are the caller's.
   bool kasiyerPending = false;
   bool outcomeWritten = false;  // an import's outcome was shown and written
   // A message file that still cannot be read or marked: its report, to keep
@@ -73,17 +70,13 @@ class DataPass {
 
   StatusFn showStatus;                      // the status line
   std::function<void()> refreshMessageList; // at the end, however the pass ends
-  // A cashier message: when set, the pass ends after its start mark and
-  // hands it over (kasiyerPending), for a window that asks the question and
-  // opens the editor while further passes go on. Unset, the question and
-  // the editor (openCashierEditor) are part of the pass.
-  bool handOverKasiyer = false;
-  std::function<void()> openCashierEditor;  // after a cashier message
+  // A cashier message ends the pass after its start mark and is handed over
+  // (kasiyerPending), for the window that asks the question and opens the
+  // editor while further passes go on.
   // True while a cashier question or editor is open: cashier messages then
   // wait for a pass after it closes, so no second editor opens and no import
   // lands under an editor whose save would overwrite it.
   std::function<bool()> cashierEditorOpen;
-  ui::Prompter* prompter = nullptr;         // nullptr: the program's prompter
   EfaturaImportFn importEfatura;            // e-invoice messages
   ImportCall import;                        // SP_IMPORT_FILE on the connection
   // Message files that could not be read or marked; nullptr: the program's
@@ -94,8 +87,8 @@ class DataPass {
   // product import). A message file that cannot be read or marked is
   // reported once in the status line and the pass goes on with the others;
   // when no file of the kind took the start mark nothing is imported. Any
-  // other error outside the imports (clean-up, the cashier editor) ends the
-  // pass and is thrown after the list refresh.
+  // other error outside the imports (the clean-up, a message folder that
+  // cannot be read) ends the pass and is thrown after the list refresh.
   DataPassResult Run(const DataFolders& folders, QString& aktifMesajNo);
 
   // The steps of a handed-over cashier message. The import after "Evet"
