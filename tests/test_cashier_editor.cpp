@@ -646,16 +646,19 @@ TEST_F(CashierTimerFixture, ACashierMessageAnsweredNoOrFailingToLoadStillOpensTh
   REQUIRE_TEST_SERVER();
   TfrmMain& m = openMain();
   int shown = 0;
-  const auto closeEditor = [&](TfrmKasiyer& editor) {
-    ++shown;
-    m.tmrData->stop();
-    editor.close();
+  // A cashier message for the file, the answer given, the editor closed.
+  const auto answer = [&](const QByteArray& file, bool yes) {
+    WriteBytes(data.file("KASIYER.DAT"), file);
+    WriteBytes(mesaj.file("MESAJ.1"), "109\r\n");
+    prompter.answers = {yes};
+    WhenEditorShown([&](TfrmKasiyer& editor) {
+      ++shown;
+      m.tmrData->stop();
+      editor.close();
+    });
+    EXPECT_TRUE(RunDataPass(m));
   };
-  WriteBytes(data.file("KASIYER.DAT"), " 0005Yeni Biri           123456 10      \r\n");
-  WriteBytes(mesaj.file("MESAJ.1"), "109\r\n");
-  prompter.answers = {false};
-  WhenEditorShown(closeEditor);
-  EXPECT_TRUE(RunDataPass(m));
+  answer(" 0005Yeni Biri           123456 10      \r\n", false);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(prompter.questions, QStringList({exchange::kKasiyerQuestion}));
   EXPECT_EQ(Rows(c(), "SELECT Ad FROM POS_KASIYER"), QStringList());
@@ -663,11 +666,7 @@ TEST_F(CashierTimerFixture, ACashierMessageAnsweredNoOrFailingToLoadStillOpensTh
   EXPECT_EQ(m.StatusText(), "İşlem Tamamlandı.");
 
   // "Evet" with a file the server cannot load.
-  WriteBytes(data.file("KASIYER.DAT"), "\xEF\xBB\xBFXY\r\n");
-  WriteBytes(mesaj.file("MESAJ.1"), "109\r\n");
-  prompter.answers = {true};
-  WhenEditorShown(closeEditor);
-  EXPECT_TRUE(RunDataPass(m));
+  answer("\xEF\xBB\xBFXY\r\n", true);
   EXPECT_EQ(shown, 2);
   const QString failure = data.file("KASIYER.DAT") + " İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :";
   EXPECT_TRUE(m.StatusText().startsWith(failure)) << m.StatusText().toStdString();
