@@ -30,8 +30,16 @@ struct CompanyDbFixture : ::testing::Test {
   db::Connection conn;
   QString field = "untouched";
   int reconnects = 0;
+  // The company database has one name on the server: the tests that make
+  // it, or expect it missing, run one at a time (the lock goes with the link).
+  db::Connection companyNameLock;
 
-  CompanyDbFixture() { SetApplicationFolder(dir.path()); }
+  CompanyDbFixture() {
+    SetApplicationFolder(dir.path());
+    if (!ServerAvailable()) return;
+    companyNameLock.open(AdminConnStr("postgres"));
+    companyNameLock.exec("SELECT pg_advisory_lock(hashtext('TELMA_VTB'))", 600);
+  }
   ~CompanyDbFixture() override { SetApplicationFolder(QString()); }
   bool create(const settings::FirmInput& firm) {
     return settings::CreateCompanyDatabase(conn, firm, field, [this] { ++reconnects; });
