@@ -108,7 +108,6 @@ QString decodeHead(const QByteArray& head, TextEncoding enc) {
   return textfile::decode1254(head);
 }
 
-// Whether the content whose last bytes are given ends in a line end.
 // Whether the bytes end a line with LF: a line written just now is whole.
 bool endsWithLf(const QByteArray& last, TextEncoding enc) {
   switch (enc) {
@@ -118,6 +117,7 @@ bool endsWithLf(const QByteArray& last, TextEncoding enc) {
   }
 }
 
+// Whether the content whose last bytes are given ends in a line end.
 bool endsWithLineEnd(const QByteArray& last, TextEncoding enc) {
   const auto is = [](char c) { return c == '\r' || c == '\n'; };
   switch (enc) {
