@@ -56,6 +56,14 @@ struct MainCloseFixture : ::testing::Test {
     SetApplicationFolder(QString());
   }
   QByteArray message() { return ReadBytes(mesaj.file("MESAJ.1")); }
+  // A new main window, shown, its passes driven by hand.
+  TfrmMain& openMain() {
+    CanCloseMain = false;
+    window = new TfrmMain();
+    window->show();
+    window->tmrData->stop();
+    return *window;
+  }
 };
 
 // A modal window of the menu that presses Ctrl+K on the main window while it
@@ -84,11 +92,7 @@ TEST_F(MainCloseFixture, CtrlKDuringAnImportClosesOnlyAfterItsOutcomeLineTwentyT
   WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
   for (int i = 0; i < 20; ++i) {
     SCOPED_TRACE(i);
-    CanCloseMain = false;
-    window = new TfrmMain();
-    window->show();
-    window->tmrData->stop();
-    TfrmMain& w = *window;
+    TfrmMain& w = openMain();
     WriteBytes(mesaj.file("MESAJ.1"), "110\r\n");
     // The import waits for the table until the test lets go.
     db::Connection lock;
@@ -124,11 +128,7 @@ TEST_F(MainCloseFixture, CtrlKBetweenPassesClosesAtOnceTwentyTimes) {
   WriteBytes(mesaj.file("MESAJ.1"), "110\r\n");
   for (int i = 0; i < 20; ++i) {
     SCOPED_TRACE(i);
-    CanCloseMain = false;
-    window = new TfrmMain();
-    window->show();
-    window->tmrData->stop();
-    TfrmMain& w = *window;
+    TfrmMain& w = openMain();
     ASSERT_TRUE(RunDataPass(w));  // the timer now counts the pause to the next pass
     EXPECT_TRUE(w.tmrData->isActive());
     const QByteArray before = message();
@@ -149,10 +149,7 @@ TEST_F(MainCloseFixture, CtrlKDuringTheCashierQuestionClosesAfterItsOutcomeLine)
   REQUIRE_TEST_SERVER();
   TestDatabase t;
   dataModule.ConnDB.open(t.connStr());
-  window = new TfrmMain();
-  window->show();
-  window->tmrData->stop();
-  TfrmMain& w = *window;
+  TfrmMain& w = openMain();
   WriteBytes(mesaj.file("MESAJ.1"), "109\r\n");
   QByteArray atCtrlK;
   prompter.duringQuestion = [&] {
@@ -173,9 +170,7 @@ TEST_F(MainCloseFixture, CtrlKDuringTheCashierQuestionClosesAfterItsOutcomeLine)
 }
 
 TEST_F(MainCloseFixture, CtrlKWhileAMenuWindowIsOpenClosesAfterIt) {
-  TfrmMain& w = *(window = new TfrmMain());
-  w.show();
-  w.tmrData->stop();
+  TfrmMain& w = openMain();
   const int shown = ProbeWindow::shown;
   ShowModalWindow(ProbeWindow::open, &w);
   EXPECT_EQ(ProbeWindow::shown, shown + 1);
@@ -189,9 +184,7 @@ TEST_F(MainCloseFixture, CtrlKWhileAMenuWindowIsOpenClosesAfterIt) {
 }
 
 TEST_F(MainCloseFixture, AWindowOpenedByAPassKeepsTheMainWindowUntilThePassEnds) {
-  TfrmMain& w = *(window = new TfrmMain());
-  w.show();
-  w.tmrData->stop();
+  TfrmMain& w = openMain();
   {
     MainPass pass(&w);  // as the data pass opens the cashier editor
     ShowModalWindow(ProbeWindow::open, &w);
