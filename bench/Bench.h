@@ -4,6 +4,7 @@
 // command line) and each prints its own figures.
 #include <QString>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -25,6 +26,16 @@ double cpuSeconds();
 void report(const std::string& name, double value, const std::string& unit);
 
 }  // namespace bench
+
+// Ends a benchmark that needs the test server when there is none (the file
+// includes TestSupport.h).
+#define BENCH_REQUIRE_SERVER()                          \
+  do {                                                  \
+    if (!testsupport::ServerAvailable()) {              \
+      std::printf("   skipped: no test server\n");      \
+      return;                                           \
+    }                                                   \
+  } while (0)
 
 #define BENCH_CONCAT2(a, b) a##b
 #define BENCH_CONCAT(a, b) BENCH_CONCAT2(a, b)

@@ -64,10 +64,7 @@ QByteArray ProductLine(int plu) {
 }  // namespace
 
 BENCH("data pass: idle") {
-  if (!testsupport::ServerAvailable()) {
-    std::printf("   skipped: no test server\n");
-    return;
-  }
+  BENCH_REQUIRE_SERVER();
   testsupport::TestDatabase t;
   testsupport::TempDir mesaj, data;
   t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01'), (2, 'AB02');"
@@ -99,10 +96,7 @@ BENCH("data pass: idle") {
 }
 
 BENCH("data pass: 200,000 products") {
-  if (!testsupport::ServerAvailable()) {
-    std::printf("   skipped: no test server\n");
-    return;
-  }
+  BENCH_REQUIRE_SERVER();
   testsupport::TestDatabase t;
   testsupport::TempDir mesaj, data;
   t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01'), (2, 'AB02')");

@@ -37,10 +37,7 @@ QByteArray ProductFile(int count) {
 }  // namespace
 
 BENCH("import: 200,000-product URUN.DAT") {
-  if (!testsupport::ServerAvailable()) {
-    std::printf("   skipped: no test server\n");
-    return;
-  }
+  BENCH_REQUIRE_SERVER();
   constexpr int kProducts = 200000;
   testsupport::TempDir dir;
   const QString path = dir.file(QStringLiteral("URUN.DAT"));

@@ -33,10 +33,7 @@ void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 }  // namespace
 
 BENCH("data pass: 200 MB message file not pending beside a pending one") {
-  if (!testsupport::ServerAvailable()) {
-    std::printf("   skipped: no test server\n");
-    return;
-  }
+  BENCH_REQUIRE_SERVER();
   testsupport::TestDatabase t;
   testsupport::TempDir mesaj, data;
   t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01'), (2, 'AB02')");

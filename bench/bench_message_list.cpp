@@ -55,10 +55,7 @@ void GrowHistory(db::Connection& c, int messages) {
 }  // namespace
 
 BENCH("message list: SP_MESAJ_DURUM_LIST at 1,000 / 100,000 / 1,000,000 messages") {
-  if (!testsupport::ServerAvailable()) {
-    std::printf("   skipped: no test server\n");
-    return;
-  }
+  BENCH_REQUIRE_SERVER();
   testsupport::TestDatabase t;
   auto& c = t.conn();
   testsupport::AddRegisters(c, 20);

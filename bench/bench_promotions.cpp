@@ -79,10 +79,7 @@ QString Statements(const QString& pattern, bool parentsFirst = true) {
 }  // namespace
 
 BENCH("import: 20,000-record PROMO.DAT") {
-  if (!testsupport::ServerAvailable()) {
-    std::printf("   skipped: no test server\n");
-    return;
-  }
+  BENCH_REQUIRE_SERVER();
   constexpr int kRecords = 20000;
   testsupport::TempDir dir;
   const QString path = dir.file(QStringLiteral("PROMO.DAT"));

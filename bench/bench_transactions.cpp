@@ -205,9 +205,6 @@ void RunAt(int registers) {
 }  // namespace
 
 BENCH("transactions: timer pass, 50 and 200 registers x 1000 receipts") {
-  if (!testsupport::ServerAvailable()) {
-    std::printf("   skipped: no test server\n");
-    return;
-  }
+  BENCH_REQUIRE_SERVER();
   for (int registers : {50, 200}) RunAt(registers);
 }
