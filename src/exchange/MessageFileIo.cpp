@@ -108,25 +108,26 @@ QString decodeHead(const QByteArray& head, TextEncoding enc) {
   return textfile::decode1254(head);
 }
 
-// Whether the bytes end a line with LF: a line written just now is whole.
-bool endsWithLf(const QByteArray& last, TextEncoding enc) {
+// The last character of the content whose last two bytes are given, as one
+// byte (a UTF-16 unit with a high byte other than zero reads as 0): enough
+// to tell a CR or an LF.
+char lastAsciiChar(const QByteArray& last, TextEncoding enc) {
   switch (enc) {
-    case TextEncoding::Utf16LeBom: return last.size() >= 2 && last.at(last.size() - 2) == '\n' && last.back() == '\0';
-    case TextEncoding::Utf16BeBom: return last.size() >= 2 && last.at(last.size() - 2) == '\0' && last.back() == '\n';
-    default: return !last.isEmpty() && last.back() == '\n';
+    case TextEncoding::Utf16LeBom:
+      return last.size() >= 2 && last.at(last.size() - 1) == '\0' ? last.at(last.size() - 2) : '\0';
+    case TextEncoding::Utf16BeBom:
+      return last.size() >= 2 && last.at(last.size() - 2) == '\0' ? last.at(last.size() - 1) : '\0';
+    default: return last.isEmpty() ? '\0' : last.back();
   }
 }
 
+// Whether the bytes end a line with LF: a line written just now is whole.
+bool endsWithLf(const QByteArray& last, TextEncoding enc) { return lastAsciiChar(last, enc) == '\n'; }
+
 // Whether the content whose last bytes are given ends in a line end.
 bool endsWithLineEnd(const QByteArray& last, TextEncoding enc) {
-  const auto is = [](char c) { return c == '\r' || c == '\n'; };
-  switch (enc) {
-    case TextEncoding::Utf16LeBom:
-      return last.size() >= 2 && last.at(last.size() - 1) == '\0' && is(last.at(last.size() - 2));
-    case TextEncoding::Utf16BeBom:
-      return last.size() >= 2 && last.at(last.size() - 2) == '\0' && is(last.at(last.size() - 1));
-    default: return !last.isEmpty() && is(last.back());
-  }
+  const char c = lastAsciiChar(last, enc);
+  return c == '\r' || c == '\n';
 }
 
 QString tempPathFor(const QString& path) {
