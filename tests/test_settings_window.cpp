@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,25 @@ TEST_F(SettingsWindowFixture, UnwritableFileStopsTheSaveWithoutRestart) {
     EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder/KovantaSelvo.ini");
   }
   EXPECT_EQ(exitCode, -1);
+}
+
+// A full disk (a 64-byte file-size limit here): the save says it could not
+// write, does not restart, and the file keeps every key it had.
+TEST_F(SettingsWindowFixture, AFailedSaveLeavesTheFileAsItWasAndSaysSo) {
+  WriteIniValue("DB", "CONNSTR", "Data Source=127.0.0.1,5432;Initial Catalog=TELMA_VTB");
+  WriteIniValue("DB", "PATHDATA", "/veri/data");
+  const QByteArray before = testsupport::ReadBytes(SettingsFilePath());
+  TfrmSettings& w = open();
+  prompter.messages.clear();  // no server there
+  w.edtPathData->setText("/veri/yeni");
+  {
+    FileSizeLimit limit(64);
+    w.btnSave->click();
+  }
+  EXPECT_EQ(prompter.messages, QStringList({"Unable to write to " + SettingsFilePath()}));
+  EXPECT_EQ(exitCode, -1);
+  EXPECT_EQ(testsupport::ReadBytes(SettingsFilePath()), before);
+  EXPECT_TRUE(w.isVisible());
 }
 
 TEST_F(SettingsWindowFixture, ConnectsWithTheFieldTextAndReportsAFailure) {
