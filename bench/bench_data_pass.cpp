@@ -1,12 +1,15 @@
 // The data timer pass: CPU of an idle pass (alone, and with the real main
 // window, whose list and status line must not be redrawn when nothing
-// changed), and a 200,000-product import run the previous way (the whole
+// changed), what the running program spends between its passes (the
+// settings read on every pass among it), and a 200,000-product import run the previous way (the whole
 // pass on the GUI thread) against the worker: its time, and the GUI
 // thread's longest stall meanwhile.
 #include "Bench.h"
 #include "TestSupport.h"
 #include "dmMain.h"
 #include "exchange/DataPass.h"
+#include "platform/IniFile.h"
+#include "platform/TextFile1254.h"
 #include "untGeneral.h"
 #include "untMain.h"
 
@@ -16,8 +19,23 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
+
+// CPU seconds of the calling thread so far.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Runs the event loop for ms milliseconds.
+void RunFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
 
 // Runs the window's event loop until its data pass has ended.
 void RunPass(TfrmMain& w) {
@@ -93,6 +111,69 @@ BENCH("data pass: idle") {
   for (int i = 0; i < kPasses; ++i) RunPass(*w.window);
   const double wcpu = bench::cpuSeconds() - wcpu0;
   bench::report("data pass: idle with the main window, CPU per pass (target < 1)", wcpu / kPasses * 1000, "ms");
+}
+
+// The program as it runs: the data timer at its own period, so the figures
+// hold what is spent between passes as well as in them. Before the settings
+// were kept in memory each pass read and decoded the settings file twice on
+// the GUI thread.
+BENCH("data pass: idle, the running program between passes") {
+  BENCH_REQUIRE_SERVER();
+  testsupport::TestDatabase t;
+  testsupport::TempDir mesaj, data;
+  t.conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01'), (2, 'AB02')");
+  Window w(t.connStr(), mesaj.path(), data.path());
+  // The rest of a shop's settings file.
+  ini::writeValues(SettingsFilePath(), QStringLiteral("DB"),
+                   {{QStringLiteral("CONNSTR"), QStringLiteral("Provider=SQLOLEDB.1;Password=gizli;Persist Security "
+                                                               "Info=True;User ID=sa;Initial Catalog=TELMA_VTB;Data "
+                                                               "Source=192.168.1.5,1433")},
+                    {QStringLiteral("USERCODE"), QStringLiteral("KASA")},
+                    {QStringLiteral("PATHHAREKET"), QStringLiteral("/veri/hareket")},
+                    {QStringLiteral("IADEHR"), QStringLiteral("0")},
+                    {QStringLiteral("AYARLAR"), QStringLiteral("0")},
+                    {QStringLiteral("YMKKREDINO"), QStringLiteral("3")},
+                    {QStringLiteral("OTURUMKODU"), QStringLiteral("0")}});
+  RunPass(*w.window);  // the worker connects
+
+  // One settings read: from memory now, against the file read and decoded
+  // (what each read cost before).
+  constexpr int kReads = 2000;
+  RunFor(3500);  // the settings file just written settles
+  const qint64 decoded0 = ini::fileReads();
+  const double cached = bench::secondsOf([] {
+    for (int i = 0; i < kReads; ++i) {
+      QString v;
+      ReadIniValue(QStringLiteral("DB"), QStringLiteral("PATHDATA"), v);
+    }
+  });
+  const qint64 decodedInLoop = ini::fileReads() - decoded0;
+  const double decoded = bench::secondsOf([] {
+    for (int i = 0; i < kReads; ++i) (void)textfile::readLines(SettingsFilePath());
+  });
+  bench::report("settings read: one key, now", cached / kReads * 1e6, "us");
+  bench::report("settings read: the file read and decoded (each read before)", decoded / kReads * 1e6, "us");
+  bench::report("settings read: file decodes in those reads now", double(decodedInLoop), "");
+
+  constexpr int kSeconds = 6;
+  const qint64 reads0 = ini::fileReads();
+  const double gui0 = threadCpuSeconds(), cpu0 = bench::cpuSeconds();
+  w.window->tmrData->start();
+  RunFor(kSeconds * 1000);
+  w.window->tmrData->stop();
+  const double gui = threadCpuSeconds() - gui0, cpu = bench::cpuSeconds() - cpu0;
+  const qint64 reads = ini::fileReads() - reads0;
+  if (w.window->DataPassBusy()) {
+    QEventLoop loop;
+    QObject::connect(w.window, &TfrmMain::DataPassEnded, &loop, [&] {
+      if (!w.window->DataPassBusy()) loop.quit();
+    });
+    loop.exec();
+  }
+  w.window->tmrData->stop();
+  bench::report("running program: GUI thread CPU per second", gui / kSeconds * 1000, "ms");
+  bench::report("running program: process CPU per second (passes included)", cpu / kSeconds * 1000, "ms");
+  bench::report("running program: settings file decodes per second (was 2)", double(reads) / kSeconds, "");
 }
 
 BENCH("data pass: 200,000 products") {

@@ -16,7 +16,8 @@ QString ApplicationFolder();
 void SetApplicationFolder(const QString& folder);  // empty: the executable's
 QString SettingsFilePath();                           // <folder>KovantaSelvo.ini
 
-// One key of the settings file; the file is opened anew on every call.
+// One key of the settings file. A read sees the file as it is now (it is
+// decoded again only when it changed); a write replaces the file whole.
 void ReadIniValue(const QString& section, const QString& key, QString& value);
 void WriteIniValue(const QString& section, const QString& key, const QString& value);
 // Reads a key of section DB and converts it to a whole number, with fallback.

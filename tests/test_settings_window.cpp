@@ -12,7 +12,10 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -123,6 +126,25 @@ TEST_F(SettingsWindowFixture, UnwritableFileStopsTheSaveWithoutRestart) {
     EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder/KovantaSelvo.ini");
   }
   EXPECT_EQ(exitCode, -1);
+}
+
+// A full disk (a 64-byte file-size limit here): the save says it could not
+// write, does not restart, and the file keeps every key it had.
+TEST_F(SettingsWindowFixture, AFailedSaveLeavesTheFileAsItWasAndSaysSo) {
+  WriteIniValue("DB", "CONNSTR", "Data Source=127.0.0.1,5432;Initial Catalog=TELMA_VTB");
+  WriteIniValue("DB", "PATHDATA", "/veri/data");
+  const QByteArray before = testsupport::ReadBytes(SettingsFilePath());
+  TfrmSettings& w = open();
+  prompter.messages.clear();  // no server there
+  w.edtPathData->setText("/veri/yeni");
+  {
+    FileSizeLimit limit(64);
+    w.btnSave->click();
+  }
+  EXPECT_EQ(prompter.messages, QStringList({"Unable to write to " + SettingsFilePath()}));
+  EXPECT_EQ(exitCode, -1);
+  EXPECT_EQ(testsupport::ReadBytes(SettingsFilePath()), before);
+  EXPECT_TRUE(w.isVisible());
 }
 
 TEST_F(SettingsWindowFixture, ConnectsWithTheFieldTextAndReportsAFailure) {
@@ -267,4 +289,76 @@ TEST_F(SettingsWindowFixture, TheDialogChangesOnlyWhatItShows) {
   EXPECT_EQ(w.edtConnStr->text(), "Data Source=127.0.0.1,1;Initial Catalog=master;Password=***;"
                                   "Connect Timeout=5;Application Name=foo");
   EXPECT_EQ(prompter.messages, QStringList({"Tulan Veri Tabanına Bağlanılamadı.!"}));
+}
+
+// A number field left empty is refused by name, as in the editors: it would
+// otherwise save the value it showed before.
+TEST_F(SettingsWindowFixture, AnEmptiedNumberFieldIsRefusedByName) {
+  struct Case {
+    const char* label;
+    QSpinBox* TfrmSettings::*field;
+  } cases[] = {
+      {"HR Zamanı (Sn)", &TfrmSettings::edtHrTime},
+      {"Yemek Çeki Kredi No", &TfrmSettings::edtYMKKrediNo},
+      {"Kasiyer Oturum Kodu", &TfrmSettings::edtOturumKodu},
+  };
+  WriteIniValue("DB", "HRTIME", "7");
+  WriteIniValue("DB", "YMKKREDINO", "3");
+  WriteIniValue("DB", "OTURUMKODU", "4");
+  const QByteArray before = testsupport::ReadBytes(SettingsFilePath());
+  for (const Case& c : cases) {
+    TfrmSettings& w = open();
+    (w.*c.field)->clear();
+    ASSERT_EQ((w.*c.field)->text(), "");
+    prompter.messages.clear();
+    w.btnSave->click();
+    EXPECT_EQ(prompter.messages, QStringList({QString(c.label) + " boş bırakılamaz."})) << c.label;
+    EXPECT_EQ(exitCode, -1) << c.label;
+    EXPECT_EQ(testsupport::ReadBytes(SettingsFilePath()), before) << c.label;
+    prompter.answers = {true};
+    w.close();
+    delete window;
+  }
+}
+
+// Escape, "Kapat" and the close box ask before changes are dropped ("Hayır"
+// keeps the window and the change); with nothing changed they close at once.
+TEST_F(SettingsWindowFixture, ClosingAfterAChangeAsksFirst) {
+  WriteIniValue("DB", "CONNSTR", "Data Source=h;Password=eski");
+  const std::function<void(TfrmSettings&)> changes[] = {
+      [](TfrmSettings& w) { w.edtPathMesaj->setText("/veri/yeni"); },
+      [](TfrmSettings& w) { w.chkIade->setChecked(true); },
+      [](TfrmSettings& w) { w.edtYMKKrediNo->clear(); },
+      [](TfrmSettings& w) { w.edtHrTime->setValue(9); },
+      [](TfrmSettings& w) { w.SetConnStr("Data Source=h;Password=yeni"); },  // shown the same, masked
+  };
+  const std::function<void(TfrmSettings&)> ways[] = {
+      [](TfrmSettings& w) { QTest::keyClick(&w, Qt::Key_Escape); },
+      [](TfrmSettings& w) { w.btnCancel->click(); },
+      [](TfrmSettings& w) { w.close(); },  // the close box
+  };
+  for (const auto& way : ways) {
+    open();
+    prompter.questions.clear();
+    way(*window);
+    EXPECT_TRUE(prompter.questions.isEmpty());
+    EXPECT_TRUE(!window || !window->isVisible());
+    delete window;
+    for (const auto& change : changes) {
+      open();
+      change(*window);
+      const QString state = window->edtPathMesaj->text() + window->ConnStr() + window->edtYMKKrediNo->text();
+      prompter.questions.clear();
+      way(*window);  // no answer: "Hayır"
+      EXPECT_EQ(prompter.questions, QStringList({"Değişiklikler kaydedilmedi. Çıkılsın mı?"}));
+      ASSERT_TRUE(window);
+      EXPECT_TRUE(window->isVisible());
+      EXPECT_EQ(window->edtPathMesaj->text() + window->ConnStr() + window->edtYMKKrediNo->text(), state);
+      prompter.answers = {true};
+      way(*window);
+      EXPECT_TRUE(!window || !window->isVisible());
+      delete window;
+    }
+  }
+  EXPECT_EQ(exitCode, -1);
 }

@@ -4,6 +4,13 @@
 // and one pair of enclosing quotes and is at most 2,047 characters; a write
 // creates the file and the section when missing. The file is kept in code
 // page 1254 and readable by its owner only (it holds a database password).
+//
+// A write replaces the whole file at once (written beside it, flushed to
+// the disk, renamed over it): a failed write leaves the old file as it was.
+// A read decodes the file only when it changed since the last read (its
+// identity, size and times say so), from any thread.
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <stdexcept>
 
@@ -19,5 +26,14 @@ QString readValue(const QString& path, const QString& section, const QString& ke
 // Throws WriteError("Unable to write to <path>") when the file cannot be written.
 void writeValue(const QString& path, const QString& section, const QString& key,
                 const QString& value);
+
+// Several keys of one section, set in the order given, in one write: all of
+// them are written or, on a failure, none.
+using KeyValues = QList<QPair<QString, QString>>;
+void writeValues(const QString& path, const QString& section, const KeyValues& values);
+
+// How many times a settings file was read and decoded so far (every path
+// counted), for tests and the bench.
+qint64 fileReads();
 
 }  // namespace ini

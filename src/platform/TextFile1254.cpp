@@ -74,9 +74,7 @@ QByteArray readAll(const QString& path) {
 }
 
 void writeAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-    throw FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()).toStdString());
+  replaceFile(path, bytes, QStringLiteral(".~") + QFileInfo(path).fileName() + QStringLiteral(".yeni"));
 }
 
 }  // namespace
@@ -160,7 +158,7 @@ QString SystemErrorText(int e) {
   }
 }
 
-void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempName) {
+void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempName, int mode) {
   const QByteArray target = QFile::encodeName(path);
   const QByteArray temp = QFile::encodeName(QFileInfo(path).dir().filePath(tempName));
   const auto fail = [&](int e) {
@@ -173,11 +171,14 @@ void replaceFile(const QString& path, const QByteArray& bytes, const QString& te
   // A left-over of an earlier try goes; anything else by that name (a
   // folder, another's file) makes the write fail.
   if (::unlink(temp.constData()) != 0 && errno != ENOENT) fail(errno);
-  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        mode >= 0 ? mode & 0777 : 0644);
   if (fd < 0) fail(errno);
   // Only an old regular file hands its mode on; a link (whose own mode says
-  // nothing) or a new file gets the usual one.
-  bool ok = !existed || !S_ISREG(old.st_mode) || ::fchmod(fd, old.st_mode & 07777) == 0;
+  // nothing) or a new file gets the usual one. A given mode holds whatever
+  // the umask says.
+  bool ok = mode >= 0 ? ::fchmod(fd, mode & 07777) == 0
+                      : !existed || !S_ISREG(old.st_mode) || ::fchmod(fd, old.st_mode & 07777) == 0;
   for (qint64 done = 0; ok && done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
     if (n < 0 && errno == EINTR) continue;

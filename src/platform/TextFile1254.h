@@ -23,19 +23,21 @@ QString readText(const QString& path);
 QStringList readLines(const QString& path);
 QStringList splitLines(const QString& text);
 
-// Every line followed by CR LF, in 1254, replacing the file.
+// Every line followed by CR LF, in 1254, replacing the file (replaceFile,
+// through ".~<name>.yeni" beside it).
 void writeLines(const QString& path, const QStringList& lines);
-// Raw text in 1254 (line ends as given), replacing the file.
+// Raw text in 1254 (line ends as given), replacing the file the same way.
 void writeText(const QString& path, const QString& text);
 
 // Replaces a file the partner may read at any moment: the bytes go into
 // tempName in the same folder (never through a link), are flushed to the
 // disk, and that file, with the old regular file's mode (a link or a new
-// file gets 0644 under the umask), is renamed over the target.
+// file gets 0644 under the umask; a given mode is used instead, from the
+// start), is renamed over the target; the folder is then flushed as well.
 // The target is never seen half-written; on any failure it keeps its old
 // content, the temporary file is removed and FileError is thrown ("Dosya
 // Yazılamadı. Dosya : <path> Hata : <cause>").
-void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempName);
+void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempName, int mode = -1);
 // Turkish text of a system error number.
 QString SystemErrorText(int errorNumber);
 

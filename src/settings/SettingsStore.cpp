@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include "platform/IniFile.h"
 #include "untGeneral.h"
 
 namespace settings {
@@ -27,15 +28,16 @@ SettingsValues LoadSettings() {
 }
 
 void SaveSettings(const SettingsValues& v, const QString& hrTimeText) {
-  WriteIniValue(kDB, QStringLiteral("CONNSTR"), v.connStr);
-  WriteIniValue(kDB, QStringLiteral("PATHDATA"), v.pathData);
-  WriteIniValue(kDB, QStringLiteral("PATHHAREKET"), v.pathHareket);
-  WriteIniValue(kDB, QStringLiteral("PATHMESAJ"), v.pathMesaj);
-  WriteIniValue(kDB, QStringLiteral("HRTIME"), hrTimeText);
-  WriteIniValue(kDB, QStringLiteral("IADEHR"), v.iade ? QStringLiteral("1") : QStringLiteral("0"));
-  WriteIniValue(kDB, QStringLiteral("AYARLAR"), QStringLiteral("0"));
-  WriteIniValue(kDB, QStringLiteral("YMKKREDINO"), QString::number(v.ymkKrediNo));
-  WriteIniValue(kDB, QStringLiteral("OTURUMKODU"), QString::number(v.oturumKodu));
+  ini::writeValues(SettingsFilePath(), kDB,
+                   {{QStringLiteral("CONNSTR"), v.connStr},
+                    {QStringLiteral("PATHDATA"), v.pathData},
+                    {QStringLiteral("PATHHAREKET"), v.pathHareket},
+                    {QStringLiteral("PATHMESAJ"), v.pathMesaj},
+                    {QStringLiteral("HRTIME"), hrTimeText},
+                    {QStringLiteral("IADEHR"), v.iade ? QStringLiteral("1") : QStringLiteral("0")},
+                    {QStringLiteral("AYARLAR"), QStringLiteral("0")},
+                    {QStringLiteral("YMKKREDINO"), QString::number(v.ymkKrediNo)},
+                    {QStringLiteral("OTURUMKODU"), QString::number(v.oturumKodu)}});
 }
 
 }  // namespace settings

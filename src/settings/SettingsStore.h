@@ -18,8 +18,9 @@ struct SettingsValues {
 // Reads the keys with the window's fallbacks (HRTIME 5, IADEHR 0, YMKKREDINO 1,
 // OTURUMKODU 0); folders and the connection string as stored.
 SettingsValues LoadSettings();
-// Writes the nine keys in their fixed order; hrTimeText is the seconds field
-// as shown. A failed write stops at that key (ini::WriteError).
+// Sets the nine keys in their fixed order, in one write of the file;
+// hrTimeText is the seconds field as shown. A failed write changes nothing
+// (ini::WriteError).
 void SaveSettings(const SettingsValues& v, const QString& hrTimeText);
 
 }  // namespace settings

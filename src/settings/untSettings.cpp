@@ -1,5 +1,6 @@
 #include "settings/untSettings.h"
 
+#include "definitions/EditorChecks.h"
 #include "platform/Prompter.h"
 #include "settings/CompanyDatabase.h"
 #include "settings/ConnStrDialog.h"
@@ -158,7 +159,24 @@ void TfrmSettings::FormShow() {
   chkIade->setChecked(v.iade);
   edtYMKKrediNo->setValue(v.ymkKrediNo);
   edtOturumKodu->setValue(v.oturumKodu);
+  cleanState_ = SavedFieldsState();
   ConnectSettingsDatabase();
+}
+
+// The values "Kayıt" writes, as shown (the connection string whole: its
+// field hides the password).
+QString TfrmSettings::SavedFieldsState() const {
+  return QStringList({connStr_, edtPathData->text(), edtPathMesaj->text(), edtPathHareket->text(),
+                      edtHrTime->text(), chkIade->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                      edtYMKKrediNo->text(), edtOturumKodu->text()})
+      .join(QChar(0x1F));
+}
+
+bool TfrmSettings::HasUnsavedChanges() const { return shown_ && SavedFieldsState() != cleanState_; }
+
+void TfrmSettings::reject() {
+  if (!definitions::MayDiscardChanges(HasUnsavedChanges())) return;
+  QDialog::reject();
 }
 
 void TfrmSettings::SetConnStr(const QString& connStr) {
@@ -184,6 +202,11 @@ void TfrmSettings::edtConnStrButtonClick() {
 }
 
 void TfrmSettings::btnSaveClick() {
+  // A number field left empty would save the value it showed before.
+  const auto rule = [](const QString& label) { return definitions::NumberRule{label, double(INT_MIN), double(INT_MAX)}; };
+  definitions::RequireNumbers({{edtHrTime, rule(QStringLiteral("HR Zamanı (Sn)"))},
+                               {edtYMKKrediNo, rule(QStringLiteral("Yemek Çeki Kredi No"))},
+                               {edtOturumKodu, rule(QStringLiteral("Kasiyer Oturum Kodu"))}});
   settings::SettingsValues v;
   v.connStr = connStr_;
   v.pathData = edtPathData->text();

@@ -22,6 +22,8 @@ class TfrmSettings : public QDialog {
   // the "..." dialog edits it, "Kayıt" writes it.
   const QString& ConnStr() const { return connStr_; }
   void SetConnStr(const QString& connStr);
+  // What "Kayıt" would write differs from what was loaded.
+  bool HasUnsavedChanges() const;
 
   QLineEdit* edtConnStr = nullptr;
   QToolButton* btnConnStr = nullptr;
@@ -50,10 +52,15 @@ class TfrmSettings : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Escape, "Kapat" and the close box: asks before changes are dropped.
+  void reject() override;
 
  private:
+  QString SavedFieldsState() const;
+
   bool shown_ = false;
   QString connStr_;
+  QString cleanState_;
 };
 
 extern TfrmSettings* frmSettings;
