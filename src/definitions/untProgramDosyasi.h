@@ -15,7 +15,6 @@
 
 class EnterAsTab;
 class QCheckBox;
-class QDoubleSpinBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -93,7 +92,7 @@ class TfrmProgramDosyasi : public QDialog {
   QSpinBox* edtDeptNo = nullptr;
   QLineEdit* edtDeptID = nullptr;
   QLineEdit* edtDeptAd = nullptr;
-  QDoubleSpinBox* edtDeptOran = nullptr;  // the rate with its two decimals, the Turkish way
+  QLineEdit* edtDeptOran = nullptr;  // the rate with its two decimals, the Turkish way ("8,50")
   QCheckBox* chkDeptGida = nullptr;
   ListGrid* grdDept = nullptr;
   // Label groups.
@@ -195,7 +194,12 @@ class TfrmProgramDosyasi : public QDialog {
   // The list pages' common steps.
   ListGrid* MakeList(const QString& proc, QVector<GridColumn> columns, QWidget* parent,
                      Action afterScroll);
-  void OpenList(ListGrid* grid);
+  // Reads the list anew; the row the page's fields name stays current (the
+  // row just saved), the first row otherwise or when followFields is false.
+  void OpenList(ListGrid* grid, bool followFields = true);
+  int RowNamedByFields(const ListGrid* grid, const db::ResultSet& rs) const;
+  // New starts from the list as it is now, with no row highlighted.
+  void ReopenForNew(ListGrid* grid);
   // A refusal names the field the server refused, when it can be told.
   void SaveRow(const QString& proc, const db::Params& params, ListGrid* grid,
                const QVector<definitions::SentField>& fields);
