@@ -476,7 +476,7 @@ TEST_F(ProgramFileEditor, LabelGroupsAndLabelledKeys) {
   w.grdGrup->setCurrentRow(0);
   prompter.answers.push_back(true);
   w.btnDel->click();
-  EXPECT_EQ(prompter.questions.last(), "Meyve etiket grubunu silmek istiyor musunuz?");
+  EXPECT_EQ(prompter.questions, QStringList({"Meyve etiket grubunu silmek istiyor musunuz?"}));
   EXPECT_EQ(said(), QStringList({kSaved, kDeleted, kDeleted}));
   EXPECT_EQ(rows("SELECT Grup_Sira, Grup_Adi FROM POS_ETIKET_GRUP"), QStringList({"2|Yeşillik"}));
   EXPECT_EQ(w.edtGrupSiraNo->value(), 2);
