@@ -255,6 +255,9 @@ TEST_F(EditorFields, NewProposesAFreeNumberEverywhereAndTheSavedRowStaysCurrent)
   auto* kredi = new TfrmPosKrediTanim();
   auto* prog = new TfrmProgramDosyasi();
   for (QWidget* w : std::initializer_list<QWidget*>{kasa, kredi, prog}) w->show();
+  // Another user adds rows the windows have not shown yet: New reads the list again.
+  c().callProc("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", 3}, {"@Info", "Başkası"}});
+  c().callProc("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE", {{"@Firma_No", 3}, {"@Firma", "F3"}, {"@KREDINO", 7}});
   auto numbers = [](std::initializer_list<const QSpinBox*> fields) {
     QList<int> n;
     for (const QSpinBox* f : fields) n << f->value();
@@ -281,7 +284,7 @@ TEST_F(EditorFields, NewProposesAFreeNumberEverywhereAndTheSavedRowStaysCurrent)
       {"Kredi No", nullptr, kredi->btnNew, kredi->btnDel, kredi->btnSaveProg, kredi->grdList,
        [&] { return numbers({kredi->edtKrediNo}); }, {6}, [&] { kredi->cbxBkmNo->setCurrentIndex(4); }, {"KREDINO"}},
       {"Kredili Tuşlar", prog->tbsKredi, prog->btnNew, prog->btnDel, prog->btnSaveProg, prog->grdKrediTus,
-       [&] { return numbers({prog->edtKrediTusNo}); }, {3}, [&] { prog->edtKrediTusAciklama->setText("Yeni"); },
+       [&] { return numbers({prog->edtKrediTusNo}); }, {4}, [&] { prog->edtKrediTusAciklama->setText("Yeni"); },
        {"Tus_No"}},
       {"KDV Departmanları", prog->tbsDepartman, prog->btnNew, prog->btnDel, prog->btnSaveProg, prog->grdDept,
        [&] { return numbers({prog->edtDeptNo}); }, {3}, [&] { prog->edtDeptAd->setText("Yeni"); }, {"Dep_No"}},
@@ -296,7 +299,7 @@ TEST_F(EditorFields, NewProposesAFreeNumberEverywhereAndTheSavedRowStaysCurrent)
       {"Fatura Koordinatları", prog->tbsFatura, prog->btnNew, prog->btnDel, prog->btnSaveProg, prog->grdKoordinat,
        [&] { return QList<int>({prog->cbxBelgeTipi->currentData().toInt()}); }, {4}, [] {}, {"Tip"}},
       {"Yemek Çeki", prog->tbsYemek, prog->btnNew, prog->btnDel, prog->btnSaveProg, prog->grdYemek,
-       [&] { return numbers({prog->edtFirmaNo, prog->edtKrediNo}); }, {3, 7}, [&] { prog->edtFirma->setText("F3"); },
+       [&] { return numbers({prog->edtFirmaNo, prog->edtKrediNo}); }, {4, 8}, [&] { prog->edtFirma->setText("F4"); },
        {"Firma_No", "KREDINO"}},
   };
   for (const Case& k : cases) {
@@ -315,7 +318,7 @@ TEST_F(EditorFields, NewProposesAFreeNumberEverywhereAndTheSavedRowStaysCurrent)
     EXPECT_EQ(k.proposed(), k.expected) << k.name;
   }
   EXPECT_EQ(Rows(c(), "SELECT count(*), count(DISTINCT Firma_No), count(DISTINCT KREDINO) FROM POS_YEMEK_CEKI_KARTI_FIRMALARI"),
-            QStringList({"3|3|3"}));
+            QStringList({"4|4|4"}));
   EXPECT_EQ(Rows(c(), "SELECT Grup_Sira || Grup_Adi FROM POS_ETIKET_GRUP ORDER BY Grup_Sira"), QStringList({"1G1", "2G2", "3G3"}));
   EXPECT_EQ(Rows(c(), "SELECT DISTINCT Tus_No || '/' || Barkod FROM POS_ETIKET ORDER BY 1"),
             QStringList({"1/111", "2/222", "3/333"}));

@@ -869,3 +869,29 @@ TEST_F(ProgramFileEditor, GroupAndKeyDeletesTakeTheHighlightedRow) {
   EXPECT_EQ(said(), QStringList({"Fiş Limiti boş bırakılamaz."}));
   EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"0"}));
 }
+
+// On the scale page New proposes a flag free for the chosen type; choosing
+// another type for the new format proposes one free for that type, unless
+// the flag was typed.
+TEST_F(ProgramFileEditor, ScaleNewProposesAFlagFreeForTheChosenType) {
+  for (const auto& [tip, bayrak] : {std::pair{"G", 27}, {"G", 28}, {"A", 5}})
+    call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", tip}, {"@Bayrak", bayrak}, {"@Kod", 5}, {"@Miktar", 5}});
+  TfrmProgramDosyasi& w = open();
+  w.pgGenel->setCurrentWidget(w.tbsTerazi);
+  w.cbxTip->setCurrentIndex(0);
+  w.btnNew->click();
+  EXPECT_EQ(w.edtBayrak->value(), 29);
+  const std::pair<int, int> choices[] = {{1, 6}, {2, 1}, {0, 29}};
+  for (const auto& [tip, bayrak] : choices) {
+    w.cbxTip->setCurrentIndex(tip);
+    EXPECT_EQ(w.edtBayrak->value(), bayrak) << tip;
+  }
+  w.edtBayrak->setValue(40);
+  w.cbxTip->setCurrentIndex(1);
+  EXPECT_EQ(w.edtBayrak->value(), 40);
+  // A listed format's flag stays whatever type is chosen.
+  w.grdTerazi->setCurrentRow(0);  // A/5
+  w.cbxTip->setCurrentIndex(0);
+  EXPECT_EQ(w.edtBayrak->value(), 5);
+  EXPECT_TRUE(said().isEmpty());
+}

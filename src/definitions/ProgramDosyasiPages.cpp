@@ -446,6 +446,10 @@ QWidget* TfrmProgramDosyasi::BuildTeraziPage() {
   edtBayrak = NumberRow(form, page, QStringLiteral("Barkod Başlangıç Değeri"));
   edtKod = NumberRow(form, page, QStringLiteral("Kod Kısmının Uzunluğu"));
   edtMiktar = NumberRow(form, page, QStringLiteral("Miktar Kısmının Uzunluğu"));
+  // A new format whose type is changed before the flag: a flag free for that type.
+  connect(cbxTip, &QComboBox::currentIndexChanged, this, [this] {
+    if (teraziTipKaydi_.isNull() && edtBayrak->value() == teraziBayrakOnerisi_) ProposeTeraziBayrak();
+  });
   grdTerazi = MakeList(QStringLiteral("SP_POS_TERAZI_LIST"),
                        {{QStringLiteral("Tip"), QStringLiteral("Barkod Tipi"), 90},
                         {QStringLiteral("Bayrak"), QStringLiteral("Barkod Başlangıç Değeri"), 175},
@@ -472,14 +476,19 @@ void TfrmProgramDosyasi::TeraziNew() {
   ReopenForNew(grdTerazi);
   cbxTip->setCurrentIndex(tip);
   teraziTipKaydi_ = teraziBayrakKaydi_ = QVariant();
-  const QString kod = TeraziTipKodu(tip);
-  const db::ResultSet& rs = grdTerazi->rows()->result();
-  edtBayrak->setValue(definitions::ProposeFreeNumber(
-      UsedNumbers(grdTerazi, QStringLiteral("Bayrak"),
-                  [&](int r) { return rs.value(r, QStringLiteral("Tip")).toString().compare(kod, Qt::CaseInsensitive) == 0; }),
-      kMaxTinyint));
+  ProposeTeraziBayrak();
   edtKod->setValue(5);
   edtMiktar->setValue(5);
+}
+
+void TfrmProgramDosyasi::ProposeTeraziBayrak() {
+  const QString kod = TeraziTipKodu(cbxTip->currentIndex());
+  const db::ResultSet& rs = grdTerazi->rows()->result();
+  teraziBayrakOnerisi_ = definitions::ProposeFreeNumber(
+      UsedNumbers(grdTerazi, QStringLiteral("Bayrak"),
+                  [&](int r) { return rs.value(r, QStringLiteral("Tip")).toString().compare(kod, Qt::CaseInsensitive) == 0; }),
+      kMaxTinyint);
+  edtBayrak->setValue(teraziBayrakOnerisi_);
 }
 
 void TfrmProgramDosyasi::TeraziSave() {

@@ -227,6 +227,8 @@ class TfrmProgramDosyasi : public QDialog {
   void TeraziNew();
   void TeraziDel();
   void TeraziSave();
+  // A flag no format of the chosen type uses.
+  void ProposeTeraziBayrak();
   void KoordinatNew();
   void KoordinatDel();
   void KoordinatSave();
@@ -244,6 +246,7 @@ class TfrmProgramDosyasi : public QDialog {
   QVariant etiketKaydi_;
   QVariant teraziTipKaydi_;
   QVariant teraziBayrakKaydi_;
+  int teraziBayrakOnerisi_ = -1;  // the flag New proposed for a new format
   QVariant koordinatKaydi_;
   std::vector<std::unique_ptr<TID>> grupIDs_;       // one per item of cbxGrup
   std::vector<std::unique_ptr<TPosKasa>> kasalar_;  // one per item of lstKasa
