@@ -6,9 +6,9 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QItemSelectionModel>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStyle>
