@@ -71,11 +71,19 @@ QStringList CreditTypes(db::Connection& c) {
 
 // ---- rules ----
 
-TEST(DefinitionRules, NewProposesTheShownNumberPlusOneWithinTheMaximum) {
-  const struct { int shown, maximum, proposed; } cases[] = {
-      {0, 255, 1}, {1, 255, 2}, {254, 255, 255}, {255, 255, 255}, {0, 99, 1}, {98, 99, 99}, {99, 99, 99}};
+// The same rule from a minimum: credit numbers, order and key numbers from 1,
+// document types from 2.
+TEST(DefinitionRules, AFreeNumberFromAMinimum) {
+  QVector<int> oneTo99;
+  for (int n = 1; n <= 99; ++n) oneTo99 << n;
+  const struct { QVector<int> used; int maximum, minimum, proposed; } cases[] = {
+      {{}, 99, 1, 1},           {{0}, 99, 1, 1},         {{99}, 99, 1, 1},         {{99, 1, 2}, 99, 1, 3},
+      {oneTo99, 99, 1, 99},     {{}, 6, 2, 2},           {{2, 3}, 6, 2, 4},        {{3, 6}, 6, 2, 2},
+      {{9}, 6, 2, 2},           {{}, INT_MAX, 1, 1},     {{INT_MAX}, INT_MAX, 1, 1}, {{1, 2, INT_MAX}, INT_MAX, 1, 3},
+      {{7, 3}, 255, 0, 8}};
   for (const auto& c : cases)
-    EXPECT_EQ(definitions::ProposeNextNumber(c.shown, c.maximum), c.proposed) << c.shown << "/" << c.maximum;
+    EXPECT_EQ(definitions::ProposeFreeNumber(c.used, c.maximum, c.minimum), c.proposed)
+        << c.used.size() << "/" << c.maximum << "/" << c.minimum;
 }
 
 TEST(DefinitionRules, SerialNumberLosesOnlyItsBlanks) {
@@ -219,8 +227,9 @@ TEST_F(KasaTanimTest, SaveInsertsWithoutBlanksThenUpdatesByKey) {
   w.btnSaveProg->click();
   EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
   EXPECT_EQ(Registers(conn()), QStringList({"1|<NULL>", "2|AB12345678"}));
-  // The fields show the first listed register, not the one just saved.
-  EXPECT_EQ(w.edtKasaNo->value(), 1);
+  // The register just saved stays current.
+  EXPECT_EQ(w.grdKrediTus->currentRow(), 1);
+  EXPECT_EQ(w.edtKasaNo->value(), 2);
   w.grdKrediTus->setCurrentRow(1);
   w.edtKasaNo->setValue(12);
   w.edtSeriNo->setText("CD 99");
@@ -346,9 +355,11 @@ TEST_F(PosKrediTanimTest, StartsWithNoBankAndShowsTheListColumns) {
   delete fresh;
 }
 
-TEST_F(PosKrediTanimTest, NewProposesTheLastListedNumberPlusOneAndNoBank) {
+// A credit number no row uses (as every editor proposes), not the last listed
+// number plus one; no bank, and no row highlighted.
+TEST_F(PosKrediTanimTest, NewProposesAFreeNumberAndNoBank) {
   const struct { const char* numbers; int proposed; } cases[] = {
-      {"", 1}, {"7,3", 4}, {"5,99", 99}, {"1,2,3", 4}};
+      {"", 1}, {"7,3", 8}, {"5,99", 1}, {"1,2,3", 4}, {"5,3,2", 6}, {"99,1,2", 3}};
   for (const auto& c : cases) {
     conn().exec("DELETE FROM TBL_KREDI_TIP");
     int bank = 1;
@@ -361,6 +372,7 @@ TEST_F(PosKrediTanimTest, NewProposesTheLastListedNumberPlusOneAndNoBank) {
     EXPECT_EQ(w.edtKrediNo->value(), c.proposed) << c.numbers;
     EXPECT_EQ(w.cbxBkmNo->currentIndex(), 0) << c.numbers;
     EXPECT_EQ(w.edtId->text(), "") << c.numbers;
+    EXPECT_EQ(w.grdList->currentRow(), -1) << c.numbers;
     delete window;
   }
 }
@@ -393,8 +405,9 @@ TEST_F(PosKrediTanimTest, RefusedSaveKeepsTheInputAndTheList) {
   conn().exec("INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (5, 46, 'Akbank T.A.Ş.'),"
               " (99, 62, 'Türkiye Garanti Bankası A.Ş.')");
   TfrmPosKrediTanim& w = open();
-  w.btnNew->click();  // the last row has 99: 99 again
-  EXPECT_EQ(w.edtKrediNo->value(), 99);
+  w.btnNew->click();
+  EXPECT_EQ(w.edtKrediNo->value(), 1);
+  w.edtKrediNo->setValue(99);
   w.cbxBkmNo->setCurrentIndex(1);
   w.btnSaveProg->click();
   EXPECT_EQ(said(), QStringList({"BU KREDI NUMARASI KULLANILMIS"}));

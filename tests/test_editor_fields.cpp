@@ -2,13 +2,16 @@
 // fields refused by name when empty or out of their column's range (nothing
 // written), Escape / "Kapat" / the close box asking before unsaved edits go,
 // and text fields wide enough for their whole value.
+#include "FieldTyping.h"
 #include "TestSupport.h"
+#include "definitions/DefinitionRules.h"
 #include "definitions/EditorChecks.h"
 #include "definitions/untKasaTanim.h"
 #include "definitions/untKasiyer.h"
 #include "definitions/untPosKrediTanim.h"
 #include "definitions/untProgramDosyasi.h"
 #include "dmMain.h"
+#include "platform/ListGrid.h"
 #include "untGeneral.h"
 
 #include <QApplication>
@@ -70,7 +73,7 @@ struct EditorFields : ::testing::Test {
   }
 };
 
-void Empty(QAbstractSpinBox* field) { field->findChild<QLineEdit*>()->clear(); }
+void Empty(QWidget* field) { TypeInto(field, QString()); }
 
 }  // namespace
 
@@ -100,6 +103,46 @@ TEST(EditorChecks, NumberFieldErrorNamesTheFieldAndItsRange) {
   EXPECT_EQ(definitions::TurkishNumber(1250.5, 2), "1250,50");
 }
 
+// One reading of a typed number for every field: the comma is the decimal
+// point; dots group thousands only where nothing else can be meant.
+TEST(EditorChecks, ATypedNumberHasOneReadingOrIsRefused) {
+  using definitions::Reading;
+  const struct {
+    const char* typed;
+    Reading reading;
+    const char* exact;
+  } cases[] = {
+      {"8,5", Reading::Number, "8.5"},          {"8", Reading::Number, "8"},
+      {" 8,50 ", Reading::Number, "8.50"},      {"-3,25", Reading::Number, "-3.25"},
+      {"-0,0", Reading::Number, "0.0"},         {"007", Reading::Number, "7"},
+      {",5", Reading::Number, "0.5"},           {"5,", Reading::Number, "5"},
+      {"1.500,00", Reading::Number, "1500.00"}, {"12.345.678", Reading::Number, "12345678"},
+      {"-1.000,5", Reading::Number, "-1000.5"}, {"1.500", Reading::TwoMeanings, ""},
+      {"8.5", Reading::TwoMeanings, ""},        {"12.50", Reading::TwoMeanings, ""},
+      {"-1.000", Reading::TwoMeanings, ""},     {"", Reading::Empty, ""},
+      {"  ", Reading::Empty, ""},               {"1.50,0", Reading::NotANumber, ""},
+      {"1,500.00", Reading::NotANumber, ""},    {"1.2.3", Reading::NotANumber, ""},
+      {".5", Reading::NotANumber, ""},          {"5.", Reading::NotANumber, ""},
+      {"1,2,3", Reading::NotANumber, ""},       {"-", Reading::NotANumber, ""},
+      {",", Reading::NotANumber, ""},           {"1e3", Reading::NotANumber, ""},
+      {"abc", Reading::NotANumber, ""},         {"--1", Reading::NotANumber, ""},
+      {"1 500", Reading::NotANumber, ""},       {"١٢", Reading::NotANumber, ""},
+  };
+  for (const auto& k : cases) {
+    const definitions::TypedNumber n = definitions::ReadTypedNumber(QString::fromUtf8(k.typed));
+    EXPECT_EQ(n.reading, k.reading) << k.typed;
+    EXPECT_EQ(n.exact, QString::fromUtf8(k.exact)) << k.typed;
+  }
+  EXPECT_EQ(NumberFieldError("8.5", {"Oran (%)", 0, 99.99, 2}),
+            "Oran (%) '8.5' iki türlü okunabilir (8,5 ya da 85); ondalık için virgül kullanınız, binlik ayırıcı "
+            "yazmayınız.");
+  EXPECT_EQ(NumberFieldError("1.500", {"Fiş Limiti", 0, 0, 4, 14}),
+            "Fiş Limiti '1.500' iki türlü okunabilir (1,500 ya da 1500); ondalık için virgül kullanınız, binlik "
+            "ayırıcı yazmayınız.");
+  EXPECT_EQ(NumberFieldError("-5", {"Fiş Limiti", 0, 0, 4, 14}), "Fiş Limiti 0 ile 99999999999999,9999 arasında olmalı.");
+  EXPECT_EQ(NumberFieldError("99.999.999.999.999,9999", {"Fiş Limiti", 0, 0, 4, 14}), "");
+}
+
 // Every number field of every editor: emptied, it is refused by name and not
 // saved with the number it held before; out of its column's range, it is
 // refused naming the range. Nothing is written either way.
@@ -118,7 +161,7 @@ TEST_F(EditorFields, EveryNumberFieldIsRefusedByNameWhenEmptyOrOutOfRange) {
   };
   struct Case {
     QString label;
-    QAbstractSpinBox* field;
+    QWidget* field;
     std::function<void()> prepare;  // the new row the field belongs to
     QPushButton* save;
     double outOfRange;  // NaN: the spin box itself holds the column's whole range
@@ -166,10 +209,10 @@ TEST_F(EditorFields, EveryNumberFieldIsRefusedByNameWhenEmptyOrOutOfRange) {
     k.save->click();
     EXPECT_EQ(said(), QStringList({k.label + " boş bırakılamaz."})) << k.label.toStdString();
     if (!std::isnan(k.outOfRange)) {
-      if (auto* d = qobject_cast<QDoubleSpinBox*>(k.field))
-        d->setValue(k.outOfRange);
+      if (auto* spin = qobject_cast<QSpinBox*>(k.field))
+        spin->setValue(static_cast<int>(k.outOfRange));
       else
-        static_cast<QSpinBox*>(k.field)->setValue(static_cast<int>(k.outOfRange));
+        TypeInto(k.field, definitions::TurkishNumber(k.outOfRange, 2));
       k.save->click();
       EXPECT_EQ(said(), QStringList({k.label + " " + k.range + " arasında olmalı."})) << k.label.toStdString();
     }
@@ -188,6 +231,171 @@ TEST_F(EditorFields, EveryNumberFieldIsRefusedByNameWhenEmptyOrOutOfRange) {
     s->setValue(5);
   }
   for (QWidget* w : std::initializer_list<QWidget*>{kasa, kredi, prog, kasiyer}) delete w;
+}
+
+// "Yeni" on every editor and every numbered page proposes a number no row
+// uses, whatever row was highlighted, and leaves no row highlighted (so
+// "Sil" asks for one); the row saved after it stays the list's current row.
+TEST_F(EditorFields, NewProposesAFreeNumberEverywhereAndTheSavedRowStaysCurrent) {
+  // Registers 1 and 2 come with the fixture.
+  c().exec("INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (5, 100, 'a'), (3, 46, 'b'), (2, 143, 'c')");
+  for (int n : {1, 2}) {
+    c().callProc("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", n}, {"@Info", "Kart"}});
+    c().callProc("SP_POS_VERGI_INSERT_UPDATE", {{"@Dep_No", n}, {"@Oran", 8}, {"@Ad", "Ekmek"}, {"@Gida", true}});
+    c().callProc("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", n}, {"@Grup_Adi", QString("G%1").arg(n)}});
+    c().callProc("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", n}, {"@Barkod", QString(3, QChar('0' + n))}, {"@GRUP_ID", 1}});
+    c().callProc("SP_POS_KOORDINAT_INSERT_UPDATE", {{"@Tip", n + 1}, {"@Satir", 60}, {"@X1", 1}, {"@Y1", 2}, {"@X2", 3},
+                                                    {"@Y2", 4}, {"@X3", 5}, {"@Y3", 6}});
+    c().callProc("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE",
+                 {{"@Firma_No", n}, {"@Firma", QString("F%1").arg(n)}, {"@KREDINO", n + 4}});
+  }
+  for (const auto& [tip, bayrak] : {std::pair{"G", 27}, {"G", 28}, {"A", 5}})
+    c().callProc("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", tip}, {"@Bayrak", bayrak}, {"@Kod", 5}, {"@Miktar", 5}});
+  auto* kasa = new TfrmKasaTanim();
+  auto* kredi = new TfrmPosKrediTanim();
+  auto* prog = new TfrmProgramDosyasi();
+  for (QWidget* w : std::initializer_list<QWidget*>{kasa, kredi, prog}) w->show();
+  // Another user adds rows the windows have not shown yet: New reads the list again.
+  c().callProc("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", 3}, {"@Info", "Başkası"}});
+  c().callProc("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE", {{"@Firma_No", 3}, {"@Firma", "F3"}, {"@KREDINO", 7}});
+  auto numbers = [](std::initializer_list<const QSpinBox*> fields) {
+    QList<int> n;
+    for (const QSpinBox* f : fields) n << f->value();
+    return n;
+  };
+  auto currentRow = [](const ListGrid* grid, QStringList columns) {
+    QList<int> n;
+    for (const QString& column : columns) n << grid->currentValue(column).toInt();
+    return n;
+  };
+  struct Case {
+    const char* name;
+    QWidget* page;  // of the program-file window; nullptr for the two editors
+    QPushButton *btnNew, *btnDel, *btnSave;
+    ListGrid* grid;
+    std::function<QList<int>()> proposed;
+    QList<int> expected;
+    std::function<void()> fill;
+    QStringList columns;  // the list's columns that hold the proposed numbers
+  };
+  const Case cases[] = {
+      {"Kasa No", nullptr, kasa->btnNew, kasa->btnDel, kasa->btnSaveProg, kasa->grdKrediTus,
+       [&] { return numbers({kasa->edtKasaNo}); }, {3}, [&] { kasa->edtSeriNo->setText("AB3"); }, {"CASHREGISTERNO"}},
+      {"Kredi No", nullptr, kredi->btnNew, kredi->btnDel, kredi->btnSaveProg, kredi->grdList,
+       [&] { return numbers({kredi->edtKrediNo}); }, {6}, [&] { kredi->cbxBkmNo->setCurrentIndex(4); }, {"KREDINO"}},
+      {"Kredili Tuşlar", prog->tbsKredi, prog->btnNew, prog->btnDel, prog->btnSaveProg, prog->grdKrediTus,
+       [&] { return numbers({prog->edtKrediTusNo}); }, {4}, [&] { prog->edtKrediTusAciklama->setText("Yeni"); },
+       {"Tus_No"}},
+      {"KDV Departmanları", prog->tbsDepartman, prog->btnNew, prog->btnDel, prog->btnSaveProg, prog->grdDept,
+       [&] { return numbers({prog->edtDeptNo}); }, {3}, [&] { prog->edtDeptAd->setText("Yeni"); }, {"Dep_No"}},
+      {"Etiket Grupları", prog->tbsGrup, prog->btnNew, prog->btnDel, prog->btnSaveProg, prog->grdGrup,
+       [&] { return numbers({prog->edtGrupSiraNo}); }, {3}, [&] { prog->edtGrupAdi->setText("G3"); }, {"Grup_Sira"}},
+      {"Etiketli Tuşlar", prog->tbsEtiket, prog->btnNew, prog->btnDel, prog->btnSaveProg, prog->grdEtiket,
+       [&] { return numbers({prog->edtTusNo}); }, {3}, [&] { prog->edtBarkod->setText("333"); }, {"Tus_No"}},
+      // The first row is A/5: a flag type A does not use.
+      {"Terazi Bayrakları", prog->tbsTerazi, prog->btnNew, prog->btnDel, prog->btnSaveProg, prog->grdTerazi,
+       [&] { return numbers({prog->edtBayrak}); }, {6}, [] {}, {"Bayrak"}},
+      // Types 2 and 3 have coordinates: type 4 is proposed.
+      {"Fatura Koordinatları", prog->tbsFatura, prog->btnNew, prog->btnDel, prog->btnSaveProg, prog->grdKoordinat,
+       [&] { return QList<int>({prog->cbxBelgeTipi->currentData().toInt()}); }, {4}, [] {}, {"Tip"}},
+      {"Yemek Çeki", prog->tbsYemek, prog->btnNew, prog->btnDel, prog->btnSaveProg, prog->grdYemek,
+       [&] { return numbers({prog->edtFirmaNo, prog->edtKrediNo}); }, {4, 8}, [&] { prog->edtFirma->setText("F4"); },
+       {"Firma_No", "KREDINO"}},
+  };
+  for (const Case& k : cases) {
+    if (k.page) prog->pgGenel->setCurrentWidget(k.page);
+    k.grid->setCurrentRow(0);
+    said();
+    k.btnNew->click();
+    EXPECT_EQ(k.proposed(), k.expected) << k.name;
+    EXPECT_EQ(k.grid->currentRow(), -1) << k.name;
+    k.btnDel->click();
+    EXPECT_EQ(said(), QStringList({"Lütfen Bir Kayıt Seçiniz.!"})) << k.name;
+    k.fill();
+    k.btnSave->click();
+    EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."})) << k.name;
+    EXPECT_EQ(currentRow(k.grid, k.columns), k.expected) << k.name;
+    EXPECT_EQ(k.proposed(), k.expected) << k.name;
+  }
+  EXPECT_EQ(Rows(c(), "SELECT count(*), count(DISTINCT Firma_No), count(DISTINCT KREDINO) FROM POS_YEMEK_CEKI_KARTI_FIRMALARI"),
+            QStringList({"4|4|4"}));
+  EXPECT_EQ(Rows(c(), "SELECT Grup_Sira || Grup_Adi FROM POS_ETIKET_GRUP ORDER BY Grup_Sira"), QStringList({"1G1", "2G2", "3G3"}));
+  EXPECT_EQ(Rows(c(), "SELECT DISTINCT Tus_No || '/' || Barkod FROM POS_ETIKET ORDER BY 1"),
+            QStringList({"1/111", "2/222", "3/333"}));
+  for (QWidget* w : std::initializer_list<QWidget*>{kasa, kredi, prog}) delete w;
+}
+
+// Every decimal field reads what a Turkish user means, by one rule: the
+// comma is the decimal point; a text that could mean two numbers, or one the
+// column cannot hold, is refused naming the field and nothing is written; the
+// field keeps what was typed.
+TEST_F(EditorFields, EveryDecimalFieldReadsTheCommaAsTheDecimalPointAndRefusesTwoMeanings) {
+  c().callProc("SP_POS_VERGI_INSERT_UPDATE", {{"@Dep_No", 1}, {"@Oran", 1}, {"@Ad", "Ekmek"}, {"@Gida", true}});
+  auto* prog = new TfrmProgramDosyasi();
+  prog->show();
+  const QString limitRange = "Fiş Limiti 0 ile 99999999999999,9999 arasında olmalı.";
+  const QString oranRange = "Oran (%) 0 ile 99,99 arasında olmalı.";
+  auto twoMeanings = [](const QString& label, const QString& typed, const QString& a, const QString& b) {
+    return QString("%1 '%2' iki türlü okunabilir (%3 ya da %4); ondalık için virgül kullanınız, binlik ayırıcı "
+                   "yazmayınız.").arg(label, typed, a, b);
+  };
+  struct Field {
+    const char* label;
+    QWidget* page;
+    QWidget* field;
+    const char* stored;  // the value as the column holds it
+  } fields[] = {{"Fiş Limiti", prog->tbsBaslik, prog->edtLimit,
+                 "SELECT string_agg(DISTINCT \"Limit\"::text, ',') FROM POS_PROGRAM"},
+                {"Oran (%)", prog->tbsDepartman, prog->edtDeptOran, "SELECT Oran::text FROM POS_VERGI"}};
+  // Per field: the value stored, or the refusal shown (nothing: not tried).
+  const struct {
+    QString typed, limit, oran;
+  } cases[] = {
+      {"1.500", twoMeanings("Fiş Limiti", "1.500", "1,500", "1500"), twoMeanings("Oran (%)", "1.500", "1,500", "1500")},
+      {"8.5", twoMeanings("Fiş Limiti", "8.5", "8,5", "85"), twoMeanings("Oran (%)", "8.5", "8,5", "85")},
+      {"8,5", "8.5000", "8.50"},
+      {"18", "18.0000", "18.00"},
+      {"12,25", "12.2500", "12.25"},
+      {",5", "0.5000", "0.50"},
+      {"1.500,75", "1500.7500", oranRange},
+      {"1.500.000", "1500000.0000", oranRange},
+      {"-5", limitRange, oranRange},
+      {"12,345", "12.3450", oranRange},
+      {"8,500", "8.5000", "8.50"},
+      {"1.50,0", limitRange, oranRange},
+      {"1,500.00", limitRange, oranRange},
+      {"", "Fiş Limiti boş bırakılamaz.", "Oran (%) boş bırakılamaz."},
+      // Longer than the rate field takes.
+      {"99999999999999,9999", "99999999999999.9999", ""},
+      {"100000000000000", limitRange, ""},
+  };
+  for (const Field& f : fields) {
+    prog->pgGenel->setCurrentWidget(f.page);
+    for (const auto& k : cases) {
+      const QString expected = f.field == prog->edtLimit ? k.limit : k.oran;
+      if (expected.isEmpty()) continue;
+      const bool refused = expected.startsWith(QString::fromUtf8(f.label));
+      const QStringList before = Rows(c(), f.stored);
+      TypeInto(f.field, k.typed);
+      const QString shown = static_cast<QLineEdit*>(f.field->inherits("QLineEdit") ? f.field
+                                                                                    : f.field->findChild<QLineEdit*>())
+                                ->text();
+      EXPECT_EQ(shown, k.typed) << f.label << " " << k.typed.toStdString();
+      said();
+      prompter.answers.push_back(true);  // the header page asks first
+      prog->btnSaveProg->click();
+      prompter.answers.clear();
+      const QString case_ = QString("%1 '%2'").arg(f.label, k.typed);
+      if (refused) {
+        EXPECT_EQ(said(), QStringList({expected})) << case_.toStdString();
+        EXPECT_EQ(Rows(c(), f.stored), before) << case_.toStdString();
+      } else {
+        EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."})) << case_.toStdString();
+        EXPECT_EQ(Rows(c(), f.stored), QStringList({expected})) << case_.toStdString();
+      }
+    }
+  }
+  delete prog;
 }
 
 // Escape, "Kapat" and the close box: with nothing changed the window closes
@@ -215,7 +423,7 @@ TEST_F(EditorFields, EscapeKapatAndCloseBoxAskBeforeUnsavedEditsGo) {
        [](QDialog* d) { static_cast<TfrmProgramDosyasi*>(d)->edtKrediTusNo->setValue(9); }},
       {"Oran", [] { return new TfrmProgramDosyasi(); },
        [](QDialog* d) { return static_cast<TfrmProgramDosyasi*>(d)->btnCancel; },
-       [](QDialog* d) { static_cast<TfrmProgramDosyasi*>(d)->edtDeptOran->setValue(8.5); }},
+       [](QDialog* d) { TypeInto(static_cast<TfrmProgramDosyasi*>(d)->edtDeptOran, "8,5"); }},
       {"Kasiyer Tanımları", [] { return new TfrmKasiyer(); },
        [](QDialog* d) { return static_cast<TfrmKasiyer*>(d)->btnCancel; },
        [](QDialog* d) { static_cast<TfrmKasiyer*>(d)->btnNew->click(); }},
@@ -275,8 +483,8 @@ TEST_F(EditorFields, TextFieldsShowTheirWholeValueAtMaximumLength) {
     int length;
     bool digits;
   } cases[] = {
-      {"Vergi D.", prog->edtVD, 30, false},     {"Vergi No", prog->edtVN, 15, true},
-      {"Mersis No", prog->edtMN, 16, true},     {"Web Sitesi", prog->edtWeb, 50, false},
+      {"Vergi D.", prog->edtVD, 30, false},     {"Vergi No", prog->edtVN, 15, false},
+      {"Mersis No", prog->edtMN, 16, false},    {"Web Sitesi", prog->edtWeb, 50, false},
       {"Fiş Başlığı - 1", prog->edtBaslik[0], 40, false},
       {"Firma", prog->edtFirma, 50, false},     {"Fiş Notu 1", prog->edtFisNotu1, 42, false},
       {"Fiş Notu 2", prog->edtFisNotu2, 42, false},
@@ -363,7 +571,7 @@ TEST_F(EditorFields, AServerRefusalOfAColumnNamesItsField) {
        "Kredili Tuşlar kaydedilemedi, sunucu Açıklama alanını kabul etmedi:\n"
        "value too long for type character varying(5)"},
       {prog->tbsDepartman, "ALTER TABLE POS_VERGI ALTER Oran TYPE numeric(3,2)",
-       [&] { prog->edtDeptNo->setValue(3), prog->edtDeptOran->setValue(12); },
+       [&] { prog->edtDeptNo->setValue(3), TypeInto(prog->edtDeptOran, "12"); },
        "KDV Departmanları kaydedilemedi, sunucu Oran (%) alanını kabul etmedi:\nnumeric field overflow"},
       {prog->tbsYemek, "ALTER TABLE POS_YEMEK_CEKI_KARTI_FIRMALARI ALTER Firma_No TYPE tinyint",
        [&] { prog->edtFirmaNo->setValue(300); },

@@ -1,6 +1,7 @@
 // The program-file editor on a real database: loading, the three buttons'
 // page dispatch, each page's New, Save and Delete, the copy of the current
 // row into the fields, the barcode look-up and sending to the registers.
+#include "FieldTyping.h"
 #include "TestSupport.h"
 #include "definitions/ProgramDosyasiRules.h"
 #include "definitions/untProgramDosyasi.h"
@@ -182,7 +183,6 @@ TEST_F(ProgramFileEditor, FilledDatabaseCopiesEachListsFirstRowIntoItsPage) {
 
   EXPECT_EQ(w.edtDeptNo->value(), 2);
   // The rate with its decimals, the Turkish way, in the field and the list.
-  EXPECT_EQ(w.edtDeptOran->value(), 8.75);
   EXPECT_EQ(w.edtDeptOran->text(), "8,75");
   EXPECT_EQ(w.grdDept->rows()->index(0, 1).data().toString(), "8,75");
   EXPECT_EQ(w.edtDeptAd->text(), "Ekmek");
@@ -191,7 +191,7 @@ TEST_F(ProgramFileEditor, FilledDatabaseCopiesEachListsFirstRowIntoItsPage) {
   EXPECT_EQ(w.grdDept->rows()->index(1, 3).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
   w.grdDept->setCurrentRow(1);
   EXPECT_FALSE(w.chkDeptGida->isChecked());
-  EXPECT_EQ(w.edtDeptOran->value(), 18);
+  EXPECT_EQ(w.edtDeptOran->text(), "18,00");
   EXPECT_EQ(w.edtDeptID->text(), "2");
 
   EXPECT_EQ(w.edtGrupSiraNo->value(), 1);
@@ -337,7 +337,7 @@ TEST_F(ProgramFileEditor, CreditKeysAndVatDepartments) {
   w.edtKrediTusID->setText("9");
   w.btnNew->click();
   EXPECT_EQ(w.edtKrediTusAciklama->text(), "");
-  EXPECT_EQ(w.edtKrediTusNo->value(), 0);
+  EXPECT_EQ(w.edtKrediTusNo->value(), 1);  // the first free number
   EXPECT_EQ(w.edtKrediTusID->text(), "");
   EXPECT_TRUE(w.edtKrediTusNo->hasFocus());
   w.edtKrediTusAciklama->setText("Nakit");
@@ -369,24 +369,24 @@ TEST_F(ProgramFileEditor, CreditKeysAndVatDepartments) {
   w.chkDeptGida->setChecked(false);
   w.edtDeptAd->setText("x");
   w.btnNew->click();
-  EXPECT_EQ(w.edtDeptNo->value(), 0);
+  EXPECT_EQ(w.edtDeptNo->value(), 1);  // the first free number
   EXPECT_EQ(w.edtDeptAd->text(), "");
-  EXPECT_EQ(w.edtDeptOran->value(), 0);
+  EXPECT_EQ(w.edtDeptOran->text(), "0,00");
   EXPECT_TRUE(w.chkDeptGida->isChecked());
   EXPECT_TRUE(w.edtDeptNo->hasFocus());
   w.edtDeptNo->setValue(1);
   w.edtDeptAd->setText("Gıda");
-  w.edtDeptOran->setValue(10);
+  TypeInto(w.edtDeptOran, "10");
   w.btnSaveProg->click();
   EXPECT_EQ(said(), QStringList({kSaved}));
   EXPECT_EQ(rows("SELECT Dep_No, Oran::text, Ad, Gida, Gida_Disi, Grup_No FROM POS_VERGI"),
             QStringList({"1|10.00|Gıda|true|false|5"}));
   EXPECT_EQ(w.edtDeptID->text(), "1");
-  w.edtDeptOran->setValue(100);
+  TypeInto(w.edtDeptOran, "100");
   w.btnSaveProg->click();
   EXPECT_EQ(said(), QStringList({"Oran (%) 0 ile 99,99 arasında olmalı."}));
   EXPECT_EQ(rows("SELECT Oran::text FROM POS_VERGI"), QStringList({"10.00"}));
-  EXPECT_EQ(w.edtDeptOran->value(), 100);  // the list was not reopened
+  EXPECT_EQ(w.edtDeptOran->text(), "100");  // as typed: the list was not reopened
   w.btnDel->click();
   EXPECT_EQ(said(), QStringList({kDeleted}));
   EXPECT_EQ(rows("SELECT count(*) FROM POS_VERGI"), QStringList({"0"}));
@@ -474,7 +474,9 @@ TEST_F(ProgramFileEditor, LabelGroupsAndLabelledKeys) {
   EXPECT_EQ(rows("SELECT count(*) FROM POS_ETIKET"), QStringList({"0"}));
   w.pgGenel->setCurrentWidget(w.tbsGrup);
   w.grdGrup->setCurrentRow(0);
+  prompter.answers.push_back(true);
   w.btnDel->click();
+  EXPECT_EQ(prompter.questions, QStringList({"Meyve etiket grubunu silmek istiyor musunuz?"}));
   EXPECT_EQ(said(), QStringList({kSaved, kDeleted, kDeleted}));
   EXPECT_EQ(rows("SELECT Grup_Sira, Grup_Adi FROM POS_ETIKET_GRUP"), QStringList({"2|Yeşillik"}));
   EXPECT_EQ(w.edtGrupSiraNo->value(), 2);
@@ -489,9 +491,11 @@ TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
   w.cbxTip->setCurrentIndex(1);
   w.edtBayrak->setValue(7);
   w.btnNew->click();
-  EXPECT_EQ(QList<int>({w.edtBayrak->value(), w.edtKod->value(), w.edtMiktar->value()}), QList<int>({0, 5, 5}));
+  // The first flag of its type, lengths of 5; the type stays.
+  EXPECT_EQ(QList<int>({w.edtBayrak->value(), w.edtKod->value(), w.edtMiktar->value()}), QList<int>({1, 5, 5}));
   EXPECT_EQ(w.cbxTip->currentIndex(), 1);
   // A format with flag 0 is saved and can be deleted again.
+  w.edtBayrak->setValue(0);
   w.btnSaveProg->click();
   EXPECT_EQ(rows("SELECT Tip, Bayrak, Kod, Miktar FROM POS_TERAZI"), QStringList({"A|0|5|5"}));
   w.edtBayrak->setValue(256);
@@ -516,11 +520,13 @@ TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
   w.btnSaveProg->click();
   EXPECT_EQ(rows("SELECT Sicil_No, Tip, Satir, X3 FROM POS_KOORDINAT ORDER BY Sicil_No"),
             QStringList({"SC12|6|0|12", "SC15|6|0|12"}));
-  w.cbxBelgeTipi->setCurrentIndex(1);
+  // Type 6 has coordinates: New proposes the first type without, 2.
   w.btnNew->click();
+  EXPECT_EQ(w.cbxBelgeTipi->currentIndex(), 0);
+  w.cbxBelgeTipi->setCurrentIndex(1);
   w.edtSatir->setValue(66);
   w.btnSaveProg->click();
-  // The list's first row is type 3 ("İrsaliye").
+  // The saved row, type 3 ("İrsaliye"), stays current.
   EXPECT_EQ(w.cbxBelgeTipi->currentIndex(), 1);
   EXPECT_EQ(w.edtSatir->value(), 66);
   w.grdKoordinat->setCurrentRow(1);
@@ -540,12 +546,11 @@ TEST_F(ProgramFileEditor, MealVoucherFirms) {
   w.edtFirma->setText("eski");
   w.edtYemekCekiID->setText("5");
   w.btnNew->click();
-  EXPECT_EQ(w.edtFirmaNo->value(), 5);
-  EXPECT_EQ(w.edtKrediNo->value(), 99);
+  // No firm yet: number 1 and credit number 1, whatever the fields showed.
+  EXPECT_EQ(w.edtFirmaNo->value(), 1);
+  EXPECT_EQ(w.edtKrediNo->value(), 1);
   for (QLineEdit* e : {w.edtFirma, w.edtFisNotu1, w.edtFisNotu2, w.edtYemekCekiID}) EXPECT_EQ(e->text(), "");
   EXPECT_TRUE(w.edtFirma->hasFocus());
-  w.btnNew->click();
-  EXPECT_EQ(w.edtKrediNo->value(), 99);  // New stops at 99
   // 150 shows as typed and is refused by name.
   w.edtKrediNo->setValue(150);
   w.btnSaveProg->click();
@@ -559,7 +564,7 @@ TEST_F(ProgramFileEditor, MealVoucherFirms) {
   w.edtFisNotu2->setText("iki");
   w.btnSaveProg->click();
   EXPECT_EQ(rows("SELECT ID, Firma_No, Firma, length(Satir1), Satir2, KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI"),
-            QStringList({"1|6|Yemekçi|42|iki|99"}));
+            QStringList({"1|1|Yemekçi|42|iki|99"}));
   // A firm number outside the small-integer range: refused by name.
   w.edtFirmaNo->setValue(40000);
   w.btnSaveProg->click();
@@ -647,9 +652,10 @@ TEST_F(ProgramFileEditor, EnterMovesThroughTheHeaderAndTheMenuOpensTheWindow) {
   SetApplicationFolder(QString());
 }
 
-// New then Delete on the scale and coordinate pages deletes the highlighted
-// row, after a question that names it, not the row the New form describes;
-// "Kayıt Silindi." only when a row went.
+// Delete on the scale and coordinate pages deletes the highlighted row, after
+// a question that names it, not the row the edited fields describe; after
+// New no row is highlighted and Delete asks for one; "Kayıt Silindi." only
+// when a row went.
 TEST_F(ProgramFileEditor, DeleteActsOnTheHighlightedRowAndSaysDeletedOnlyWhenOneWent) {
   addRegisters({12});
   call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", "G"}, {"@Bayrak", 0}, {"@Kod", 5}, {"@Miktar", 5}});
@@ -662,13 +668,16 @@ TEST_F(ProgramFileEditor, DeleteActsOnTheHighlightedRowAndSaysDeletedOnlyWhenOne
 
   w.pgGenel->setCurrentWidget(w.tbsTerazi);
   w.grdTerazi->setCurrentRow(1);  // G/27
-  w.btnNew->click();              // the form now reads G/0
-  w.btnDel->click();              // No
+  w.btnNew->click();
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kChooseRow}));
+  EXPECT_TRUE(prompter.questions.isEmpty());
+  w.grdTerazi->setCurrentRow(1);
+  w.edtBayrak->setValue(0);  // the form now reads G/0
+  w.btnDel->click();         // No
   EXPECT_EQ(prompter.questions.last(), "Gramajlı Barkod, başlangıç değeri 27 olan terazi bayrağını silmek istiyor musunuz?");
   EXPECT_TRUE(said().isEmpty());
   EXPECT_EQ(rows("SELECT Tip || Bayrak FROM POS_TERAZI ORDER BY Bayrak"), QStringList({"G0", "G27"}));
-  w.grdTerazi->setCurrentRow(1);
-  w.btnNew->click();
   prompter.answers.push_back(true);
   w.btnDel->click();
   EXPECT_EQ(said(), QStringList({kDeleted}));
@@ -680,8 +689,7 @@ TEST_F(ProgramFileEditor, DeleteActsOnTheHighlightedRowAndSaysDeletedOnlyWhenOne
   EXPECT_EQ(said(), QStringList({"Hata :SILINECEK TERAZI BAYRAGI BULUNAMADI"}));
 
   w.pgGenel->setCurrentWidget(w.tbsFatura);
-  w.grdKoordinat->setCurrentRow(1);  // type 3
-  w.btnNew->click();
+  w.grdKoordinat->setCurrentRow(1);    // type 3
   w.cbxBelgeTipi->setCurrentIndex(0);  // the form now reads type 2
   prompter.answers.push_back(true);
   w.btnDel->click();
@@ -721,6 +729,7 @@ TEST_F(ProgramFileEditor, DeleteOfARowGoneMeanwhileIsReportedOnEveryPage) {
   };
   for (const auto& k : cases) {
     w.pgGenel->setCurrentWidget(k.page);
+    if (k.page == w.tbsGrup) prompter.answers = {true, true};  // asked by name
     k.grid->setCurrentRow(0);
     w.btnDel->click();
     EXPECT_EQ(said(), QStringList({kDeleted})) << k.table;
@@ -811,26 +820,47 @@ TEST_F(ProgramFileEditor, ListColumnsUseTheListsWidth) {
 }
 
 // Delete on the label-group and labelled-key pages takes the highlighted
-// row, not the number New proposed in the field.
+// row, not the number in the field; after New none is highlighted. A group
+// is deleted after a question naming it, and the labelled keys' group choice
+// no longer offers it.
 TEST_F(ProgramFileEditor, GroupAndKeyDeletesTakeTheHighlightedRow) {
   addRegisters({12});
   call("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 1}, {"@Grup_Adi", "Bir"}});
   call("SP_POS_ETIKET_GRUP_INSERT_UPDATE", {{"@Grup_Sira", 2}, {"@Grup_Adi", "İki"}});
   call("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 7}, {"@Barkod", "7"}, {"@GRUP_ID", 1}});
-  call("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 8}, {"@Barkod", "8"}, {"@GRUP_ID", 1}});
+  call("SP_POS_ETIKET_INSERT_UPDATE", {{"@Tus_No", 8}, {"@Barkod", "8"}, {"@GRUP_ID", 2}});
   TfrmProgramDosyasi& w = open();
   focusWindow();
   w.pgGenel->setCurrentWidget(w.tbsEtiket);
-  w.btnNew->click();  // proposes key 8 while key 7 is highlighted
-  EXPECT_EQ(w.edtTusNo->value(), 8);
+  w.btnNew->click();  // proposes key 9, none highlighted
+  EXPECT_EQ(w.edtTusNo->value(), 9);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kChooseRow}));
+  w.grdEtiket->setCurrentRow(0);  // key 7
+  w.edtTusNo->setValue(8);
   w.btnDel->click();
   EXPECT_EQ(rows("SELECT DISTINCT Tus_No FROM POS_ETIKET"), QStringList({"8"}));
   w.pgGenel->setCurrentWidget(w.tbsGrup);
-  w.btnNew->click();  // proposes order number 2 while group 1 is highlighted
-  EXPECT_EQ(w.edtGrupSiraNo->value(), 2);
+  w.btnNew->click();  // proposes order number 3, none highlighted
+  EXPECT_EQ(w.edtGrupSiraNo->value(), 3);
   w.btnDel->click();
-  EXPECT_EQ(said(), QStringList({kDeleted, kDeleted}));
-  EXPECT_EQ(rows("SELECT Grup_Sira FROM POS_ETIKET_GRUP"), QStringList({"2"}));
+  EXPECT_EQ(said(), QStringList({kDeleted, kChooseRow}));
+  w.grdGrup->setCurrentRow(1);  // "İki"
+  w.edtGrupSiraNo->setValue(1);
+  w.btnDel->click();            // No
+  EXPECT_EQ(prompter.questions, QStringList({"İki etiket grubunu silmek istiyor musunuz?"}));
+  EXPECT_TRUE(said().isEmpty());
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_ETIKET_GRUP"), QStringList({"2"}));
+  prompter.answers.push_back(true);
+  w.btnDel->click();
+  EXPECT_EQ(said(), QStringList({kDeleted}));
+  EXPECT_EQ(rows("SELECT Grup_Sira FROM POS_ETIKET_GRUP"), QStringList({"1"}));
+  // At once the labelled keys offer only the group left; key 8's group has gone.
+  QStringList offered;
+  for (int i = 0; i < w.cbxGrup->count(); ++i) offered << w.cbxGrup->itemText(i);
+  EXPECT_EQ(offered, QStringList({"Bir"}));
+  EXPECT_EQ(w.edtTusNo->value(), 8);
+  EXPECT_EQ(w.cbxGrup->currentIndex(), -1);
   // An emptied receipt limit is refused, not saved as 0.
   w.pgGenel->setCurrentWidget(w.tbsBaslik);
   w.edtLimit->clear();
@@ -838,4 +868,30 @@ TEST_F(ProgramFileEditor, GroupAndKeyDeletesTakeTheHighlightedRow) {
   w.btnSaveProg->click();
   EXPECT_EQ(said(), QStringList({"Fiş Limiti boş bırakılamaz."}));
   EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"0"}));
+}
+
+// On the scale page New proposes a flag free for the chosen type; choosing
+// another type for the new format proposes one free for that type, unless
+// the flag was typed.
+TEST_F(ProgramFileEditor, ScaleNewProposesAFlagFreeForTheChosenType) {
+  for (const auto& [tip, bayrak] : {std::pair{"G", 27}, {"G", 28}, {"A", 5}})
+    call("SP_POS_TERAZI_INSERT_UPDATE", {{"@Tip", tip}, {"@Bayrak", bayrak}, {"@Kod", 5}, {"@Miktar", 5}});
+  TfrmProgramDosyasi& w = open();
+  w.pgGenel->setCurrentWidget(w.tbsTerazi);
+  w.cbxTip->setCurrentIndex(0);
+  w.btnNew->click();
+  EXPECT_EQ(w.edtBayrak->value(), 29);
+  const std::pair<int, int> choices[] = {{1, 6}, {2, 1}, {0, 29}};
+  for (const auto& [tip, bayrak] : choices) {
+    w.cbxTip->setCurrentIndex(tip);
+    EXPECT_EQ(w.edtBayrak->value(), bayrak) << tip;
+  }
+  w.edtBayrak->setValue(40);
+  w.cbxTip->setCurrentIndex(1);
+  EXPECT_EQ(w.edtBayrak->value(), 40);
+  // A listed format's flag stays whatever type is chosen.
+  w.grdTerazi->setCurrentRow(0);  // A/5
+  w.cbxTip->setCurrentIndex(0);
+  EXPECT_EQ(w.edtBayrak->value(), 5);
+  EXPECT_TRUE(said().isEmpty());
 }

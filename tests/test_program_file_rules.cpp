@@ -21,22 +21,22 @@ TEST(ProgramFileRules, ChoiceCodes) {
   }
   EXPECT_EQ(BelgeTipiIndex(1), -1);
   EXPECT_EQ(BelgeTipiIndex(7), -1);
-  EXPECT_EQ(NextNumber(7, 99), 8);
-  EXPECT_EQ(NextNumber(99, 99), 99);
-  EXPECT_EQ(NextNumber(INT_MAX, INT_MAX), INT_MAX);
 }
 
+// The limit is read by the one rule of every number field: the comma is the
+// decimal point, dots group thousands only where nothing else can be meant.
 TEST(ProgramFileRules, LimitGoesAsExactDecimalText) {
   struct Case { const char* typed; const char* sent; } cases[] = {
-      {"900,00", "900.00"}, {"900", "900"}, {"12.5", "12.5"}, {"", "0"}, {"-", "0"}, {",", "0"},
-      {"007,10", "7.10"}, {"-0,00", "0.00"}, {"-3,5", "-3.5"}, {" 42 ", "42"},
-      {"12345678901234,5678", "12345678901234.5678"}, {"99999999999999.9999", "99999999999999.9999"}};
+      {"900,00", "900.00"}, {"900", "900"}, {"007,10", "7.10"}, {"-0,00", "0.00"}, {" 42 ", "42"},
+      {"1.000,50", "1000.50"}, {"1.500.000", "1500000"}, {",5", "0.5"}, {"5,", "5"},
+      {"12345678901234,5678", "12345678901234.5678"}, {"99.999.999.999.999,9999", "99999999999999.9999"}};
   for (const Case& c : cases) {
     const auto sent = LimitParameter(QString::fromUtf8(c.typed));
     ASSERT_TRUE(sent.has_value()) << c.typed;
     EXPECT_EQ(*sent, c.sent) << c.typed;
   }
-  for (const char* bad : {"1.000,50", "123456789012345", "1,23456", "1e3", "abc", "--1", "NaN"})
+  for (const char* bad : {"", "-", ",", "12.5", "1.500", "-3,5", "-5", "123456789012345", "1,23456", "1e3", "abc",
+                          "--1", "NaN", "1.50,0", "1,500.00", "1..500", ".5"})
     EXPECT_FALSE(LimitParameter(QString::fromUtf8(bad)).has_value()) << bad;
 }
 

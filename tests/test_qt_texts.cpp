@@ -40,3 +40,31 @@ TEST(QtTexts, MessageAndDialogButtonsInTurkish) {
   EXPECT_EQ(plain(dialogButtons.button(QDialogButtonBox::Ok)->text()), "Tamam");
   EXPECT_EQ(plain(dialogButtons.button(QDialogButtonBox::Cancel)->text()), "İptal");
 }
+
+// A box is wide enough for its title beside a title bar's icon and three
+// buttons, so no window manager cuts it to "K...".
+TEST(QtTexts, ShortBoxesKeepTheirWholeTitle) {
+  ui::setPrompter(nullptr);
+  QApplication::setApplicationName("KovantaSelvo");
+  QList<int> widths;
+  QString title;
+  auto measure = [&](QMessageBox::StandardButton answer) {
+    QTimer::singleShot(0, [&, answer] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      widths << box->width();
+      title = box->windowTitle();
+      box->button(answer)->click();
+    });
+  };
+  measure(QMessageBox::Ok);
+  ui::showMessage("Kayıt Yapıldı.");
+  measure(QMessageBox::No);
+  ui::askYesNo("Sil?");
+  EXPECT_EQ(title, "KovantaSelvo");
+  QFont titleFont = QApplication::font();
+  titleFont.setBold(true);
+  const int needed = QFontMetrics(titleFont).horizontalAdvance(title) + 3 * 24 + 24;
+  ASSERT_EQ(widths.size(), 2);
+  for (int w : widths) EXPECT_GE(w, needed);
+}

@@ -1,17 +1,21 @@
 #include "definitions/DefinitionRules.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace definitions {
 
-int ProposeNextNumber(int shown, int maximum) { return std::min(shown + 1, maximum); }
-
-int ProposeFreeNumber(const QVector<int>& used, int maximum) {
-  if (used.isEmpty()) return 1;
+int ProposeFreeNumber(const QVector<int>& used, int maximum, int minimum) {
+  const int first = std::max(minimum, 1);
+  if (used.isEmpty()) return first;
   const int highest = *std::max_element(used.begin(), used.end());
-  if (highest < maximum) return std::max(highest + 1, 0);
-  for (int n = 0; n <= maximum; ++n)
-    if (!used.contains(n)) return n;
+  if (highest < maximum) return std::max(highest + 1, first);
+  // A free number lies within the first used.size() + 1 from the minimum.
+  const QSet<int> taken(used.begin(), used.end());
+  const qint64 last = std::min<qint64>(maximum, qint64(minimum) + used.size());
+  for (qint64 n = minimum; n <= last; ++n)
+    if (!taken.contains(int(n))) return int(n);
   return maximum;
 }
 

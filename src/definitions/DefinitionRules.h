@@ -8,14 +8,12 @@
 
 namespace definitions {
 
-// New proposes the shown number plus one, kept within the field's maximum.
-int ProposeNextNumber(int shown, int maximum);
-
-// A register number no register uses: one above the highest in use, or the
-// lowest free one when the highest is the maximum; 1 when none is in use.
-// With every number from 0 to the maximum in use, the maximum (which a save
-// then refuses as used).
-int ProposeFreeNumber(const QVector<int>& used, int maximum);
+// The number New proposes on every editor and page: one no row uses. One
+// above the highest in use, or the lowest free one from the minimum up when
+// the highest is the maximum; 1 (or the minimum, when higher) when none is in
+// use. With every number from the minimum to the maximum in use, the maximum
+// (which a save then refuses as used).
+int ProposeFreeNumber(const QVector<int>& used, int maximum, int minimum = 0);
 
 // The serial number as it is stored: the typed text without its blanks.
 QString RegisterCodeFromInput(const QString& typed);

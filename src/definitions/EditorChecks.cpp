@@ -1,13 +1,16 @@
 #include "definitions/EditorChecks.h"
 
+#include "platform/ListGrid.h"
 #include "platform/Prompter.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QWidget>
@@ -29,26 +32,76 @@ QString TurkishNumber(double value, int decimals) {
   return text;
 }
 
-QString NumberFieldError(const QString& text, const NumberRule& rule) {
+TypedNumber ReadTypedNumber(const QString& text) {
+  static const QRegularExpression shape(QStringLiteral("^(-?)([0-9.]*)(?:,([0-9]*))?$"));
+  static const QRegularExpression grouped(QStringLiteral("^[0-9]{1,3}(?:\\.[0-9]{3})+$"));
   const QString typed = text.trimmed();
-  if (typed.isEmpty()) return QStringLiteral("%1 boş bırakılamaz.").arg(rule.label);
-  bool ok = false;
-  QString plain = typed;
-  plain.remove(Turkish().groupSeparator());
-  const double value = Turkish().toDouble(plain, &ok);
-  const QString range = QStringLiteral("%1 %2 ile %3 arasında olmalı.")
-                            .arg(rule.label, TurkishNumber(rule.minimum, 0),
-                                 TurkishNumber(rule.maximum, rule.maximum == std::floor(rule.maximum) ? 0 : rule.decimals));
-  if (!ok || !std::isfinite(value) || value < rule.minimum || value > rule.maximum) return range;
+  if (typed.isEmpty()) return {Reading::Empty, {}};
+  const auto m = shape.match(typed);
+  if (!m.hasMatch()) return {Reading::NotANumber, {}};
+  QString whole = m.captured(2);
+  const bool comma = m.hasCaptured(3);
+  QString decimals = m.captured(3);
+  if (whole.contains(u'.')) {
+    const qsizetype dots = whole.count(u'.');
+    const bool groupsOfThree = grouped.match(whole).hasMatch();
+    // One dot without a comma: a decimal point or a thousands dot.
+    if (!comma && dots == 1 && !whole.startsWith(u'.') && !whole.endsWith(u'.'))
+      return {Reading::TwoMeanings, {}};
+    if (!groupsOfThree) return {Reading::NotANumber, {}};
+    whole.remove(u'.');
+  }
+  if (whole.isEmpty() && decimals.isEmpty()) return {Reading::NotANumber, {}};
+  while (whole.size() > 1 && whole.startsWith(u'0')) whole.remove(0, 1);
+  if (whole.isEmpty()) whole = QStringLiteral("0");
+  const bool zero = whole == u'0' && !decimals.contains(QRegularExpression(QStringLiteral("[1-9]")));
+  const QString sign = m.captured(1).isEmpty() || zero ? QString() : QStringLiteral("-");
+  return {Reading::Number, sign + whole + (decimals.isEmpty() ? QString() : u'.' + decimals)};
+}
+
+QString NumberFieldError(const QString& text, const NumberRule& rule) {
+  const TypedNumber typed = ReadTypedNumber(text);
+  if (typed.reading == Reading::Empty) return QStringLiteral("%1 boş bırakılamaz.").arg(rule.label);
+  if (typed.reading == Reading::TwoMeanings) {
+    const QString t = text.trimmed();
+    return QStringLiteral("%1 '%2' iki türlü okunabilir (%3 ya da %4); ondalık için virgül kullanınız, "
+                          "binlik ayırıcı yazmayınız.")
+        .arg(rule.label, t, QString(t).replace(u'.', u','), QString(t).remove(u'.'));
+  }
+  const QString maximum = rule.wholeDigits > 0
+                              ? QString(rule.wholeDigits, u'9') + (rule.decimals > 0 ? u',' + QString(rule.decimals, u'9') : QString())
+                              : TurkishNumber(rule.maximum, rule.maximum == std::floor(rule.maximum) ? 0 : rule.decimals);
+  const QString range =
+      QStringLiteral("%1 %2 ile %3 arasında olmalı.").arg(rule.label, TurkishNumber(rule.minimum, 0), maximum);
+  if (typed.reading != Reading::Number) return range;
+  const qsizetype point = typed.exact.indexOf(u'.');
+  QString decimals = point < 0 ? QString() : typed.exact.mid(point + 1);
+  while (decimals.endsWith(u'0')) decimals.chop(1);
   // More decimals than the column keeps would be rounded away.
-  const double scaled = value * std::pow(10.0, rule.decimals);
-  if (std::fabs(scaled - std::round(scaled)) > 1e-6) return range;
+  if (decimals.size() > rule.decimals) return range;
+  const double value = typed.exact.toDouble();
+  if (!std::isfinite(value) || value < rule.minimum) return range;
+  if (rule.wholeDigits > 0) {
+    QString whole = typed.exact.left(point < 0 ? typed.exact.size() : point);
+    whole.remove(u'-');
+    if (whole.size() > rule.wholeDigits) return range;
+  } else if (value > rule.maximum) {
+    return range;
+  }
   return QString();
 }
 
+namespace {
+QString FieldText(const QWidget* field) {
+  if (const auto* e = qobject_cast<const QLineEdit*>(field)) return e->text();
+  if (const auto* s = qobject_cast<const QAbstractSpinBox*>(field)) return s->text();
+  return QString();
+}
+}  // namespace
+
 QString FirstNumberError(const QVector<NumberField>& fields) {
   for (const NumberField& f : fields)
-    if (QString error = NumberFieldError(f.field->text(), f.rule); !error.isEmpty()) return error;
+    if (QString error = NumberFieldError(FieldText(f.field), f.rule); !error.isEmpty()) return error;
   return QString();
 }
 
@@ -153,6 +206,21 @@ void FitWholeValue(QLineEdit* field, int maxLength, bool digitsOnly) {
   const int width = WholeValueWidth(field, maxLength, digitsOnly);
   field->setMinimumWidth(width);
   field->setMaximumWidth(width);
+}
+
+int RowOf(const db::ResultSet& rs, const QString& column, const QVariant& value, const QString& keyColumn) {
+  int found = -1;
+  for (int r = 0; r < rs.size(); ++r) {
+    if (rs.value(r, column).isNull() || rs.value(r, column).toString() != value.toString()) continue;
+    if (found < 0 || rs.value(r, keyColumn).toLongLong() > rs.value(found, keyColumn).toLongLong()) found = r;
+  }
+  return found;
+}
+
+void ForgetCurrentRow(ListGrid* list) {
+  // The list's own signal stays quiet, so no page copies "no row" into its fields.
+  const QSignalBlocker quiet(list);
+  list->selectionModel()->clear();
 }
 
 }  // namespace definitions

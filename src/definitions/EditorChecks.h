@@ -8,6 +8,7 @@
 #include <QVector>
 #include <stdexcept>
 
+class ListGrid;
 class QAbstractSpinBox;
 class QLineEdit;
 class QWidget;
@@ -21,23 +22,43 @@ struct InputRefused : std::runtime_error {
 };
 
 // A number field's caption, the range its column (or the editor) allows and
-// how many decimals it takes.
+// how many decimals it takes. A decimal column too wide for a double's exact
+// range gives its digits before the comma instead of a maximum (the maximum
+// is then that many nines, with as many after the comma as it takes).
 struct NumberRule {
   QString label;
   double minimum;
   double maximum;
   int decimals = 0;
+  int wholeDigits = 0;
 };
 
-// Why the typed text may not be saved: "<label> boş bırakılamaz." or
-// "<label> <min> ile <max> arasında olmalı."; empty when it may. Decimals are
-// read and written the Turkish way ("99,99").
+// How a number typed by a Turkish user reads; one rule for every number
+// field, decimal or whole. The comma is the decimal point. A dot only groups
+// thousands, and only where nothing else can be meant: groups of exactly
+// three digits after the first, followed by a decimal comma or with more than
+// one dot ("1.250,50", "1.500.000"). A dot without a comma ("1.500", "8.5")
+// may be a decimal point or a thousands dot: such a text is refused, never
+// read as either. Blanks around the number and a leading minus are allowed.
+enum class Reading { Number, Empty, TwoMeanings, NotANumber };
+struct TypedNumber {
+  Reading reading;
+  // The number with a point and without grouping, leading zeros or the sign
+  // of a zero ("1250.50", "-8.5", "0"); empty unless it is a number.
+  QString exact;
+};
+TypedNumber ReadTypedNumber(const QString& text);
+
+// Why the typed text may not be saved: "<label> boş bırakılamaz.",
+// "<label> '1.500' iki türlü okunabilir (...)" or "<label> <min> ile <max>
+// arasında olmalı." (not a number, out of range, more decimals than the
+// column keeps); empty when it may.
 QString NumberFieldError(const QString& text, const NumberRule& rule);
 
-// Checks the fields in order: the first refusal, empty when there is none;
-// RequireNumbers throws it as InputRefused.
+// Checks the fields (spin boxes or text fields) in order: the first refusal,
+// empty when there is none; RequireNumbers throws it as InputRefused.
 struct NumberField {
-  const QAbstractSpinBox* field;
+  const QWidget* field;
   NumberRule rule;
 };
 QString FirstNumberError(const QVector<NumberField>& fields);
@@ -87,5 +108,15 @@ bool MayDiscardChanges(bool changed);
 // or letters and digits) inside the field.
 int WholeValueWidth(const QWidget* field, int maxLength, bool digitsOnly);
 void FitWholeValue(QLineEdit* field, int maxLength, bool digitsOnly = false);
+
+// The row of a list whose column holds the value, the newest (highest key)
+// of several; -1 when none does. After a save the list is reopened on the row
+// the fields name: by its key, or a new row by its number.
+int RowOf(const db::ResultSet& rs, const QString& column, const QVariant& value,
+          const QString& keyColumn = QStringLiteral("ID"));
+
+// After New no row of the list is highlighted (Delete then asks for one);
+// the fields keep what New put there.
+void ForgetCurrentRow(ListGrid* list);
 
 }  // namespace definitions

@@ -1,6 +1,7 @@
 // The seven list pages of the program-file editor. Each shows its list in a
 // read-only grid; the list's current row fills the fields above it, and the
 // window's New, Delete and Save buttons act on those fields.
+#include "definitions/DefinitionRules.h"
 #include "definitions/ProgramDosyasiRules.h"
 #include "definitions/ProgramDosyasiWidgets.h"
 #include "definitions/untProgramDosyasi.h"
@@ -10,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -20,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 using namespace programdosyasi;
 using definitions::IntSpec;
@@ -73,6 +74,16 @@ constexpr int kMaxSmallint = 32767;
 constexpr int kMaxFirmaKrediNo = 99;
 constexpr double kMaxOran = 99.99;  // decimal(4,2)
 
+// The whole numbers a column of the list holds, of the rows the filter takes.
+QVector<int> UsedNumbers(const ListGrid* grid, const QString& column,
+                         const std::function<bool(int row)>& take = nullptr) {
+  QVector<int> used;
+  const db::ResultSet& rs = grid->rows()->result();
+  for (int r = 0; r < rs.size(); ++r)
+    if (!rs.value(r, column).isNull() && (!take || take(r))) used << rs.value(r, column).toInt();
+  return used;
+}
+
 }  // namespace
 
 ListGrid* TfrmProgramDosyasi::MakeList(const QString& proc, QVector<GridColumn> columns, QWidget* parent,
@@ -90,8 +101,39 @@ ListGrid* TfrmProgramDosyasi::MakeList(const QString& proc, QVector<GridColumn> 
   return grid;
 }
 
-void TfrmProgramDosyasi::OpenList(ListGrid* grid) {
-  grid->setResult(dmdPrj->ConnDB.callProc(listProcs_.value(grid)));
+void TfrmProgramDosyasi::OpenList(ListGrid* grid, bool followFields) {
+  db::ResultSet rs = dmdPrj->ConnDB.callProc(listProcs_.value(grid));
+  // The row the fields name (the one just saved) stays current; otherwise,
+  // and on loading, the first row.
+  const int row = followFields ? RowNamedByFields(grid, rs) : -1;
+  grid->setResult(std::move(rs));
+  if (row > 0) grid->setCurrentRow(row);
+}
+
+int TfrmProgramDosyasi::RowNamedByFields(const ListGrid* grid, const db::ResultSet& rs) const {
+  // A row with its key in the fields by that key, a new one by its number.
+  auto byKeyOrNumber = [&rs](const QLineEdit* id, const QString& column, int number) {
+    return id->text().isEmpty() ? definitions::RowOf(rs, column, number) : definitions::RowOf(rs, QStringLiteral("ID"), id->text());
+  };
+  if (grid == grdKrediTus) return byKeyOrNumber(edtKrediTusID, QStringLiteral("Tus_No"), edtKrediTusNo->value());
+  if (grid == grdDept) return byKeyOrNumber(edtDeptID, QStringLiteral("Dep_No"), edtDeptNo->value());
+  if (grid == grdYemek) return byKeyOrNumber(edtYemekCekiID, QStringLiteral("Firma_No"), edtFirmaNo->value());
+  if (grid == grdGrup) return definitions::RowOf(rs, QStringLiteral("Grup_Sira"), edtGrupSiraNo->value());
+  if (grid == grdEtiket) return definitions::RowOf(rs, QStringLiteral("Tus_No"), edtTusNo->value());
+  if (grid == grdKoordinat) return definitions::RowOf(rs, QStringLiteral("Tip"), cbxBelgeTipi->currentData());
+  if (grid == grdTerazi) {
+    const QString tip = TeraziTipKodu(cbxTip->currentIndex());
+    for (int r = 0; r < rs.size(); ++r)
+      if (rs.value(r, QStringLiteral("Tip")).toString().compare(tip, Qt::CaseInsensitive) == 0 &&
+          rs.value(r, QStringLiteral("Bayrak")).toInt() == edtBayrak->value())
+        return r;
+  }
+  return -1;
+}
+
+void TfrmProgramDosyasi::ReopenForNew(ListGrid* grid) {
+  OpenList(grid);
+  definitions::ForgetCurrentRow(grid);
 }
 
 void TfrmProgramDosyasi::SaveRow(const QString& proc, const db::Params& params, ListGrid* grid,
@@ -144,8 +186,9 @@ void TfrmProgramDosyasi::spKrediTusListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::KrediNew() {
+  ReopenForNew(grdKrediTus);
   edtKrediTusAciklama->clear();
-  edtKrediTusNo->setValue(0);
+  edtKrediTusNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdKrediTus, QStringLiteral("Tus_No")), kMaxTinyint));
   edtKrediTusID->clear();
   edtKrediTusNo->setFocus();
 }
@@ -173,12 +216,9 @@ QWidget* TfrmProgramDosyasi::BuildDepartmanPage() {
   edtDeptNo = NumberRow(form, page, QStringLiteral("Departman No"));
   edtDeptID = HiddenID(page);
   edtDeptAd = TextRow(form, page, QStringLiteral("Açıklama"), 20);
-  edtDeptOran = new QDoubleSpinBox(page);
-  edtDeptOran->setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
-  edtDeptOran->setDecimals(2);
-  // Wide enough that a rate out of range shows as typed and is refused by name.
-  edtDeptOran->setRange(-999999.99, 999999.99);
-  edtDeptOran->setMaximumWidth(121);
+  // A rate out of range, or one that could mean two numbers, shows as typed
+  // and is refused by name.
+  edtDeptOran = DecimalField(page, 9);  // "1.500.000" shows whole, and is refused
   form->addRow(QStringLiteral("Oran (%)"), edtDeptOran);
   chkDeptGida = new QCheckBox(QStringLiteral("Gıda"), page);
   form->addRow(QString(), chkDeptGida);
@@ -195,17 +235,18 @@ QWidget* TfrmProgramDosyasi::BuildDepartmanPage() {
 void TfrmProgramDosyasi::spDeptListAfterScroll() {
   edtDeptNo->setValue(Number(grdDept->currentValue(QStringLiteral("Dep_No"))));
   // The rate with its decimals, as it is stored.
-  edtDeptOran->setValue(grdDept->currentValue(QStringLiteral("Oran")).toDouble());
+  edtDeptOran->setText(definitions::TurkishNumber(grdDept->currentValue(QStringLiteral("Oran")).toDouble(), 2));
   edtDeptAd->setText(Text(grdDept->currentValue(QStringLiteral("Ad"))));
   edtDeptID->setText(Text(grdDept->currentValue(QStringLiteral("ID"))));
   chkDeptGida->setChecked(grdDept->currentValue(QStringLiteral("Gida")).toBool());
 }
 
 void TfrmProgramDosyasi::DeptNew() {
-  edtDeptNo->setValue(0);
+  ReopenForNew(grdDept);
+  edtDeptNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdDept, QStringLiteral("Dep_No")), kMaxTinyint));
   edtDeptID->clear();
   edtDeptAd->clear();
-  edtDeptOran->setValue(0);
+  edtDeptOran->setText(definitions::TurkishNumber(0, 2));
   chkDeptGida->setChecked(true);
   edtDeptNo->setFocus();
 }
@@ -214,7 +255,7 @@ void TfrmProgramDosyasi::DeptSave() {
   definitions::RequireNumbers({{edtDeptNo, TinyintSpec(Caption(edtDeptNo))},
                                {edtDeptOran, NumberRule{Caption(edtDeptOran), 0, kMaxOran, 2}}});
   db::Params params{{QStringLiteral("@Dep_No"), edtDeptNo->value()},
-                    {QStringLiteral("@Oran"), QString::number(edtDeptOran->value(), 'f', 2)},
+                    {QStringLiteral("@Oran"), definitions::ReadTypedNumber(edtDeptOran->text()).exact},
                     {QStringLiteral("@Ad"), edtDeptAd->text()},
                     {QStringLiteral("@Gida"), chkDeptGida->isChecked()}};
   AddID(params, edtDeptID);
@@ -251,8 +292,11 @@ void TfrmProgramDosyasi::spGrupListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::GrupNew() {
+  ReopenForNew(grdGrup);
   grupKaydi_ = QVariant();
-  edtGrupSiraNo->setValue(NextNumber(edtGrupSiraNo->value(), edtGrupSiraNo->maximum()));
+  // Order numbers from 1: a group is deleted by a number above 0.
+  edtGrupSiraNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdGrup, QStringLiteral("Grup_Sira")),
+                                                         edtGrupSiraNo->maximum(), 1));
   edtGrupAdi->clear();
   edtGrupAdi->setFocus();
 }
@@ -280,7 +324,14 @@ void TfrmProgramDosyasi::GrupDel() {
   // The highlighted group, not the order number New proposed.
   const int sira = Number(grdGrup->currentValue(QStringLiteral("Grup_Sira")));
   if (grdGrup->currentRow() < 0 || sira <= 0) return ui::showMessage(kChooseRow);
+  const QString ad = Text(grdGrup->currentValue(QStringLiteral("Grup_Adi"))).trimmed();
+  if (!ui::askYesNo(ad.isEmpty() ? QStringLiteral("%1 sıra numaralı etiket grubunu silmek istiyor musunuz?").arg(sira)
+                                 : QStringLiteral("%1 etiket grubunu silmek istiyor musunuz?").arg(ad)))
+    return;
   DeleteRow(QStringLiteral("SP_POS_ETIKET_GRUP_DELETE"), {{QStringLiteral("@Grup_Sira"), sira}}, grdGrup);
+  // The labelled keys' group choice no longer offers it.
+  FillLabelGroupCombo();
+  OpenList(grdEtiket);
 }
 
 void TfrmProgramDosyasi::FillLabelGroupCombo() {
@@ -343,8 +394,13 @@ void TfrmProgramDosyasi::spEtiketListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::EtiketNew() {
+  // The group choice stays.
+  const int grup = cbxGrup->currentIndex();
+  ReopenForNew(grdEtiket);
+  cbxGrup->setCurrentIndex(grup);
   etiketKaydi_ = QVariant();
-  edtTusNo->setValue(NextNumber(edtTusNo->value(), kMaxTinyint));
+  // Key numbers from 1: a key is deleted by a number above 0.
+  edtTusNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdEtiket, QStringLiteral("Tus_No")), kMaxTinyint, 1));
   edtBarkod->clear();
   edtUrunAdi->clear();
   edtBarkod->setFocus();
@@ -390,6 +446,10 @@ QWidget* TfrmProgramDosyasi::BuildTeraziPage() {
   edtBayrak = NumberRow(form, page, QStringLiteral("Barkod Başlangıç Değeri"));
   edtKod = NumberRow(form, page, QStringLiteral("Kod Kısmının Uzunluğu"));
   edtMiktar = NumberRow(form, page, QStringLiteral("Miktar Kısmının Uzunluğu"));
+  // A new format whose type is changed before the flag: a flag free for that type.
+  connect(cbxTip, &QComboBox::currentIndexChanged, this, [this] {
+    if (teraziTipKaydi_.isNull() && edtBayrak->value() == teraziBayrakOnerisi_) ProposeTeraziBayrak();
+  });
   grdTerazi = MakeList(QStringLiteral("SP_POS_TERAZI_LIST"),
                        {{QStringLiteral("Tip"), QStringLiteral("Barkod Tipi"), 90},
                         {QStringLiteral("Bayrak"), QStringLiteral("Barkod Başlangıç Değeri"), 175},
@@ -411,10 +471,24 @@ void TfrmProgramDosyasi::spTeraziListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::TeraziNew() {
+  // The type stays; the flag is one its type does not use yet.
+  const int tip = cbxTip->currentIndex();
+  ReopenForNew(grdTerazi);
+  cbxTip->setCurrentIndex(tip);
   teraziTipKaydi_ = teraziBayrakKaydi_ = QVariant();
-  edtBayrak->setValue(0);
+  ProposeTeraziBayrak();
   edtKod->setValue(5);
   edtMiktar->setValue(5);
+}
+
+void TfrmProgramDosyasi::ProposeTeraziBayrak() {
+  const QString kod = TeraziTipKodu(cbxTip->currentIndex());
+  const db::ResultSet& rs = grdTerazi->rows()->result();
+  teraziBayrakOnerisi_ = definitions::ProposeFreeNumber(
+      UsedNumbers(grdTerazi, QStringLiteral("Bayrak"),
+                  [&](int r) { return rs.value(r, QStringLiteral("Tip")).toString().compare(kod, Qt::CaseInsensitive) == 0; }),
+      kMaxTinyint);
+  edtBayrak->setValue(teraziBayrakOnerisi_);
 }
 
 void TfrmProgramDosyasi::TeraziSave() {
@@ -517,7 +591,12 @@ void TfrmProgramDosyasi::spKoordinatListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::KoordinatNew() {
+  ReopenForNew(grdKoordinat);
   koordinatKaydi_ = QVariant();
+  // A document type without coordinates yet.
+  const int kod = definitions::ProposeFreeNumber(UsedNumbers(grdKoordinat, QStringLiteral("Tip")),
+                                                 BelgeTipiKodu(BelgeTipleri().size() - 1), BelgeTipiKodu(0));
+  cbxBelgeTipi->setCurrentIndex(cbxBelgeTipi->findData(kod));
   for (QSpinBox* s : {edtSatir, edtX1, edtY1, edtX2, edtY2, edtX3, edtY3}) s->setValue(0);
   cbxBelgeTipi->setFocus();
 }
@@ -591,9 +670,12 @@ void TfrmProgramDosyasi::spYemekListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::YemekNew() {
-  edtFirmaNo->setValue(NextNumber(edtFirmaNo->value(), kMaxSmallint));
+  ReopenForNew(grdYemek);
+  // Firm and credit numbers from 1, each one no firm uses.
+  edtFirmaNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdYemek, QStringLiteral("Firma_No")), kMaxSmallint, 1));
   for (QLineEdit* e : {edtFirma, edtFisNotu1, edtFisNotu2, edtYemekCekiID}) e->clear();
-  edtKrediNo->setValue(NextNumber(edtKrediNo->value(), kMaxFirmaKrediNo));
+  edtKrediNo->setValue(
+      definitions::ProposeFreeNumber(UsedNumbers(grdYemek, QStringLiteral("KREDINO")), kMaxFirmaKrediNo, 1));
   edtFirma->setFocus();
 }
 

@@ -35,17 +35,11 @@ int BelgeTipiIndex(int kod) {
   return index >= 0 && index < BelgeTipleri().size() ? index : -1;
 }
 
+definitions::NumberRule LimitRule() { return {QStringLiteral("Fiş Limiti"), 0, 0, 4, 14}; }
+
 std::optional<QString> LimitParameter(const QString& text) {
-  static const QRegularExpression shape(QStringLiteral("^(-?)(\\d{0,14})(?:[.,](\\d{0,4}))?$"));
-  const auto m = shape.match(text.trimmed());
-  if (!m.hasMatch()) return std::nullopt;
-  QString whole = m.captured(2);
-  while (whole.size() > 1 && whole.startsWith(u'0')) whole.remove(0, 1);
-  if (whole.isEmpty()) whole = QStringLiteral("0");
-  const QString decimals = m.captured(3);
-  const bool zero = whole == u'0' && !decimals.contains(QRegularExpression(QStringLiteral("[1-9]")));
-  const QString sign = m.captured(1).isEmpty() || zero ? QString() : QStringLiteral("-");
-  return sign + whole + (decimals.isEmpty() ? QString() : u'.' + decimals);
+  if (!definitions::NumberFieldError(text, LimitRule()).isEmpty()) return std::nullopt;
+  return definitions::ReadTypedNumber(text).exact;
 }
 
 QString LimitDisplay(const QVariant& value) {
@@ -72,7 +66,5 @@ QString KasaIdListesi(const QVector<int>& ids) {
   for (int id : ids) parts << QString::number(id);
   return parts.join(u',');
 }
-
-int NextNumber(int value, int maximum) { return value < maximum ? value + 1 : maximum; }
 
 }  // namespace programdosyasi

@@ -2,6 +2,8 @@
 // The rules of the program-file editor that need no screen: the codes its
 // choice lists stand for, the receipt limit as an exact decimal, and the
 // register list a settings message is sent to.
+#include "definitions/EditorChecks.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -25,9 +27,11 @@ int BelgeTipiKodu(int index);
 // Position of a code; -1 for a code the list does not have.
 int BelgeTipiIndex(int kod);
 
-// The receipt limit as typed ("1.250,50", "900", "12.5", blank for 0) turned
-// into an exact decimal text for the server ("1250.50"); no value when it is
-// not a number with at most 14 whole and 4 decimal digits.
+// The receipt limit's field: 0 up to 14 digits before the comma and 4 after.
+definitions::NumberRule LimitRule();
+// The receipt limit as typed ("1.250,50", "900") turned into an exact decimal
+// text for the server ("1250.50"), read by the one rule of every number
+// field; no value when LimitRule refuses it (blank, "1.500", "-5", ...).
 std::optional<QString> LimitParameter(const QString& text);
 // A limit read from the server (number or decimal text) as the field shows it:
 // a decimal comma, at least two decimals ("900,00"); null reads as 0.
@@ -35,8 +39,5 @@ QString LimitDisplay(const QVariant& value);
 
 // Register keys joined by commas ("12,15,17"); empty when there is none.
 QString KasaIdListesi(const QVector<int>& ids);
-
-// The next number after a field's value without passing its maximum.
-int NextNumber(int value, int maximum);
 
 }  // namespace programdosyasi

@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <algorithm>
 #include <climits>
@@ -17,6 +18,19 @@ inline QLineEdit* TextField(QWidget* parent, int maxLength, bool digitsOnly = fa
   auto* e = new QLineEdit(parent);
   e->setMaxLength(maxLength);
   definitions::FitWholeValue(e, maxLength, digitsOnly);
+  return e;
+}
+
+// A decimal field: it keeps the text as typed (a spin box would re-read
+// "8.5" by its locale as 85); a save reads it by the one number rule, which
+// refuses a text that could mean two numbers. Only the characters of a
+// number can be typed.
+inline QLineEdit* DecimalField(QWidget* parent, int maxLength) {
+  auto* e = new QLineEdit(parent);
+  e->setMaxLength(maxLength);
+  e->setAlignment(Qt::AlignRight);
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.,]*")), e));
+  definitions::FitWholeValue(e, maxLength, true);
   return e;
 }
 

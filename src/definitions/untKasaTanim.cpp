@@ -51,7 +51,15 @@ TfrmKasaTanim::~TfrmKasaTanim() {
 }
 
 void TfrmKasaTanim::ReopenList() {
-  grdKrediTus->setResult(dmdPrj->ConnDB.callProc(QStringLiteral("SP_KASA_LIST")));
+  db::ResultSet rs = dmdPrj->ConnDB.callProc(QStringLiteral("SP_KASA_LIST"));
+  // After a save the saved register stays current (by its key, a new one by
+  // its number); on the first show, and when it has gone, the first row.
+  const QString key = QStringLiteral("SERVERCASHREGISTERID");
+  const int row = IsFirstRun                  ? -1
+                  : edtKasaID->text().isEmpty() ? definitions::RowOf(rs, QStringLiteral("CASHREGISTERNO"), edtKasaNo->value(), key)
+                                                : definitions::RowOf(rs, key, edtKasaID->text(), key);
+  grdKrediTus->setResult(std::move(rs));
+  if (row > 0) grdKrediTus->setCurrentRow(row);
 }
 
 void TfrmKasaTanim::spKasaListAfterScroll(int row) {
@@ -75,6 +83,7 @@ void TfrmKasaTanim::btnNewClick() {
   QVector<int> used;
   const db::ResultSet& rs = grdKrediTus->rows()->result();
   for (int r = 0; r < rs.size(); ++r) used << rs.value(r, QStringLiteral("CASHREGISTERNO")).toInt();
+  definitions::ForgetCurrentRow(grdKrediTus);
   edtKasaID->clear();
   edtKasaNo->setValue(definitions::ProposeFreeNumber(used, kMaxKasaNo));
   edtSeriNo->clear();

@@ -54,7 +54,15 @@ TfrmPosKrediTanim::~TfrmPosKrediTanim() {
 }
 
 void TfrmPosKrediTanim::ReopenList() {
-  grdList->setResult(dmdPrj->ConnDB.callProc(QStringLiteral("SP_KREDI_TIP_LIST")));
+  db::ResultSet rs = dmdPrj->ConnDB.callProc(QStringLiteral("SP_KREDI_TIP_LIST"));
+  // After a save the saved row stays current (found by its key, a new one by
+  // its credit number, which no two rows share); on the first show, and
+  // when the row has gone, the first row.
+  const int row = IsFirstRun              ? -1
+                  : edtId->text().isEmpty() ? definitions::RowOf(rs, QStringLiteral("KREDINO"), edtKrediNo->value())
+                                            : definitions::RowOf(rs, QStringLiteral("ID"), edtId->text());
+  grdList->setResult(std::move(rs));
+  if (row > 0) grdList->setCurrentRow(row);
 }
 
 void TfrmPosKrediTanim::spListAfterScroll(int) {
@@ -67,9 +75,13 @@ void TfrmPosKrediTanim::spListAfterScroll(int) {
 
 void TfrmPosKrediTanim::btnNewClick() {
   ReopenList();
-  grdList->setCurrentRow(grdList->rows()->rowCount() - 1);
+  QVector<int> used;
+  const db::ResultSet& rs = grdList->rows()->result();
+  for (int r = 0; r < rs.size(); ++r) used << rs.value(r, QStringLiteral("KREDINO")).toInt();
+  definitions::ForgetCurrentRow(grdList);
   edtId->clear();
-  edtKrediNo->setValue(definitions::ProposeNextNumber(edtKrediNo->value(), kMaxKrediNo));
+  // Credit numbers from 1: 0 is refused on save.
+  edtKrediNo->setValue(definitions::ProposeFreeNumber(used, kMaxKrediNo, 1));
   cbxBkmNo->setCurrentIndex(0);
   MarkClean();
 }

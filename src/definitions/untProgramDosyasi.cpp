@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSqlDatabase>
 #include <QTabWidget>
@@ -171,7 +170,7 @@ void TfrmProgramDosyasi::LoadProgramSettings() {
   // The group choice is filled before the labelled keys open, so the first
   // key finds its group.
   for (ListGrid* grid : {grdKrediTus, grdDept, grdEtiket, grdGrup, grdTerazi, grdKoordinat, grdYemek})
-    OpenList(grid);
+    OpenList(grid, false);
 }
 
 // ---- receipt header -------------------------------------------------------
@@ -195,17 +194,15 @@ QWidget* TfrmProgramDosyasi::BuildBaslikPage() {
     edtBaslik[i] = TextField(page, 40);
     addRow(QStringLiteral("Fiş Başlığı - %1").arg(i + 1), edtBaslik[i]);
   }
-  edtLimit = new QLineEdit(page);
-  edtLimit->setAlignment(Qt::AlignRight);
-  edtLimit->setFixedWidth(160);
-  edtLimit->setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QStringLiteral("-?\\d{0,14}([.,]\\d{0,4})?")), edtLimit));
+  // 14 digits, 4 decimals, their thousands dots, the comma and a sign.
+  edtLimit = DecimalField(page, 24);
   addRow(QStringLiteral("Fiş Limiti"), edtLimit);
   edtVD = TextField(page, 30);
+  // The tax and Mersis numbers are free text: whole in the widest letters too.
   addRow(QStringLiteral("Vergi D."), edtVD);
-  edtVN = TextField(page, 15, true);
+  edtVN = TextField(page, 15);
   addRow(QStringLiteral("Vergi No"), edtVN);
-  edtMN = TextField(page, 16, true);
+  edtMN = TextField(page, 16);
   addRow(QStringLiteral("Mersis No"), edtMN);
   const int messageRows = row;
   edtWeb = TextField(page, 50);
@@ -257,12 +254,9 @@ static QVector<definitions::SentField> BaslikFields() {
 
 void TfrmProgramDosyasi::BaslikSave() {
   if (!ui::askYesNo(QStringLiteral("Fiş Başlıklarını Kaydetmek İstiyor musunuz?"))) return;
-  // The limit goes as exact decimal text; the field lets through nothing else.
-  if (edtLimit->text().trimmed().isEmpty()) throw definitions::InputRefused(QStringLiteral("Fiş Limiti boş bırakılamaz."));
+  // The limit goes as exact decimal text, read as every number field is.
+  definitions::RequireNumbers({{edtLimit, LimitRule()}});
   const auto limit = LimitParameter(edtLimit->text());
-  if (!limit)
-    throw definitions::InputRefused(
-        QStringLiteral("Fiş Limiti geçerli bir tutar değil: '%1' (en çok 14 basamak ve 4 ondalık).").arg(edtLimit->text()));
   db::Params params{{QStringLiteral("@Limit"), *limit}};
   for (int i = 0; i < 6; ++i) params.append({QStringLiteral("@LOGO_%1").arg(i + 1), edtBaslik[i]->text()});
   params.append({QStringLiteral("@VDaire"), edtVD->text()});

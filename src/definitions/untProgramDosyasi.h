@@ -15,7 +15,6 @@
 
 class EnterAsTab;
 class QCheckBox;
-class QDoubleSpinBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -93,7 +92,7 @@ class TfrmProgramDosyasi : public QDialog {
   QSpinBox* edtDeptNo = nullptr;
   QLineEdit* edtDeptID = nullptr;
   QLineEdit* edtDeptAd = nullptr;
-  QDoubleSpinBox* edtDeptOran = nullptr;  // the rate with its two decimals, the Turkish way
+  QLineEdit* edtDeptOran = nullptr;  // the rate with its two decimals, the Turkish way ("8,50")
   QCheckBox* chkDeptGida = nullptr;
   ListGrid* grdDept = nullptr;
   // Label groups.
@@ -195,7 +194,12 @@ class TfrmProgramDosyasi : public QDialog {
   // The list pages' common steps.
   ListGrid* MakeList(const QString& proc, QVector<GridColumn> columns, QWidget* parent,
                      Action afterScroll);
-  void OpenList(ListGrid* grid);
+  // Reads the list anew; the row the page's fields name stays current (the
+  // row just saved), the first row otherwise or when followFields is false.
+  void OpenList(ListGrid* grid, bool followFields = true);
+  int RowNamedByFields(const ListGrid* grid, const db::ResultSet& rs) const;
+  // New starts from the list as it is now, with no row highlighted.
+  void ReopenForNew(ListGrid* grid);
   // A refusal names the field the server refused, when it can be told.
   void SaveRow(const QString& proc, const db::Params& params, ListGrid* grid,
                const QVector<definitions::SentField>& fields);
@@ -223,6 +227,8 @@ class TfrmProgramDosyasi : public QDialog {
   void TeraziNew();
   void TeraziDel();
   void TeraziSave();
+  // A flag no format of the chosen type uses.
+  void ProposeTeraziBayrak();
   void KoordinatNew();
   void KoordinatDel();
   void KoordinatSave();
@@ -240,6 +246,7 @@ class TfrmProgramDosyasi : public QDialog {
   QVariant etiketKaydi_;
   QVariant teraziTipKaydi_;
   QVariant teraziBayrakKaydi_;
+  int teraziBayrakOnerisi_ = -1;  // the flag New proposed for a new format
   QVariant koordinatKaydi_;
   std::vector<std::unique_ptr<TID>> grupIDs_;       // one per item of cbxGrup
   std::vector<std::unique_ptr<TPosKasa>> kasalar_;  // one per item of lstKasa

@@ -3,17 +3,33 @@
 #include "platform/Database.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <exception>
 
 namespace ui {
 namespace {
 
+// A window manager cuts a title its bar cannot hold ("K..."): a box is at
+// least as wide as its title in a title bar's larger bold letters, beside
+// the bar's icon and buttons.
+void FitTitle(QMessageBox& box) {
+  constexpr int kTitleBarDecorations = 160;
+  QFont font = box.font();
+  font.setBold(true);
+  font.setPointSizeF(font.pointSizeF() * 1.25);
+  const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarDecorations;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 class BoxPrompter : public Prompter {
  public:
   void message(const QString& text, const QString& caption, Icon icon) override {
     QMessageBox box(toBoxIcon(icon), caption.isEmpty() ? QApplication::applicationName() : caption,
                     text, QMessageBox::Ok, QApplication::activeWindow());
+    FitTitle(box);
     box.exec();
   }
   bool ask(const QString& text, const QString& caption, Icon icon) override {
@@ -29,6 +45,7 @@ class BoxPrompter : public Prompter {
     QMessageBox box(toBoxIcon(icon), caption.isEmpty() ? QApplication::applicationName() : caption,
                     text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setDefaultButton(defaultButton);
+    FitTitle(box);
     return box.exec() == QMessageBox::Yes;
   }
   static QMessageBox::Icon toBoxIcon(Icon icon) {
