@@ -289,12 +289,15 @@ void mergeTail(const QString& path, int oldFd, qint64 taken, int newFd) {
 enum class Swap { Done, Changed, Gone };
 
 // Puts the new file (written beside the old one as temp, open as newFd)
-// under the old one's name. The old file (open as oldFd, its first `copied`
+// under the old one's name. The old file (open as oldFd, its first `read`
 // bytes read) must still be the one read and hold no more; on the last
-// attempt bytes added meanwhile are taken over as its tail. The old file
-// keeps a second name until its tail is copied over.
-Swap swapKeepingTail(const QString& path, int oldFd, const struct stat& st0, qint64 copied, const QString& temp,
-                     int newFd, bool lastAttempt, const ReplaceHooks& hooks) {
+// attempt bytes added meanwhile are taken over as its tail. What the old
+// file holds from `copied` on (up to `read` and beyond) is its tail, copied
+// after the new file's end; the new file starts with the old one's first
+// `copied` bytes. The old file keeps a second name until its tail is copied
+// over, a name that says where the tail starts and where it goes.
+Swap swapKeepingTail(const QString& path, int oldFd, const struct stat& st0, qint64 read, qint64 copied,
+                     const QString& temp, int newFd, bool lastAttempt, const ReplaceHooks& hooks) {
   const auto step = [&](MarkStep s) {
     if (hooks.at) hooks.at(s);
   };
@@ -323,8 +326,8 @@ Swap swapKeepingTail(const QString& path, int oldFd, const struct stat& st0, qin
   // A file that only grew is read again, but a partner that keeps
   // appending must not keep it from being marked: the last attempt lets
   // the bytes added meanwhile follow the added line.
-  if (now.st_dev != st0.st_dev || now.st_ino != st0.st_ino || now.st_size < copied ||
-      (now.st_size != copied && !lastAttempt)) {
+  if (now.st_dev != st0.st_dev || now.st_ino != st0.st_ino || now.st_size < read ||
+      (now.st_size != read && !lastAttempt)) {
     dropTemp();
     return Swap::Changed;
   }
@@ -412,7 +415,8 @@ qint64 lineStartBefore(const QByteArray& bytes, TextEncoding enc) {
 }
 
 // An old file kept under its second name by a killed marking.
-void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64 newEnd, const FileId& newId) {
+void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64 newEnd, const FileId& newId,
+                 const ReplaceHooks& hooks) {
   struct stat target{}, kept{};
   if (::lstat(local(path).constData(), &target) != 0 || ::lstat(local(keep).constData(), &kept) != 0 ||
       target.st_ino == kept.st_ino || quint64(target.st_ino) != newId.ino) {
@@ -452,15 +456,22 @@ void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64
     // The tail is copied over in whole lines: a match that ends inside a
     // line is the partner's later line starting alike.
     same = lineStartBefore(tail.left(same), encodingOf(old));
-    const QByteArray merged = now.left(at + same) + tail.mid(same) + now.mid(at + same);
+    // The repair is a marking whose added lines are the missing tail, put
+    // where the partner's later bytes begin; those bytes are the repair's
+    // own tail, carried over as a marking carries its old file's tail. So
+    // the file it replaces starts as the new one does, and a kill at any
+    // step of the repair leaves a kept file that the next scan can place.
+    const qint64 insertAt = at + same;
+    const QByteArray repaired = now.left(insertAt) + tail.mid(same);
     const int tfd = createTemp(path, temp, st0);
     Fd dst(tfd);
-    if (!writeAll(tfd, merged.constData(), merged.size()) || ::fsync(tfd) != 0) {
+    if (!writeAll(tfd, repaired.constData(), repaired.size()) || ::fsync(tfd) != 0) {
       const int e = errno;
       removeQuietly(temp);
       failWrite(path, e);
     }
-    const Swap done = swapKeepingTail(path, fd, st0, now.size(), temp, tfd, attempt + 1 == kAttempts, {});
+    const Swap done =
+        swapKeepingTail(path, fd, st0, now.size(), insertAt, temp, tfd, attempt + 1 == kAttempts, hooks);
     if (done == Swap::Changed) continue;
     break;
   }
@@ -469,7 +480,7 @@ void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64
 
 }  // namespace
 
-void RecoverMessageFolder(const QString& folder, const QString& onlyFileName) {
+void RecoverMessageFolder(const QString& folder, const QString& onlyFileName, const ReplaceHooks& hooks) {
   const QString dirPath = folder.endsWith(u'/') ? folder.chopped(1) : folder;
   const QStringList names =
       QDir(dirPath).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -490,7 +501,7 @@ void RecoverMessageFolder(const QString& folder, const QString& onlyFileName) {
       continue;
     }
     recoverKeep(entry, dirPath + u'/' + target, m.captured(2).toLongLong(), m.captured(3).toLongLong(),
-                {m.captured(4).toULongLong(), m.captured(5).toULongLong()});
+                {m.captured(4).toULongLong(), m.captured(5).toULongLong()}, hooks);
   }
 }
 
@@ -550,7 +561,7 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
     const QByteArray tail = EncodeAddedLines(added, enc);
     if (!writeAll(tfd, tail.constData(), tail.size()) || ::fsync(tfd) != 0) failTemp(errno);
 
-    switch (swapKeepingTail(path, fd, st0, copied, temp, tfd, attempt + 1 == kAttempts, hooks)) {
+    switch (swapKeepingTail(path, fd, st0, copied, copied, temp, tfd, attempt + 1 == kAttempts, hooks)) {
       case Swap::Done: return MarkOutcome::Marked;
       case Swap::Gone: return MarkOutcome::Gone;
       case Swap::Changed: continue;  // read it again

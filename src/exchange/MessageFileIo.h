@@ -70,8 +70,10 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
 // name has its last bytes (those that the new file lacks) put after the
 // status line, before what the partner wrote since, and is removed. Only the
 // given message file's leftovers when a name is given. Throws
-// textfile::FileError when a merge cannot be written.
-void RecoverMessageFolder(const QString& folder, const QString& onlyFileName = QString());
+// textfile::FileError when a merge cannot be written. The hooks see the
+// steps of the repair's own marking.
+void RecoverMessageFolder(const QString& folder, const QString& onlyFileName = QString(),
+                          const ReplaceHooks& hooks = {});
 
 // Replaces the file's whole content by writing the new one beside it and
 // renaming it over the old one: a kill or a full disk leaves the old file
