@@ -524,6 +524,26 @@ TEST_F(PassFixture, AForgedStatusLineNeverReachesTheMessageFile) {
   EXPECT_TRUE(lines[2].startsWith("400000000000000")) << lines[2].toStdString();
 }
 
+TEST_F(PassFixture, AMessageFileNamedIn1254IsImportedAndMarked) {
+  REQUIRE_TEST_SERVER();
+  const QByteArray path = QFile::encodeName(mesaj.path()) + "/MESAJ.\xFE\xFD\xF0";
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "110\r\n", 5), 5);
+  ::close(fd);
+  WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
+  const auto r = run();
+  EXPECT_EQ(r.kind, kDoviz);
+  EXPECT_EQ(statuses, QStringList({"Döviz Bilgileri Aktarılıyor...", "İşlem Tamamlandı."}));
+  QByteArray marked(4096, '\0');
+  const int in = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  marked.truncate(int(::read(in, marked.data(), marked.size())));
+  ::close(in);
+  EXPECT_EQ(marked, "110\r\n200000000000000\r\n300000000000000\r\n");
+  EXPECT_EQ(t.conn().query("SELECT count(*) FROM POS_DOVIZ").rows[0][0].toInt(), 1);
+}
+
 TEST_F(PassFixture, AFileThatCannotBeMarkedIsReportedOnceAndTheOthersGoOn) {
   REQUIRE_TEST_SERVER();
   // MESAJ.1 is too big to be written under the limit; MESAJ.2 behind it is small.

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -13,7 +12,9 @@
 #include <chrono>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +22,111 @@
 namespace exchange {
 
 QString MessageFileReadError(const QString& path, int e) {
-  return QStringLiteral("Mesaj Dosyası Okunamadı. Dosya : ") + path + QStringLiteral(" Hata : ") + textfile::SystemErrorText(e);
+  return QStringLiteral("Mesaj Dosyası Okunamadı. Dosya : ") + DisplayFileName(path) + QStringLiteral(" Hata : ") +
+         textfile::SystemErrorText(e);
 }
 
 QString MessageFileWriteError(const QString& path, int e) {
-  return QStringLiteral("Mesaj Dosyası Yazılamadı. Dosya : ") + path + QStringLiteral(" Hata : ") + textfile::SystemErrorText(e);
+  return QStringLiteral("Mesaj Dosyası Yazılamadı. Dosya : ") + DisplayFileName(path) + QStringLiteral(" Hata : ") +
+         textfile::SystemErrorText(e);
+}
+
+namespace {
+
+constexpr char16_t kByteEscape = 0xDC80;  // + a byte that is no part of a UTF-8 character
+
+// The length of the UTF-8 character at i (shortest form, no surrogate, at
+// most U+10FFFF), 0 when the bytes there form none.
+int utf8CharLength(const QByteArray& b, qsizetype i) {
+  const auto at = [&](qsizetype k) { return k < b.size() ? uchar(b.at(k)) : 0; };
+  const auto cont = [&](qsizetype k) { return (at(k) & 0xC0) == 0x80; };
+  const uchar c = at(i);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const uchar c1 = at(i + 1);
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;
+    return cont(i + 1) && cont(i + 2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const uchar c1 = at(i + 1);
+    if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;
+    return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  }
+  return 0;
+}
+
+bool isByteEscape(const QString& s, qsizetype i) {
+  const char16_t u = s.at(i).unicode();
+  return u >= kByteEscape && u <= kByteEscape + 0x7F && (i == 0 || !s.at(i - 1).isHighSurrogate());
+}
+
+}  // namespace
+
+QString FileNameFromBytes(const QByteArray& bytes) {
+  QString name;
+  name.reserve(bytes.size());
+  for (qsizetype i = 0; i < bytes.size();) {
+    const int n = utf8CharLength(bytes, i);
+    if (n == 0) {
+      name += QChar(char16_t(kByteEscape + (uchar(bytes.at(i)) - 0x80)));
+      ++i;
+    } else {
+      name += QString::fromUtf8(bytes.constData() + i, n);
+      i += n;
+    }
+  }
+  return name;
+}
+
+QByteArray FileNameToBytes(const QString& name) {
+  QByteArray bytes;
+  bytes.reserve(name.size());
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    if (!isByteEscape(name, i)) continue;
+    bytes += QStringView(name).mid(from, i - from).toUtf8();
+    bytes += char(0x80 + (name.at(i).unicode() - kByteEscape));
+    from = i + 1;
+  }
+  bytes += QStringView(name).mid(from).toUtf8();
+  return bytes;
+}
+
+QString DisplayFileName(const QString& name) {
+  QString shown = name;
+  for (qsizetype i = 0; i < shown.size(); ++i)
+    if (isByteEscape(name, i))
+      shown[i] = textfile::decode1254(QByteArray(1, char(0x80 + (name.at(i).unicode() - kByteEscape)))).at(0);
+  return shown;
+}
+
+QList<FolderEntry> ReadFolder(const QString& folder) {
+  QList<FolderEntry> entries;
+  DIR* dir = ::opendir(FileNameToBytes(folder.isEmpty() ? QStringLiteral("/") : folder).constData());
+  if (!dir) return entries;
+  const int dfd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    FolderEntry entry;
+    entry.name = FileNameFromBytes(QByteArray(e->d_name));
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st{};
+      if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_LNK;
+    }
+    entry.regularFile = type == DT_REG;
+    entry.folder = type == DT_DIR;
+    entries.append(entry);
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+bool IsMessageFileName(QStringView name) {
+  return name.compare(QLatin1String("MESAJ"), Qt::CaseInsensitive) == 0 ||
+         name.startsWith(QLatin1String("MESAJ."), Qt::CaseInsensitive);
 }
 
 namespace {
@@ -48,7 +149,7 @@ struct Fd {
   Fd& operator=(const Fd&) = delete;
 };
 
-QByteArray local(const QString& path) { return QFile::encodeName(path); }
+QByteArray local(const QString& path) { return FileNameToBytes(path); }
 
 // Opens a regular file for reading, never through a link; errno on failure.
 int openRegular(const QString& path, struct stat& st) {
@@ -240,15 +341,26 @@ QString keepPathFor(const QString& path, qint64 copied, qint64 newEnd, const Fil
 }
 
 // ".~<name>.<bytes read>.<bytes written>.<new file's inode>.<its birth>.eski"
-const QRegularExpression& keepName() {
-  static const QRegularExpression re(
-      QStringLiteral("^\\.~(.+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\\.eski$"));
-  return re;
-}
-
-bool isMessageName(const QString& name) {
-  return name.compare(QLatin1String("MESAJ"), Qt::CaseInsensitive) == 0 ||
-         name.startsWith(QLatin1String("MESAJ."), Qt::CaseInsensitive);
+struct KeepName {
+  QString target;
+  qint64 copied = 0, newEnd = 0;
+  FileId newId;
+};
+std::optional<KeepName> parseKeepName(const QString& name) {
+  if (!name.startsWith(QLatin1String(".~")) || !name.endsWith(QLatin1String(".eski"))) return std::nullopt;
+  QStringView rest = QStringView(name).mid(2).chopped(5);
+  quint64 numbers[4] = {};
+  for (int i = 3; i >= 0; --i) {
+    const qsizetype dot = rest.lastIndexOf(u'.');
+    if (dot <= 0) return std::nullopt;
+    const QStringView digits = rest.mid(dot + 1);
+    bool ok = !digits.isEmpty();
+    for (QChar c : digits) ok = ok && c >= u'0' && c <= u'9';
+    if (ok) numbers[i] = digits.toULongLong(&ok);
+    if (!ok) return std::nullopt;
+    rest = rest.left(dot);
+  }
+  return KeepName{rest.toString(), qint64(numbers[0]), qint64(numbers[1]), {numbers[2], numbers[3]}};
 }
 
 void removeQuietly(const QString& path) { (void)::unlink(local(path).constData()); }
@@ -482,26 +594,26 @@ void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64
 
 void RecoverMessageFolder(const QString& folder, const QString& onlyFileName, const ReplaceHooks& hooks) {
   const QString dirPath = folder.endsWith(u'/') ? folder.chopped(1) : folder;
-  const QStringList names =
-      QDir(dirPath).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  QStringList names;
+  for (const FolderEntry& e : ReadFolder(dirPath))
+    if (!e.folder && e.name.startsWith(QLatin1String(".~"))) names << e.name;
+  names.sort();
   for (const QString& name : names) {
+    const std::optional<KeepName> keep = parseKeepName(name);
     QString target;
-    const auto m = keepName().match(name);
-    if (m.hasMatch()) {
-      target = m.captured(1);
-    } else if (name.endsWith(QLatin1String(".yeni"))) {
+    if (keep)
+      target = keep->target;
+    else if (name.endsWith(QLatin1String(".yeni")))
       target = name.mid(2, name.size() - 2 - 5);
-    } else {
+    else
       continue;
-    }
-    if (!isMessageName(target) || (!onlyFileName.isEmpty() && target != onlyFileName)) continue;
+    if (!IsMessageFileName(target) || (!onlyFileName.isEmpty() && target != onlyFileName)) continue;
     const QString entry = dirPath + u'/' + name;
-    if (!m.hasMatch()) {
+    if (!keep) {
       removeQuietly(entry);  // a new file that a kill kept from being renamed
       continue;
     }
-    recoverKeep(entry, dirPath + u'/' + target, m.captured(2).toLongLong(), m.captured(3).toLongLong(),
-                {m.captured(4).toULongLong(), m.captured(5).toULongLong()}, hooks);
+    recoverKeep(entry, dirPath + u'/' + target, keep->copied, keep->newEnd, keep->newId, hooks);
   }
 }
 
