@@ -9,7 +9,6 @@
 #include "exchange/EfaturaLookup.h"
 #include "platform/ListGrid.h"
 #include "platform/Prompter.h"
-#include "platform/SingleInstance.h"
 #include "platform/Worker.h"
 #include "transactions/HareketWorker.h"
 #include "transactions/untHareket.h"
@@ -21,7 +20,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocalServer>
 #include <QMenuBar>
 #include <QTableView>
 #include <QTimer>
@@ -121,7 +119,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   qApp->installEventFilter(this);  // key preview
   FormCreate();
   tmrData->start();
-  instanceClaim_ = instance::claim(kCaption);
 }
 
 TfrmMain::~TfrmMain() {
@@ -130,7 +127,6 @@ TfrmMain::~TfrmMain() {
   dataPassHold_.reset();
   kasiyerHold_.reset();
   hareketWorker_.reset();
-  delete instanceClaim_;
   if (frmMain == this) frmMain = nullptr;
 }
 

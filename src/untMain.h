@@ -13,7 +13,6 @@
 
 class QCheckBox;
 class QLabel;
-class QLocalServer;
 class QTimer;
 class ResultSetModel;
 class QAction;
@@ -103,7 +102,6 @@ class TfrmMain : public QMainWindow {
   QLabel* Image1 = nullptr;
   int passes_ = 0;
   bool closeRequested_ = false;
-  QLocalServer* instanceClaim_ = nullptr;
   // The transaction timer's pass runs on this worker; the timer is off
   // until its result is back.
   std::shared_ptr<transactions::HareketWorker> hareketWorker_;
