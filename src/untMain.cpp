@@ -294,9 +294,18 @@ void TfrmMain::tmrDataPassDone(const DataPassReport& report) {
     dataPassHold_.reset();  // a close asked for meanwhile happens now
   }
   // While the box is open later passes go on and put their errors into the
-  // status line.
-  if (!report.error.isEmpty()) ReportError(report.error);
+  // status line. A lost link is shown in a box once per outage.
+  if (!ReportOutage(platform::LinkOutage::Pass::Data, report.error) && !report.error.isEmpty())
+    ReportError(report.error);
   emit DataPassEnded();
+}
+
+bool TfrmMain::ReportOutage(platform::LinkOutage::Pass pass, const QString& error) {
+  const auto step = linkOutage_.Next(pass, error, StatusText());
+  if (step.status) ShowStatus(*step.status);
+  if (!platform::LinkOutage::IsLinkLost(error)) return false;
+  if (step.showBox) ui::showError(error);
+  return true;
 }
 
 void TfrmMain::KasiyerMessageAsk() {
@@ -359,6 +368,11 @@ void TfrmMain::tmrHareketTimer() {
 void TfrmMain::tmrHareketPassDone(const transactions::DayPassResult& result) {
   hareketPassRunning_ = false;
   if (Closing()) return;
+  const QString error = result.ErrorText();
+  if (ReportOutage(platform::LinkOutage::Pass::Transactions, error)) {
+    tmrHareket->start();
+    return;
+  }
   if (!result.folderFound) {  // the timer stays off for the rest of the run
     ui::showMessage(transactions::kHareketYoluYok);
     return;
@@ -367,7 +381,6 @@ void TfrmMain::tmrHareketPassDone(const transactions::DayPassResult& result) {
   // restarted at night) must not stop the sales feed.
   tmrHareket->start();
   // An error is shown once while it lasts; the status line keeps it.
-  const QString error = result.ErrorText();
   const auto step = hareketErrors_.Next(error, StatusText());
   if (step.status) ShowStatus(*step.status);
   if (step.showBox) ui::showError(error);

@@ -2,6 +2,7 @@
 // The main window: menus, the status line, the register message list and the
 // two timers on which the background passes run. Only Ctrl+K closes it.
 #include "exchange/DataPass.h"
+#include "platform/LinkOutage.h"
 #include "platform/ListGrid.h"
 #include "transactions/ErrorNotice.h"
 
@@ -128,6 +129,10 @@ class TfrmMain : public QMainWindow {
   exchange::DataFolders kasiyerFolders_;
   std::unique_ptr<MainPass> kasiyerHold_;
   transactions::ErrorNotice hareketErrors_;  // shown once while it lasts
+  // A lost link of either pass: in the status line, in a box once per
+  // outage. True when the error was a lost link (and is handled).
+  platform::LinkOutage linkOutage_;
+  bool ReportOutage(platform::LinkOutage::Pass pass, const QString& error);
 };
 
 extern TfrmMain* frmMain;
