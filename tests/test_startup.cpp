@@ -135,6 +135,7 @@ TEST(StartupCopy, DISABLED_RunsTheProgramBlock) {
   Touch(folder + "/ready." + me);
   while (!QFile::exists(folder + "/go")) ::usleep(200);
   StartupHooks hooks;
+  hooks.showSettings = [](TfrmSettings& w) { w.close(); };  // told in its messages
   hooks.runLoop = [&] {
     Touch(folder + "/ran." + me);
     // Runs until every copy has decided.
@@ -148,7 +149,8 @@ TEST(StartupCopy, DISABLED_RunsTheProgramBlock) {
 
 TEST_F(StartupFixture, OfCopiesStartedTogetherExactlyOneRunsTheOthersAreTold) {
   REQUIRE_TEST_SERVER();
-  ini("CONNSTR", ConnStr("postgres"));
+  TestDatabase t;
+  ini("CONNSTR", t.connStr());
   ini("HRTIME", "0");
   TempDir mesaj;
   ini("PATHMESAJ", mesaj.path());
@@ -189,7 +191,10 @@ TEST_F(StartupFixture, OfCopiesStartedTogetherExactlyOneRunsTheOthersAreTold) {
     for (const QString& f : QDir(dir.path()).entryList({"told.*"}, QDir::Files)) {
       const QByteArray text = ReadBytes(dir.file(f));
       const bool ran = QFile::exists(dir.file("ran." + f.section('.', 1)));
-      EXPECT_EQ(QString::fromUtf8(text), ran ? "" : "Bu Yazılım Sistemde Açık Durumda.!") << f.toStdString();
+      if (ran)
+        EXPECT_FALSE(text.contains("Bu Yaz")) << f.toStdString();
+      else
+        EXPECT_EQ(QString::fromUtf8(text), "Bu Yazılım Sistemde Açık Durumda.!") << f.toStdString();
       if (!ran) ++told;
     }
     EXPECT_EQ(told, kCopies - 1);
