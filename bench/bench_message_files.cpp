@@ -96,3 +96,22 @@ BENCH("message files: marking a 100 KB message file") {
   bench::report("message files: one marking (scan, write beside, keep, rename, merge)", wall / kMarks * 1000, "ms");
   bench::report("message files: floor, write beside and rename alone", floor / kMarks * 1000, "ms");
 }
+
+// What the folder scan costs a pass that finds nothing pending: the message
+// folder listed (and what a killed marking left looked for), names checked,
+// heads read. Read by the folder's bytes, with no name pattern built per
+// pass.
+BENCH("message files: scan of a folder with nothing pending") {
+  testsupport::TempDir mesaj;
+  for (int i = 0; i < 20; ++i) testsupport::WriteBytes(mesaj.file(QString("BASKA.%1").arg(i)), "108\r\n");
+  testsupport::WriteBytes(mesaj.file("MESAJ.1"), "999\r\n");
+  constexpr int kScans = 20000;
+  QString code;
+  const double cpu0 = bench::cpuSeconds();
+  const double wall = bench::secondsOf([&] {
+    for (int i = 0; i < kScans; ++i) exchange::FindMessageKind(mesaj.path(), code);
+  });
+  bench::report("message files: idle scan of 22 entries, CPU per scan", (bench::cpuSeconds() - cpu0) / kScans * 1e6,
+                "us");
+  bench::report("message files: idle scan of 22 entries, wall time per scan", wall / kScans * 1e6, "us");
+}

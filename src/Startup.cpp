@@ -3,6 +3,7 @@
 #include "dmMain.h"
 #include "exchange/WinHttpRequestUnit.h"
 #include "platform/Prompter.h"
+#include "platform/SingleInstance.h"
 #include "settings/untSettings.h"
 #include "untGeneral.h"
 #include "untMain.h"
@@ -52,7 +53,13 @@ QString EnsureRuntimeFolder() {
 }
 
 int RunProgramBlock(const StartupHooks& hooks) {
-  if (IsAlreadyRunning(TfrmMain::kCaption)) return 0;
+  // Claim first, then decide: of copies started together exactly one holds
+  // the claim, and it keeps it while its main window runs.
+  instance::Claim claim(TfrmMain::kCaption);
+  if (claim.state() == instance::Claim::State::Taken) {
+    TellAlreadyRunning();
+    return 0;
+  }
 
   TdmdPrj dataModule;
   dmdPrj = &dataModule;
@@ -63,6 +70,9 @@ int RunProgramBlock(const StartupHooks& hooks) {
   QString ayarlar;
   ReadIniValue(QStringLiteral("DB"), QStringLiteral("AYARLAR"), ayarlar);
   if (ayarlar == QLatin1String("1")) {
+    // A copy that shows only its settings window stops no other copy; a
+    // save starts a new copy, which claims afresh.
+    claim.release();
     showSettingsWindow(hooks);
     return 0;
   }
@@ -74,6 +84,7 @@ int RunProgramBlock(const StartupHooks& hooks) {
     ReadIniValue(QStringLiteral("DB"), QStringLiteral("USERCODE"), userCode);
     dmdPrj->ConnDB.open(connStr + QStringLiteral(";Application Name=") + userCode);
   } catch (...) {
+    claim.release();
     ui::showMessage(QStringLiteral("Vesk Veri Tabanına Bağlanılamadı.!"));
     showSettingsWindow(hooks);
     return 0;

@@ -120,10 +120,14 @@ void RestartApplication(bool restart) {
 
 bool IsAlreadyRunning(const QString& caption) {
   if (!instance::isRunning(caption)) return false;
+  TellAlreadyRunning();
+  return true;
+}
+
+void TellAlreadyRunning() {
   ui::showMessage(QStringLiteral("Bu Yazılım Sistemde Açık Durumda.!"), QStringLiteral("Kovanta"),
                   ui::Icon::Information);
   QCoreApplication::exit(0);
-  return true;
 }
 
 QPushButton* EditorButton(const QString& caption, QWidget* parent, bool tabStop) {

@@ -72,3 +72,6 @@ void SetRestartHooks(StartProcessFn start, std::function<void(int)> exitNow);
 
 // True when a copy showing the caption runs already; then tells the user.
 bool IsAlreadyRunning(const QString& caption);
+// Tells the user that another copy runs ("Bu Yazılım Sistemde Açık
+// Durumda.!") and asks the application to end.
+void TellAlreadyRunning();

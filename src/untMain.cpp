@@ -9,7 +9,6 @@
 #include "exchange/EfaturaLookup.h"
 #include "platform/ListGrid.h"
 #include "platform/Prompter.h"
-#include "platform/SingleInstance.h"
 #include "platform/Worker.h"
 #include "transactions/HareketWorker.h"
 #include "transactions/untHareket.h"
@@ -21,7 +20,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocalServer>
 #include <QMenuBar>
 #include <QTableView>
 #include <QTimer>
@@ -121,7 +119,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   qApp->installEventFilter(this);  // key preview
   FormCreate();
   tmrData->start();
-  instanceClaim_ = instance::claim(kCaption);
 }
 
 TfrmMain::~TfrmMain() {
@@ -130,7 +127,6 @@ TfrmMain::~TfrmMain() {
   dataPassHold_.reset();
   kasiyerHold_.reset();
   hareketWorker_.reset();
-  delete instanceClaim_;
   if (frmMain == this) frmMain = nullptr;
 }
 
@@ -298,9 +294,18 @@ void TfrmMain::tmrDataPassDone(const DataPassReport& report) {
     dataPassHold_.reset();  // a close asked for meanwhile happens now
   }
   // While the box is open later passes go on and put their errors into the
-  // status line.
-  if (!report.error.isEmpty()) ReportError(report.error);
+  // status line. A lost link is shown in a box once per outage.
+  if (!ReportOutage(platform::LinkOutage::Pass::Data, report.error) && !report.error.isEmpty())
+    ReportError(report.error);
   emit DataPassEnded();
+}
+
+bool TfrmMain::ReportOutage(platform::LinkOutage::Pass pass, const QString& error) {
+  const auto step = linkOutage_.Next(pass, error, StatusText());
+  if (step.status) ShowStatus(*step.status);
+  if (!platform::LinkOutage::IsLinkLost(error)) return false;
+  if (step.showBox) ui::showError(error);
+  return true;
 }
 
 void TfrmMain::KasiyerMessageAsk() {
@@ -363,6 +368,11 @@ void TfrmMain::tmrHareketTimer() {
 void TfrmMain::tmrHareketPassDone(const transactions::DayPassResult& result) {
   hareketPassRunning_ = false;
   if (Closing()) return;
+  const QString error = result.ErrorText();
+  if (ReportOutage(platform::LinkOutage::Pass::Transactions, error)) {
+    tmrHareket->start();
+    return;
+  }
   if (!result.folderFound) {  // the timer stays off for the rest of the run
     ui::showMessage(transactions::kHareketYoluYok);
     return;
@@ -371,7 +381,6 @@ void TfrmMain::tmrHareketPassDone(const transactions::DayPassResult& result) {
   // restarted at night) must not stop the sales feed.
   tmrHareket->start();
   // An error is shown once while it lasts; the status line keeps it.
-  const QString error = result.ErrorText();
   const auto step = hareketErrors_.Next(error, StatusText());
   if (step.status) ShowStatus(*step.status);
   if (step.showBox) ui::showError(error);

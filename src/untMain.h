@@ -2,6 +2,7 @@
 // The main window: menus, the status line, the register message list and the
 // two timers on which the background passes run. Only Ctrl+K closes it.
 #include "exchange/DataPass.h"
+#include "platform/LinkOutage.h"
 #include "platform/ListGrid.h"
 #include "transactions/ErrorNotice.h"
 
@@ -13,7 +14,6 @@
 
 class QCheckBox;
 class QLabel;
-class QLocalServer;
 class QTimer;
 class ResultSetModel;
 class QAction;
@@ -103,7 +103,6 @@ class TfrmMain : public QMainWindow {
   QLabel* Image1 = nullptr;
   int passes_ = 0;
   bool closeRequested_ = false;
-  QLocalServer* instanceClaim_ = nullptr;
   // The transaction timer's pass runs on this worker; the timer is off
   // until its result is back.
   std::shared_ptr<transactions::HareketWorker> hareketWorker_;
@@ -130,6 +129,10 @@ class TfrmMain : public QMainWindow {
   exchange::DataFolders kasiyerFolders_;
   std::unique_ptr<MainPass> kasiyerHold_;
   transactions::ErrorNotice hareketErrors_;  // shown once while it lasts
+  // A lost link of either pass: in the status line, in a box once per
+  // outage. True when the error was a lost link (and is handled).
+  platform::LinkOutage linkOutage_;
+  bool ReportOutage(platform::LinkOutage::Pass pass, const QString& error);
 };
 
 extern TfrmMain* frmMain;

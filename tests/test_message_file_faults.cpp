@@ -351,6 +351,85 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheMarkingLosesNoPartnerLine) {
   }
 }
 
+// The repair of a killed marking is itself a marking: a kill at any of its
+// steps, while the partner goes on appending, leaves the next scan enough to
+// set the file right.
+TEST(MessageFileFaults, AKillAtAnyStepOfTheRepairLosesNoPartnerLine) {
+  constexpr int kSteps = int(MarkStep::KeepRemoved) + 1;
+  const auto killedAfter = [](const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      try {
+        work();
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int killAt = 0; killAt <= kSteps; ++killAt) {  // kSteps: not killed
+      SCOPED_TRACE("repair killed after step " + std::to_string(killAt) + ", round " + std::to_string(round));
+      TempDir dir;
+      const QString path = dir.file("MESAJ.1");
+      WriteBytes(path, "108\r\n");
+      const pid_t partner = StartPartner(path);
+      ::usleep(2000);
+      // A marking killed after its rename keeps the old file, with lines the
+      // new one lacks, under its second name.
+      int status = killedAfter([&] {
+        ReplaceHooks hooks;
+        hooks.at = [&](MarkStep s) {
+          if (s == MarkStep::Checked) AppendRaw(path, "HOOK\r\n");
+          if (s == MarkStep::Renamed) ::raise(SIGKILL);
+          ::usleep(500);
+        };
+        AppendLineByReplacing(path, "200000000000000", hooks);
+      });
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      ASSERT_EQ(Leftovers(dir).size(), 1);
+      ::usleep(2000);
+      // Its repair is killed in turn.
+      status = killedAfter([&] {
+        ReplaceHooks hooks;
+        hooks.at = [&](MarkStep s) {
+          if (s == MarkStep::Checked) AppendRaw(path, "REPAIR-HOOK\r\n");
+          if (int(s) == killAt) ::raise(SIGKILL);
+          ::usleep(500);
+        };
+        RecoverMessageFolder(dir.path(), QString(), hooks);
+      });
+      if (killAt < kSteps) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      }
+      ::usleep(2000);
+      // The next scan sets it right while the partner goes on appending.
+      QString code;
+      EXPECT_EQ(FindMessageKind(dir.path(), code), kCari);
+      EXPECT_EQ(Leftovers(dir), QStringList());
+      EXPECT_EQ(MarkMessageFiles(dir.path(), kCari, ""), 1);
+      ::usleep(2000);
+      StopPartner(partner);
+      const QStringList lines = textfile::readLines(path);
+      ASSERT_FALSE(lines.isEmpty());
+      EXPECT_EQ(lines.first(), "108");
+      ExpectPartnerLinesOnceInOrder(lines);
+      EXPECT_EQ(lines.count("HOOK"), 1);
+      EXPECT_EQ(lines.count("REPAIR-HOOK"), killAt >= int(MarkStep::Checked) ? 1 : 0);
+      EXPECT_EQ(lines.count("200000000000000"), 1);
+      EXPECT_EQ(lines.count("300000000000000"), 1);
+      EXPECT_EQ(lines.size(),
+                1 + lines.filter(QRegularExpression("^(PARTNER-\\d{6}|HOOK|REPAIR-HOOK|[23]00000000000000)$")).size());
+      EXPECT_EQ(Leftovers(dir), QStringList());
+    }
+  }
+}
+
 TEST(MessageFileFaults, TheNextScanRemovesWhatAKilledMarkingLeft) {
   TempDir dir;
   WriteBytes(dir.file("MESAJ.1"), "108\r\n");
@@ -443,6 +522,26 @@ TEST_F(PassFixture, AForgedStatusLineNeverReachesTheMessageFile) {
   const QStringList lines = textfile::readLines(mesaj.file("MESAJ.D"));
   ASSERT_EQ(lines.size(), 3);
   EXPECT_TRUE(lines[2].startsWith("400000000000000")) << lines[2].toStdString();
+}
+
+TEST_F(PassFixture, AMessageFileNamedIn1254IsImportedAndMarked) {
+  REQUIRE_TEST_SERVER();
+  const QByteArray path = QFile::encodeName(mesaj.path()) + "/MESAJ.\xFE\xFD\xF0";
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "110\r\n", 5), 5);
+  ::close(fd);
+  WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
+  const auto r = run();
+  EXPECT_EQ(r.kind, kDoviz);
+  EXPECT_EQ(statuses, QStringList({"Döviz Bilgileri Aktarılıyor...", "İşlem Tamamlandı."}));
+  QByteArray marked(4096, '\0');
+  const int in = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  marked.truncate(int(::read(in, marked.data(), marked.size())));
+  ::close(in);
+  EXPECT_EQ(marked, "110\r\n200000000000000\r\n300000000000000\r\n");
+  EXPECT_EQ(t.conn().query("SELECT count(*) FROM POS_DOVIZ").rows[0][0].toInt(), 1);
 }
 
 TEST_F(PassFixture, AFileThatCannotBeMarkedIsReportedOnceAndTheOthersGoOn) {

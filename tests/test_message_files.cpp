@@ -2,6 +2,7 @@
 // triggers' paths, file types and missing-file texts, without a database.
 #include "TestSupport.h"
 #include "exchange/ImportTriggers.h"
+#include "exchange/MessageFileIo.h"
 #include "exchange/MessageFiles.h"
 #include "platform/TextFile1254.h"
 
@@ -12,6 +13,9 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
 
 using namespace exchange;
 using testsupport::TempDir;
@@ -128,6 +132,68 @@ TEST(MessageFiles, EntriesThatAreNoRegularFilesAreSkipped) {
   EXPECT_EQ(FindMessageKind(dir.path(), code), kDoviz);
   EXPECT_EQ(MarkMessageFiles(dir.path(), kDoviz, "..."), 1);
   EXPECT_EQ(ReadBytes(dir.file("hedef")), "108\r\n");
+}
+
+// A name is the folder's bytes: one that is not UTF-8 (a partner writing
+// names in 1254) is found, read, marked and repaired like any other.
+TEST(MessageFiles, AFileWhoseNameIsNotUtf8IsHandledByItsBytes) {
+  const QByteArray names[] = {QByteArray("MESAJ.\xFE\xFD\xF0"), QByteArray("mesaj.\xED\xB2\x80"),
+                              QByteArray("MESAJ.a\xC3"), QByteArray("MESAJ.\xC3\xBC\xFF")};
+  for (const QByteArray& raw : names) {
+    SCOPED_TRACE(raw.toHex().toStdString());
+    TempDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + raw;
+    const auto write = [&](const QByteArray& bytes) {
+      const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+      ::close(fd);
+    };
+    const auto read = [&] {
+      QByteArray all(4096, '\0');
+      const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+      const ssize_t n = fd < 0 ? -1 : ::read(fd, all.data(), all.size());
+      if (fd >= 0) ::close(fd);
+      return n < 0 ? QByteArray("<unreadable>") : all.left(int(n));
+    };
+    write("108\r\n");
+    WriteBytes(dir.file("MESAJ.Z"), "200\r\n");
+    const QStringList paths = MessageFilePaths(dir.path());
+    ASSERT_EQ(paths.size(), 2);
+    const QString named = paths[0] == dir.file("MESAJ.Z") ? paths[1] : paths[0];
+    EXPECT_TRUE(paths.contains(dir.file("MESAJ.Z")));
+    EXPECT_EQ(FileNameToBytes(named), path);
+    QString code;
+    EXPECT_EQ(FindMessageKind(dir.path(), code), kCari);
+    EXPECT_EQ(code, "108");
+    EXPECT_EQ(MarkMessageFiles(dir.path(), kCari, "..."), 1);
+    EXPECT_EQ(read(), "108\r\n200000000000000\r\n");
+    // A marking killed after its rename is repaired by the next scan.
+    const pid_t marker = ::fork();
+    if (marker == 0) {
+      ReplaceHooks hooks;
+      hooks.at = [&](MarkStep s) {
+        if (s == MarkStep::Checked) {
+          const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+          (void)!::write(fd, "EK\r\n", 4);
+          ::close(fd);
+        }
+        if (s == MarkStep::Renamed) ::raise(SIGKILL);
+      };
+      AppendLineByReplacing(named, "300000000000000", hooks);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(marker, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(FindMessageKind(dir.path(), code), kCari);
+    EXPECT_EQ(read(), "108\r\n200000000000000\r\n300000000000000\r\nEK\r\n");
+    EXPECT_EQ(ReadFolder(dir.path()).size(), 2);  // nothing left beside them
+    EXPECT_EQ(ReadBytes(dir.file("MESAJ.Z")), "200\r\n200000000000000\r\n");
+  }
+  // Its name in a report shows the 1254 characters the bytes stand for.
+  EXPECT_EQ(MessageFileReadError(FileNameFromBytes("/m/MESAJ.\xFE\xFD\xF0"), ENOENT),
+            "Mesaj Dosyası Okunamadı. Dosya : /m/MESAJ.şığ Hata : Dosya ya da klasör bulunamadı");
 }
 
 namespace {

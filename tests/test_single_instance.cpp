@@ -3,11 +3,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,7 +67,7 @@ TEST(SingleInstance, ClaimFolderIsPrivateAndNotUnderTmpdir) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_uid, getuid());
   EXPECT_EQ(st.st_mode & 077, 0u);
-  EXPECT_TRUE(instance::socketName(kCaption).startsWith(folder + u'/'));
+  EXPECT_TRUE(instance::claimFileName(kCaption).startsWith(folder + u'/'));
 }
 
 TEST(SingleInstance, OneCopyPerDisplayWhateverTmpdirSays) {
@@ -76,8 +76,8 @@ TEST(SingleInstance, OneCopyPerDisplayWhateverTmpdirSays) {
   env.set("WAYLAND_DISPLAY", QByteArray());
   env.set("DISPLAY", ":91");
   env.set("TMPDIR", tmpA.path().toLocal8Bit());
-  std::unique_ptr<QLocalServer> first(instance::claim(kCaption));
-  ASSERT_TRUE(first && first->isListening());
+  auto first = std::make_unique<instance::Claim>(kCaption);
+  ASSERT_TRUE(first->held());
   EXPECT_TRUE(instance::isRunning(kCaption));
 
   // The same display with another TMPDIR is refused.
@@ -89,8 +89,8 @@ TEST(SingleInstance, OneCopyPerDisplayWhateverTmpdirSays) {
   // Another display of the same user runs, and claims its own.
   env.set("DISPLAY", ":92");
   EXPECT_FALSE(instance::isRunning(kCaption));
-  std::unique_ptr<QLocalServer> second(instance::claim(kCaption));
-  ASSERT_TRUE(second && second->isListening());
+  instance::Claim second(kCaption);
+  ASSERT_TRUE(second.held());
   EXPECT_TRUE(instance::isRunning(kCaption));
 
   // The claim ends with its holder.
@@ -99,17 +99,32 @@ TEST(SingleInstance, OneCopyPerDisplayWhateverTmpdirSays) {
   EXPECT_FALSE(instance::isRunning(kCaption));
 }
 
-TEST(SingleInstance, ASocketLeftByADeadCopyIsTakenOver) {
+TEST(SingleInstance, AClaimFileLeftByADeadCopyIsTakenOver) {
   EnvScope env;
   env.set("DISPLAY", ":93");
-  const QString name = instance::socketName(kCaption);
+  const QString name = instance::claimFileName(kCaption);
   {
-    // A plain file in the socket's place stands for a copy that died.
+    // The file of a copy that died stays; its claim went with the copy.
     QFile stale(name);
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
   }
   EXPECT_FALSE(instance::isRunning(kCaption));
-  std::unique_ptr<QLocalServer> claim(instance::claim(kCaption));
-  ASSERT_TRUE(claim && claim->isListening());
+  instance::Claim claim(kCaption);
+  ASSERT_TRUE(claim.held());
   EXPECT_TRUE(instance::isRunning(kCaption));
+}
+
+// Claiming is one step that succeeds for one claimant only, within one
+// process too; a second one is told the claim is taken.
+TEST(SingleInstance, OfClaimsMadeTogetherExactlyOneHolds) {
+  EnvScope env;
+  env.set("DISPLAY", ":94");
+  std::vector<std::unique_ptr<instance::Claim>> claims;
+  for (int i = 0; i < 8; ++i) claims.push_back(std::make_unique<instance::Claim>(kCaption));
+  EXPECT_TRUE(claims[0]->held());
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(claims[i]->state(), instance::Claim::State::Taken) << i;
+  // Let go, the next claim holds.
+  claims[0]->release();
+  EXPECT_FALSE(instance::isRunning(kCaption));
+  EXPECT_TRUE(instance::Claim(kCaption).held());
 }

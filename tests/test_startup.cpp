@@ -5,10 +5,18 @@
 #include "settings/untSettings.h"
 #include "untGeneral.h"
 #include "untMain.h"
+#include "platform/SingleInstance.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
 
 using namespace testsupport;
 
@@ -100,4 +108,95 @@ TEST_F(StartupFixture, NormalStartConnectsWithTheUserCodeAndShowsTheMainWindowOn
   // The claim ends with the window.
   QTest::qWait(50);
   EXPECT_FALSE(IsAlreadyRunning(TfrmMain::kCaption));
+}
+
+// Copies started together: each is a process of this test program running
+// the program block (DISABLED_: run only as such a copy). The copies wait
+// at one gate, so they start within moments of each other.
+namespace {
+
+const char kCopyFolder[] = "SELVO_STARTUP_COPY_FOLDER";
+const char kCopySuffix[] = "SELVO_STARTUP_COPY_SUFFIX";
+
+void Touch(const QString& path, const QByteArray& text = {}) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(text);
+}
+
+}  // namespace
+
+TEST(StartupCopy, DISABLED_RunsTheProgramBlock) {
+  const QString folder = qEnvironmentVariable(kCopyFolder);
+  ASSERT_FALSE(folder.isEmpty());
+  instance::setNameSuffix(qEnvironmentVariable(kCopySuffix));
+  SetApplicationFolder(folder);
+  ScriptedPrompter prompter;
+  const QString me = QString::number(QCoreApplication::applicationPid());
+  Touch(folder + "/ready." + me);
+  while (!QFile::exists(folder + "/go")) ::usleep(200);
+  StartupHooks hooks;
+  hooks.showSettings = [](TfrmSettings& w) { w.close(); };  // told in its messages
+  hooks.runLoop = [&] {
+    Touch(folder + "/ran." + me);
+    // Runs until every copy has decided.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder + "/stop"); }, 60000));
+    frmMain->FormKeyDown(Qt::Key_K, Qt::ControlModifier);
+    return 0;
+  };
+  EXPECT_EQ(RunProgramBlock(hooks), 0);
+  Touch(folder + "/told." + me, prompter.messages.join(u'|').toUtf8());
+}
+
+TEST_F(StartupFixture, OfCopiesStartedTogetherExactlyOneRunsTheOthersAreTold) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  ini("CONNSTR", t.connStr());
+  ini("HRTIME", "0");
+  TempDir mesaj;
+  ini("PATHMESAJ", mesaj.path());
+  constexpr int kCopies = 4;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (const QString& f : QDir(dir.path()).entryList({"ready.*", "ran.*", "told.*", "go", "stop"}, QDir::Files))
+      QFile::remove(dir.file(f));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kCopyFolder, dir.path());
+    env.insert(kCopySuffix, QStringLiteral("-copies-%1").arg(QCoreApplication::applicationPid()));
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (int i = 0; i < kCopies; ++i) {
+      auto p = std::make_unique<QProcess>();
+      p->setProcessEnvironment(env);
+      p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      p->setStandardOutputFile(QProcess::nullDevice());
+      p->start(QCoreApplication::applicationFilePath(),
+               {"--gtest_filter=StartupCopy.DISABLED_RunsTheProgramBlock", "--gtest_also_run_disabled_tests"});
+      ASSERT_TRUE(p->waitForStarted(10000));
+      copies.push_back(std::move(p));
+    }
+    const auto count = [&](const QString& pattern) {
+      return int(QDir(dir.path()).entryList({pattern}, QDir::Files).size());
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("ready.*") == kCopies; }, 60000));
+    Touch(dir.file("go"));
+    // Every copy has decided: it runs its main window, or it was told and ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("ran.*") + count("told.*") == kCopies; }, 60000));
+    EXPECT_EQ(count("ran.*"), 1);
+    Touch(dir.file("stop"));
+    for (auto& p : copies) {
+      EXPECT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(60000));
+      EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(p->exitCode(), 0);
+    }
+    int told = 0;
+    for (const QString& f : QDir(dir.path()).entryList({"told.*"}, QDir::Files)) {
+      const QByteArray text = ReadBytes(dir.file(f));
+      const bool ran = QFile::exists(dir.file("ran." + f.section('.', 1)));
+      if (ran)
+        EXPECT_FALSE(text.contains("Bu Yaz")) << f.toStdString();
+      else
+        EXPECT_EQ(QString::fromUtf8(text), "Bu Yazılım Sistemde Açık Durumda.!") << f.toStdString();
+      if (!ran) ++told;
+    }
+    EXPECT_EQ(told, kCopies - 1);
+  }
 }

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -13,7 +12,9 @@
 #include <chrono>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +22,111 @@
 namespace exchange {
 
 QString MessageFileReadError(const QString& path, int e) {
-  return QStringLiteral("Mesaj Dosyası Okunamadı. Dosya : ") + path + QStringLiteral(" Hata : ") + textfile::SystemErrorText(e);
+  return QStringLiteral("Mesaj Dosyası Okunamadı. Dosya : ") + DisplayFileName(path) + QStringLiteral(" Hata : ") +
+         textfile::SystemErrorText(e);
 }
 
 QString MessageFileWriteError(const QString& path, int e) {
-  return QStringLiteral("Mesaj Dosyası Yazılamadı. Dosya : ") + path + QStringLiteral(" Hata : ") + textfile::SystemErrorText(e);
+  return QStringLiteral("Mesaj Dosyası Yazılamadı. Dosya : ") + DisplayFileName(path) + QStringLiteral(" Hata : ") +
+         textfile::SystemErrorText(e);
+}
+
+namespace {
+
+constexpr char16_t kByteEscape = 0xDC80;  // + a byte that is no part of a UTF-8 character
+
+// The length of the UTF-8 character at i (shortest form, no surrogate, at
+// most U+10FFFF), 0 when the bytes there form none.
+int utf8CharLength(const QByteArray& b, qsizetype i) {
+  const auto at = [&](qsizetype k) { return k < b.size() ? uchar(b.at(k)) : 0; };
+  const auto cont = [&](qsizetype k) { return (at(k) & 0xC0) == 0x80; };
+  const uchar c = at(i);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const uchar c1 = at(i + 1);
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;
+    return cont(i + 1) && cont(i + 2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const uchar c1 = at(i + 1);
+    if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;
+    return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  }
+  return 0;
+}
+
+bool isByteEscape(const QString& s, qsizetype i) {
+  const char16_t u = s.at(i).unicode();
+  return u >= kByteEscape && u <= kByteEscape + 0x7F && (i == 0 || !s.at(i - 1).isHighSurrogate());
+}
+
+}  // namespace
+
+QString FileNameFromBytes(const QByteArray& bytes) {
+  QString name;
+  name.reserve(bytes.size());
+  for (qsizetype i = 0; i < bytes.size();) {
+    const int n = utf8CharLength(bytes, i);
+    if (n == 0) {
+      name += QChar(char16_t(kByteEscape + (uchar(bytes.at(i)) - 0x80)));
+      ++i;
+    } else {
+      name += QString::fromUtf8(bytes.constData() + i, n);
+      i += n;
+    }
+  }
+  return name;
+}
+
+QByteArray FileNameToBytes(const QString& name) {
+  QByteArray bytes;
+  bytes.reserve(name.size());
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    if (!isByteEscape(name, i)) continue;
+    bytes += QStringView(name).mid(from, i - from).toUtf8();
+    bytes += char(0x80 + (name.at(i).unicode() - kByteEscape));
+    from = i + 1;
+  }
+  bytes += QStringView(name).mid(from).toUtf8();
+  return bytes;
+}
+
+QString DisplayFileName(const QString& name) {
+  QString shown = name;
+  for (qsizetype i = 0; i < shown.size(); ++i)
+    if (isByteEscape(name, i))
+      shown[i] = textfile::decode1254(QByteArray(1, char(0x80 + (name.at(i).unicode() - kByteEscape)))).at(0);
+  return shown;
+}
+
+QList<FolderEntry> ReadFolder(const QString& folder) {
+  QList<FolderEntry> entries;
+  DIR* dir = ::opendir(FileNameToBytes(folder.isEmpty() ? QStringLiteral("/") : folder).constData());
+  if (!dir) return entries;
+  const int dfd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    FolderEntry entry;
+    entry.name = FileNameFromBytes(QByteArray(e->d_name));
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st{};
+      if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_LNK;
+    }
+    entry.regularFile = type == DT_REG;
+    entry.folder = type == DT_DIR;
+    entries.append(entry);
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+bool IsMessageFileName(QStringView name) {
+  return name.compare(QLatin1String("MESAJ"), Qt::CaseInsensitive) == 0 ||
+         name.startsWith(QLatin1String("MESAJ."), Qt::CaseInsensitive);
 }
 
 namespace {
@@ -48,7 +149,7 @@ struct Fd {
   Fd& operator=(const Fd&) = delete;
 };
 
-QByteArray local(const QString& path) { return QFile::encodeName(path); }
+QByteArray local(const QString& path) { return FileNameToBytes(path); }
 
 // Opens a regular file for reading, never through a link; errno on failure.
 int openRegular(const QString& path, struct stat& st) {
@@ -240,15 +341,26 @@ QString keepPathFor(const QString& path, qint64 copied, qint64 newEnd, const Fil
 }
 
 // ".~<name>.<bytes read>.<bytes written>.<new file's inode>.<its birth>.eski"
-const QRegularExpression& keepName() {
-  static const QRegularExpression re(
-      QStringLiteral("^\\.~(.+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\\.eski$"));
-  return re;
-}
-
-bool isMessageName(const QString& name) {
-  return name.compare(QLatin1String("MESAJ"), Qt::CaseInsensitive) == 0 ||
-         name.startsWith(QLatin1String("MESAJ."), Qt::CaseInsensitive);
+struct KeepName {
+  QString target;
+  qint64 copied = 0, newEnd = 0;
+  FileId newId;
+};
+std::optional<KeepName> parseKeepName(const QString& name) {
+  if (!name.startsWith(QLatin1String(".~")) || !name.endsWith(QLatin1String(".eski"))) return std::nullopt;
+  QStringView rest = QStringView(name).mid(2).chopped(5);
+  quint64 numbers[4] = {};
+  for (int i = 3; i >= 0; --i) {
+    const qsizetype dot = rest.lastIndexOf(u'.');
+    if (dot <= 0) return std::nullopt;
+    const QStringView digits = rest.mid(dot + 1);
+    bool ok = !digits.isEmpty();
+    for (QChar c : digits) ok = ok && c >= u'0' && c <= u'9';
+    if (ok) numbers[i] = digits.toULongLong(&ok);
+    if (!ok) return std::nullopt;
+    rest = rest.left(dot);
+  }
+  return KeepName{rest.toString(), qint64(numbers[0]), qint64(numbers[1]), {numbers[2], numbers[3]}};
 }
 
 void removeQuietly(const QString& path) { (void)::unlink(local(path).constData()); }
@@ -289,12 +401,15 @@ void mergeTail(const QString& path, int oldFd, qint64 taken, int newFd) {
 enum class Swap { Done, Changed, Gone };
 
 // Puts the new file (written beside the old one as temp, open as newFd)
-// under the old one's name. The old file (open as oldFd, its first `copied`
+// under the old one's name. The old file (open as oldFd, its first `read`
 // bytes read) must still be the one read and hold no more; on the last
-// attempt bytes added meanwhile are taken over as its tail. The old file
-// keeps a second name until its tail is copied over.
-Swap swapKeepingTail(const QString& path, int oldFd, const struct stat& st0, qint64 copied, const QString& temp,
-                     int newFd, bool lastAttempt, const ReplaceHooks& hooks) {
+// attempt bytes added meanwhile are taken over as its tail. What the old
+// file holds from `copied` on (up to `read` and beyond) is its tail, copied
+// after the new file's end; the new file starts with the old one's first
+// `copied` bytes. The old file keeps a second name until its tail is copied
+// over, a name that says where the tail starts and where it goes.
+Swap swapKeepingTail(const QString& path, int oldFd, const struct stat& st0, qint64 read, qint64 copied,
+                     const QString& temp, int newFd, bool lastAttempt, const ReplaceHooks& hooks) {
   const auto step = [&](MarkStep s) {
     if (hooks.at) hooks.at(s);
   };
@@ -323,8 +438,8 @@ Swap swapKeepingTail(const QString& path, int oldFd, const struct stat& st0, qin
   // A file that only grew is read again, but a partner that keeps
   // appending must not keep it from being marked: the last attempt lets
   // the bytes added meanwhile follow the added line.
-  if (now.st_dev != st0.st_dev || now.st_ino != st0.st_ino || now.st_size < copied ||
-      (now.st_size != copied && !lastAttempt)) {
+  if (now.st_dev != st0.st_dev || now.st_ino != st0.st_ino || now.st_size < read ||
+      (now.st_size != read && !lastAttempt)) {
     dropTemp();
     return Swap::Changed;
   }
@@ -412,7 +527,8 @@ qint64 lineStartBefore(const QByteArray& bytes, TextEncoding enc) {
 }
 
 // An old file kept under its second name by a killed marking.
-void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64 newEnd, const FileId& newId) {
+void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64 newEnd, const FileId& newId,
+                 const ReplaceHooks& hooks) {
   struct stat target{}, kept{};
   if (::lstat(local(path).constData(), &target) != 0 || ::lstat(local(keep).constData(), &kept) != 0 ||
       target.st_ino == kept.st_ino || quint64(target.st_ino) != newId.ino) {
@@ -452,15 +568,22 @@ void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64
     // The tail is copied over in whole lines: a match that ends inside a
     // line is the partner's later line starting alike.
     same = lineStartBefore(tail.left(same), encodingOf(old));
-    const QByteArray merged = now.left(at + same) + tail.mid(same) + now.mid(at + same);
+    // The repair is a marking whose added lines are the missing tail, put
+    // where the partner's later bytes begin; those bytes are the repair's
+    // own tail, carried over as a marking carries its old file's tail. So
+    // the file it replaces starts as the new one does, and a kill at any
+    // step of the repair leaves a kept file that the next scan can place.
+    const qint64 insertAt = at + same;
+    const QByteArray repaired = now.left(insertAt) + tail.mid(same);
     const int tfd = createTemp(path, temp, st0);
     Fd dst(tfd);
-    if (!writeAll(tfd, merged.constData(), merged.size()) || ::fsync(tfd) != 0) {
+    if (!writeAll(tfd, repaired.constData(), repaired.size()) || ::fsync(tfd) != 0) {
       const int e = errno;
       removeQuietly(temp);
       failWrite(path, e);
     }
-    const Swap done = swapKeepingTail(path, fd, st0, now.size(), temp, tfd, attempt + 1 == kAttempts, {});
+    const Swap done =
+        swapKeepingTail(path, fd, st0, now.size(), insertAt, temp, tfd, attempt + 1 == kAttempts, hooks);
     if (done == Swap::Changed) continue;
     break;
   }
@@ -469,28 +592,28 @@ void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64
 
 }  // namespace
 
-void RecoverMessageFolder(const QString& folder, const QString& onlyFileName) {
+void RecoverMessageFolder(const QString& folder, const QString& onlyFileName, const ReplaceHooks& hooks) {
   const QString dirPath = folder.endsWith(u'/') ? folder.chopped(1) : folder;
-  const QStringList names =
-      QDir(dirPath).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  QStringList names;
+  for (const FolderEntry& e : ReadFolder(dirPath))
+    if (!e.folder && e.name.startsWith(QLatin1String(".~"))) names << e.name;
+  names.sort();
   for (const QString& name : names) {
+    const std::optional<KeepName> keep = parseKeepName(name);
     QString target;
-    const auto m = keepName().match(name);
-    if (m.hasMatch()) {
-      target = m.captured(1);
-    } else if (name.endsWith(QLatin1String(".yeni"))) {
+    if (keep)
+      target = keep->target;
+    else if (name.endsWith(QLatin1String(".yeni")))
       target = name.mid(2, name.size() - 2 - 5);
-    } else {
+    else
       continue;
-    }
-    if (!isMessageName(target) || (!onlyFileName.isEmpty() && target != onlyFileName)) continue;
+    if (!IsMessageFileName(target) || (!onlyFileName.isEmpty() && target != onlyFileName)) continue;
     const QString entry = dirPath + u'/' + name;
-    if (!m.hasMatch()) {
+    if (!keep) {
       removeQuietly(entry);  // a new file that a kill kept from being renamed
       continue;
     }
-    recoverKeep(entry, dirPath + u'/' + target, m.captured(2).toLongLong(), m.captured(3).toLongLong(),
-                {m.captured(4).toULongLong(), m.captured(5).toULongLong()});
+    recoverKeep(entry, dirPath + u'/' + target, keep->copied, keep->newEnd, keep->newId, hooks);
   }
 }
 
@@ -550,7 +673,7 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
     const QByteArray tail = EncodeAddedLines(added, enc);
     if (!writeAll(tfd, tail.constData(), tail.size()) || ::fsync(tfd) != 0) failTemp(errno);
 
-    switch (swapKeepingTail(path, fd, st0, copied, temp, tfd, attempt + 1 == kAttempts, hooks)) {
+    switch (swapKeepingTail(path, fd, st0, copied, copied, temp, tfd, attempt + 1 == kAttempts, hooks)) {
       case Swap::Done: return MarkOutcome::Marked;
       case Swap::Gone: return MarkOutcome::Gone;
       case Swap::Changed: continue;  // read it again

@@ -6,12 +6,33 @@
 // copied as they are; only the added lines are written in the file's own
 // encoding (1254, or UTF-8 / UTF-16 when it starts with a byte-order mark).
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 
 namespace exchange {
 
 enum class TextEncoding { Cp1254, Utf8Bom, Utf16LeBom, Utf16BeBom };
+
+// A file name as the folder holds it. A partner may write names that are not
+// UTF-8 (in 1254, say): each byte that is not part of a UTF-8 character
+// stands as the lone surrogate U+DC80 + byte, so a name read from the folder
+// opens that same file again.
+QString FileNameFromBytes(const QByteArray& bytes);
+QByteArray FileNameToBytes(const QString& name);
+// The name for a report: such bytes shown as the 1254 characters they are.
+QString DisplayFileName(const QString& name);
+
+// The entries of a folder ("." and ".." left out), each name as above;
+// none when the folder cannot be read.
+struct FolderEntry {
+  QString name;
+  bool regularFile = false;  // a regular file, not a link
+  bool folder = false;
+};
+QList<FolderEntry> ReadFolder(const QString& folder);
+// "MESAJ" or "MESAJ.*", the letters in any case.
+bool IsMessageFileName(QStringView name);
 
 struct MessageHead {
   TextEncoding encoding = TextEncoding::Cp1254;
@@ -70,8 +91,10 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
 // name has its last bytes (those that the new file lacks) put after the
 // status line, before what the partner wrote since, and is removed. Only the
 // given message file's leftovers when a name is given. Throws
-// textfile::FileError when a merge cannot be written.
-void RecoverMessageFolder(const QString& folder, const QString& onlyFileName = QString());
+// textfile::FileError when a merge cannot be written. The hooks see the
+// steps of the repair's own marking.
+void RecoverMessageFolder(const QString& folder, const QString& onlyFileName = QString(),
+                          const ReplaceHooks& hooks = {});
 
 // Replaces the file's whole content by writing the new one beside it and
 // renaming it over the old one: a kill or a full disk leaves the old file

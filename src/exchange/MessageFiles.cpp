@@ -3,7 +3,7 @@
 #include "exchange/MessageFileIo.h"
 #include "platform/TextFile1254.h"
 
-#include <QDir>
+#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -51,18 +51,20 @@ QString OneLineText(const QString& text) {
 }
 
 QStringList MessageFilePaths(const QString& folder) {
+  // The folder is read by its bytes: no name pattern, and a name that is
+  // not UTF-8 still opens its file (FileNameFromBytes).
   const QString dirPath = WithTrailingSeparator(folder);
-  QDir dir(dirPath);
-  if (!dir.exists()) return {};
-  // The Windows mask "MESAJ.*" also matches a bare "MESAJ".
-  const QFileInfoList entries =
-      dir.entryInfoList({QStringLiteral("MESAJ.*"), QStringLiteral("MESAJ")},
-                        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDir::Name | QDir::IgnoreCase);
+  QStringList names;
+  for (const FolderEntry& e : ReadFolder(dirPath))
+    if (e.regularFile && IsMessageFileName(e.name)) names << e.name;
+  // Name order, letters in any case alike.
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  });
   QStringList paths;
-  paths.reserve(entries.size());
-  for (const QFileInfo& e : entries)
-    if (!e.isSymLink() && e.isFile()) paths << dirPath + e.fileName();
+  paths.reserve(names.size());
+  for (const QString& name : names) paths << dirPath + name;
   return paths;
 }
 

@@ -53,7 +53,8 @@ QString OneLineText(const QString& text);
 
 // Full paths of the regular files named "MESAJ.*" (any letter case) in the
 // folder, in name order; folders, links and other entries are left out.
-// None when the folder is missing or unreadable.
+// None when the folder is missing or unreadable. Names are the folder's
+// bytes (FileNameFromBytes): one that is not UTF-8 still opens its file.
 QStringList MessageFilePaths(const QString& folder);
 
 // Message files that could not be read or marked. Each problem is reported

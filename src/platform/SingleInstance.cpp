@@ -2,9 +2,10 @@
 
 #include <QCryptographicHash>
 #include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QRegularExpression>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +47,7 @@ QString claimFolder() {
   return {};
 }
 
-QString socketName(const QString& caption) {
+QString claimFileName(const QString& caption) {
   const QString folder = claimFolder();
   if (folder.isEmpty()) return {};
   const QString session =
@@ -55,34 +56,63 @@ QString socketName(const QString& caption) {
   const QByteArray hash = QCryptographicHash::hash((caption + u'\n' + session).toUtf8(), QCryptographicHash::Sha1)
                               .toHex()
                               .left(16);
-  return folder + QStringLiteral("/TfrmMain-%1%2").arg(QString::fromLatin1(hash), nameSuffix);
+  return folder + QStringLiteral("/TfrmMain-%1%2.lock").arg(QString::fromLatin1(hash), nameSuffix);
 }
 
 void setNameSuffix(const QString& suffix) { nameSuffix = suffix; }
 
-bool isRunning(const QString& caption) {
-  const QString name = socketName(caption);
-  if (name.isEmpty()) return false;
-  QLocalSocket socket;
-  socket.connectToServer(name);
-  const bool found = socket.waitForConnected(1000);
-  socket.abort();
-  return found;
+namespace {
+
+// The claim file, opened (never through a link; never handed to a child
+// process); -1 when there is none.
+int openClaimFile(const QString& caption) {
+  const QString name = claimFileName(caption);
+  if (name.isEmpty()) return -1;
+  return ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-QLocalServer* claim(const QString& caption) {
-  const QString name = socketName(caption);
-  if (name.isEmpty()) return nullptr;
-  auto* server = new QLocalServer();
-  server->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server->listen(name)) {
-    // A socket left behind by a copy that died: nobody answers on it.
-    if (!isRunning(caption)) {
-      QLocalServer::removeServer(name);
-      server->listen(name);
-    }
+// A write lock on the whole file, owned by the open file (not the process),
+// so two claims conflict even within one process.
+struct flock wholeFile(short type) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  return l;
+}
+
+}  // namespace
+
+bool isRunning(const QString& caption) {
+  const int fd = openClaimFile(caption);
+  if (fd < 0) return false;
+  struct flock l = wholeFile(F_WRLCK);
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+Claim::Claim(const QString& caption) {
+  fd_ = openClaimFile(caption);
+  if (fd_ < 0) return;
+  struct flock l = wholeFile(F_WRLCK);
+  int rc;
+  while ((rc = ::fcntl(fd_, F_OFD_SETLK, &l)) != 0 && errno == EINTR) {
   }
-  return server;
+  if (rc == 0) {
+    state_ = State::Held;
+    return;
+  }
+  state_ = errno == EAGAIN || errno == EACCES ? State::Taken : State::Unavailable;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+Claim::~Claim() { release(); }
+
+void Claim::release() {
+  if (fd_ >= 0) ::close(fd_);  // the lock goes with the last descriptor of the open file
+  fd_ = -1;
+  if (state_ == State::Held) state_ = State::Unavailable;
 }
 
 }  // namespace instance
