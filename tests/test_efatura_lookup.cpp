@@ -229,7 +229,7 @@ TEST_F(EfaturaLookup, PassesThatKeepTheDeliveredFile) {
   } cases[] = {
       {"login refused", refused, "Hata : Efatura Girişi Reddedildi. Durum Kodu : 401"},
       {"every query failed", allFail,
-       kEfaturaAllFailed + "[ErrorCode : 503] [ErrorMessage : *** expired] Url : "},
+       kEfaturaAllFailed + "[ErrorCode : 503] [ErrorMessage : " + kServiceRefusedText + "] Url : "},
       {"every reply empty", allEmpty, kEfaturaAllFailed + "Efatura Kullanıcı Sorgusunun Cevabı Boş."},
       {"reply of the wrong shape", wrongShape, "Hata : Efatura Kullanıcı Cevabı Okunamadı. Vergi No : 2222222222"},
   };
@@ -320,11 +320,12 @@ TEST_F(EfaturaLookup, ARefusedLoginIsToldByItsStatusAloneWhateverTheReplyHolds) 
   }
 }
 
-TEST_F(EfaturaLookup, APasswordEchoedInAQueryReplyIsMaskedAfterEveryLevelOfDecoding) {
+TEST_F(EfaturaLookup, NoPartOfAQueryReplyReachesTheResultHoweverItSpellsThePassword) {
   const QString amp = "R&D<pw>'1";
   const QString tr = QStringLiteral("Şifre€Ğı1");
   const auto b64 = [](const QString& s) { return s.toUtf8().toBase64().toStdString(); };
   const auto url = [](const QString& s) { return QUrl::toPercentEncoding(s).toStdString(); };
+  const auto hex = [](const QString& s) { return s.toUtf8().toHex().toStdString(); };
   const struct {
     QString sifre;
     std::string echo;  // how the service spells it back inside a JSON string
@@ -339,6 +340,12 @@ TEST_F(EfaturaLookup, APasswordEchoedInAQueryReplyIsMaskedAfterEveryLevelOfDecod
       {amp, b64(QStringLiteral("{\"kod\": \"ADMIN\", \"sifre\": \"R&D<pw>'1\"}"))},
       {"Pa\"ss\\wörd;1", R"(Pa\"ss\\w\u00f6rd;1)"},
       {"pass word 1", "pass+word+1"},
+      {amp, hex(amp)},
+      {tr, hex(tr)},
+      {amp, "abc" + b64(amp) + "xyz"},  // base64 glued to letters
+      {amp, b64(amp).substr(0, 4) + "\\r\\n" + b64(amp).substr(4)},  // wrapped over lines
+      {amp, "R&amp;D&lt;pw&gt;&#39;1"},  // HTML entities
+      {amp, "&#82;&#38;&#68;&#60;&#112;&#119;&#62;&#39;&#49;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.echo);
@@ -350,9 +357,8 @@ TEST_F(EfaturaLookup, APasswordEchoedInAQueryReplyIsMaskedAfterEveryLevelOfDecod
     service.sifre = c.sifre;
     testsupport::WriteBytes(file(), "1111111111\r\n");
     const Pass p = RunPass(service, dir);
-    EXPECT_TRUE(p.result.startsWith(kEfaturaAllFailed + "[ErrorCode : 400] [ErrorMessage : {\"error\": \"wrong password "))
-        << p.result.toStdString();
-    EXPECT_TRUE(p.result.contains("***")) << p.result.toStdString();
+    EXPECT_EQ(p.result, kEfaturaAllFailed + "[ErrorCode : 400] [ErrorMessage : " + kServiceRefusedText +
+                            "] Url : " + service.UserQueryUrl("1111111111") + " Data :  Token : ***");
     EXPECT_FALSE(p.result.contains(c.sifre)) << p.result.toStdString();
     EXPECT_FALSE(p.result.contains(QString::fromStdString(c.echo))) << p.result.toStdString();
     for (const char* part : {"wörd", "u0026", "u015e", "ifre", "R&D", "%26"})

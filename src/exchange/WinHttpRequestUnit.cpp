@@ -40,18 +40,35 @@ bool IsTransportError(QNetworkReply::NetworkError e) {
   return e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
 }
 
+// A reply that came with its status but could not be read whole (a body
+// that could not be unpacked, a broken chunk).
+bool IsBrokenReply(QNetworkReply::NetworkError e, const QVariant& status) {
+  return e != QNetworkReply::NoError && status.toInt() >= 200 && status.toInt() < 300;
+}
+
 // What one reply gave: a transport error, or a status with its texts.
 struct RawReply {
   QNetworkReply::NetworkError error = QNetworkReply::NoError;
   QString errorString;
   QVariant status;
-  QString statusText;
   QString body;
+  QUrl location;  // where a redirect points, resolved; empty for none
+  // A text of this program's own that ended the request: a redirect to
+  // another address, a reply over the size limit.
+  QString refusal;
 };
 
-QNetworkRequest BuildRequest(const HttpRequestParams& r) {
-  QNetworkRequest request{QUrl(r.url)};
+// Bytes Qt keeps for a reply before they are taken.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+// Redirects followed within the service before a request is given up.
+constexpr int kMaxRedirects = 10;
+
+QNetworkRequest BuildRequest(const HttpRequestParams& r, const QUrl& url) {
+  QNetworkRequest request{url};
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  // Redirects are decided in Send: Qt would follow one to any host, sending
+  // the body and the headers (a password, a token) along.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setRawHeader("User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0");
   request.setRawHeader("Content-Type", r.isJsonRequest ? "application/json" : "application/x-www-form-urlencoded");
   request.setRawHeader("Accept", "application/json");
@@ -61,14 +78,52 @@ QNetworkRequest BuildRequest(const HttpRequestParams& r) {
   return request;
 }
 
-RawReply Send(QNetworkAccessManager& manager, const HttpRequestParams& r, const std::atomic<bool>* abandoned) {
+int DefaultPort(const QUrl& url) {
+  return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+}
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
+}
+
+// Scheme, host and port of an address: what a redirect is named by.
+QString OriginOf(const QUrl& url) {
+  return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+      .toString(QUrl::FullyEncoded);
+}
+
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One request, one reply: read as it comes and never held beyond the limit.
+RawReply SendOnce(QNetworkAccessManager& manager, const HttpRequestParams& r, const QUrl& url,
+                  const QByteArray& verb, const QByteArray& data, const std::atomic<bool>* abandoned) {
   // A kept-alive connection that the service dropped before answering is
   // opened again by the network layer, which sends the request once more.
   // Sent as a custom verb even for GET, so that it never sends it a further
   // time (it would, for a GET, after a reply broken off half way).
-  std::unique_ptr<QNetworkReply> reply(
-      r.data.isEmpty() ? manager.sendCustomRequest(BuildRequest(r), r.method.toLatin1())
-                       : manager.sendCustomRequest(BuildRequest(r), r.method.toLatin1(), r.data.toUtf8()));
+  std::unique_ptr<QNetworkReply> reply(data.isEmpty()
+                                           ? manager.sendCustomRequest(BuildRequest(r, url), verb)
+                                           : manager.sendCustomRequest(BuildRequest(r, url), verb, data));
+  reply->setReadBufferSize(kReadBufferBytes);
+  RawReply raw;
+  QByteArray body;
+  const auto tooLarge = [&] {
+    raw.refusal = kReplyTooLargeText;
+    reply->abort();
+  };
+  const auto take = [&] {
+    body += reply->read(kMaxReplyBytes + 1 - body.size());
+    if (body.size() > kMaxReplyBytes) tooLarge();
+  };
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+    bool known = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && length > kMaxReplyBytes) tooLarge();
+  });
+  QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
   QEventLoop loop;  // on the session's own thread, never on the caller's
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
   QTimer watch;
@@ -80,13 +135,46 @@ RawReply Send(QNetworkAccessManager& manager, const HttpRequestParams& r, const 
   }
   if (!reply->isFinished()) loop.exec();
   watch.stop();
-  RawReply raw;
+  if (!raw.refusal.isEmpty()) return raw;
+  take();
+  if (!raw.refusal.isEmpty()) return raw;
   raw.error = reply->error();
   raw.errorString = reply->errorString();
   raw.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  raw.statusText = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-  if (!IsTransportError(raw.error) && raw.status.isValid()) raw.body = DecodeBody(reply->readAll(), *reply);
+  if (IsTransportError(raw.error) || !raw.status.isValid()) return raw;
+  const QByteArray location = reply->rawHeader("Location").trimmed();
+  if (IsRedirect(raw.status.toInt()) && !location.isEmpty())
+    raw.location = url.resolved(QUrl::fromEncoded(location));
+  raw.body = DecodeBody(body, *reply);
   return raw;
+}
+
+// The request, following redirects only within the same scheme, host and
+// port: the service may move a path, but a password or a token never
+// travels to another address.
+RawReply Send(QNetworkAccessManager& manager, const HttpRequestParams& r, const std::atomic<bool>* abandoned) {
+  QUrl url(r.url);
+  QByteArray verb = r.method.toLatin1(), data = r.data.toUtf8();
+  for (int hop = 0;; ++hop) {
+    RawReply raw = SendOnce(manager, r, url, verb, data, abandoned);
+    if (raw.location.isEmpty()) return raw;
+    const int status = raw.status.toInt();
+    if (!SameOrigin(url, raw.location)) {
+      raw.refusal = kRedirectRefusedText + QString::number(status) + QStringLiteral(" Adres : ") +
+                    OriginOf(raw.location);
+      return raw;
+    }
+    if (hop == kMaxRedirects) {
+      raw.refusal = kTooManyRedirectsText;
+      return raw;
+    }
+    // As browsers do: a 303, and a 301 or 302 of a POST, go on as a GET.
+    if (status == 303 || ((status == 301 || status == 302) && verb == "POST")) {
+      verb = "GET";
+      data.clear();
+    }
+    url = raw.location;
+  }
 }
 
 }  // namespace
@@ -179,9 +267,10 @@ QString MaskSecrets(QString text, const QStringList& secrets) {
 void THTTPRequest::Execute(QNetworkAccessManager& manager, const HttpRequestParams& r, HttpOutcome& outcome,
                            const std::atomic<bool>* abandoned) {
   outcome = HttpOutcome();
-  // Secrets are masked only where they can stand (the body sent, the reply,
-  // the token's own field), never in the status code or the URL: a short
-  // token such as "1" must not garble the rest of the text.
+  // Secrets are masked only where they can stand (the body sent, the token's
+  // own field), never in the status code or the URL: a short token such as
+  // "1" must not garble the rest of the text. No part of a reply is ever
+  // shown: a peer may spell a secret back in more ways than any mask knows.
   QStringList masked = r.secrets;
   masked << r.token;
   if (HasControlCharacters(r.token)) {
@@ -191,7 +280,11 @@ void THTTPRequest::Execute(QNetworkAccessManager& manager, const HttpRequestPara
   }
   try {
     const RawReply raw = Send(manager, r, abandoned);
-    if (IsTransportError(raw.error) || !raw.status.isValid()) {
+    if (!raw.refusal.isEmpty()) {
+      outcome.errorMessage = QStringLiteral("Veri Alınamadı. Hata : ") + raw.refusal;
+      return;
+    }
+    if (IsTransportError(raw.error) || !raw.status.isValid() || IsBrokenReply(raw.error, raw.status)) {
       outcome.errorMessage = MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + raw.errorString, r.secrets);
       return;
     }
@@ -200,17 +293,14 @@ void THTTPRequest::Execute(QNetworkAccessManager& manager, const HttpRequestPara
     if (outcome.status == 200) {
       try {
         outcome.value = ParseJsonValue(MinifyJson(outcome.responseText));  // only a failing parser counts
-      } catch (const std::exception& e) {
-        outcome.errorMessage =
-            QStringLiteral("JSon Parse Edilemedi. Hata : ") + MaskSecrets(QString::fromUtf8(e.what()), masked);
+      } catch (const std::exception&) {
+        outcome.errorMessage = kJsonParseFailedText;
       }
     } else if (outcome.status == 404 && r.url.contains(QLatin1String("getuser"))) {
       outcome.errorMessage.clear();
     } else {
       outcome.errorMessage = QStringLiteral("[ErrorCode : ") + QString::number(outcome.status) + u']' +
-                             QStringLiteral(" [ErrorMessage : ") +
-                             MaskSecrets(outcome.responseText.isEmpty() ? raw.statusText : outcome.responseText,
-                                         masked) +
+                             QStringLiteral(" [ErrorMessage : ") + kServiceRefusedText +
                              QStringLiteral("] Url : ") + r.url + QStringLiteral(" Data : ") +
                              MaskSecrets(r.data, masked) + QStringLiteral(" Token : ") +
                              (r.token.isEmpty() ? QString() : QStringLiteral("***"));
@@ -338,8 +428,8 @@ std::optional<ordered_json> HttpJsonRequest(const QString& url, const QString& d
   if (outcome.status == 200) return std::move(outcome.value);
   try {
     return ParseJsonValue(MinifyJson(responseText));
-  } catch (const std::exception& e) {
-    errorText = QStringLiteral("JSon Parse Edilemedi. Hata : ") + MaskSecrets(QString::fromUtf8(e.what()), secrets);
+  } catch (const std::exception&) {
+    errorText = kJsonParseFailedText;
     return std::nullopt;
   }
 }
