@@ -463,3 +463,83 @@ TEST_F(EfaturaLookup, AServiceThatDropsEveryConnectionGetsEachRequestTwiceAtMost
   EXPECT_TRUE(p.result.startsWith("Hata : Veri Alınamadı. Hata : ")) << p.result.toStdString();
   EXPECT_EQ(Seen(server), (QStringList{"1 POST /api/User", "2 POST /api/User"}));
 }
+
+namespace {
+
+// Headers and half a body, then silence.
+HttpReply Stalled() {
+  HttpReply r = HttpReply::Raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"users\": [");
+  r.stall = true;
+  return r;
+}
+
+}  // namespace
+
+TEST_F(EfaturaLookup, AServiceThatStallsHalfWayCostsOneTimeOutNotOnePerTaxNumber) {
+  const QString five = "1111111111\r\n2222222222\r\n3333333333\r\n4444444444\r\n5555555555\r\n";
+  Service everyQueryStalls;
+  for (const char* v : {"1111111111", "2222222222", "3333333333", "4444444444", "5555555555"})
+    everyQueryStalls.special[v] = Stalled();
+  Service thirdStalls;
+  thirdStalls.users["1111111111"] = "[" + User("1111111111", "A", "urn:a") + "]";
+  thirdStalls.users["2222222222"] = "[" + User("2222222222", "B", "urn:b") + "]";
+  thirdStalls.special["3333333333"] = Stalled();
+  Service loginStalls;
+  const struct {
+    const char* name;
+    Service svc;
+    bool stallLogin;
+    QStringList queried;
+    QString result;
+    QStringList records;  // empty: the delivered file stays, nothing imported
+  } cases[] = {
+      {"every query stalls", everyQueryStalls, false, {"1111111111"}, kEfaturaAllFailed + kHttpTimeoutText, {}},
+      {"the third query stalls", thirdStalls, false, {"1111111111", "2222222222", "3333333333"}, "",
+       {EfaturaRecord(TEfaturaUser("urn:a", "1111111111", "A")), EfaturaRecord(TEfaturaUser("urn:b", "2222222222", "B"))}},
+      {"the login stalls", loginStalls, true, {}, "Hata : " + kHttpTimeoutText, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureHttpServer server([&](const HttpRequest& r) { return c.stallLogin ? Stalled() : c.svc(r); });
+    EfaturaService service = At(server);
+    service.timeoutSec = 0;  // half a second
+    testsupport::WriteText1254(file(), five);
+    const QByteArray delivered = Bytes(file());
+    const Pass p = RunPass(service, dir);
+    EXPECT_EQ(Queried(server), c.queried);
+    EXPECT_EQ(p.result, c.result);
+    if (c.records.isEmpty()) {
+      EXPECT_EQ(Bytes(file()), delivered);
+      EXPECT_TRUE(p.imports.isEmpty());
+    } else {
+      EXPECT_EQ(textfile::readLines(file()), c.records);
+      EXPECT_EQ(p.imports.size(), 1);
+    }
+  }
+}
+
+TEST_F(EfaturaLookup, TheWholeLookupOfAFileHasADeadline) {
+  // Every answer comes just within its own time-out, but thirty of them
+  // would outlast the lookup's deadline.
+  FixtureHttpServer server([](const HttpRequest& r) {
+    HttpReply reply = Service{}(r);
+    if (r.method == "GET") reply.delayMs = 200;
+    return reply;
+  });
+  QString text;
+  for (int i = 0; i < 30; ++i) text += QString::number(1000000000LL + i) + "\r\n";
+  testsupport::WriteText1254(file(), text);
+  EfaturaService service = At(server);
+  service.lookupDeadline = std::chrono::seconds(1);
+  const Pass p = RunPass(service, dir);
+  const qsizetype queried = Queried(server).size();
+  EXPECT_LT(queried, 30);
+  // The numbers answered in time were found without users; those given up
+  // are failed queries: the file is rewritten without them.
+  if (queried > 1) {
+    EXPECT_EQ(p.result, "");
+    EXPECT_EQ(p.imports.size(), 1);
+  } else {
+    EXPECT_TRUE(p.result.startsWith(kEfaturaAllFailed)) << p.result.toStdString();
+  }
+}

@@ -136,7 +136,7 @@ RawReply SendOnce(QNetworkAccessManager& manager, const HttpRequestParams& r, co
   if (!reply->isFinished()) loop.exec();
   watch.stop();
   if (!raw.refusal.isEmpty()) return raw;
-  take();
+  if (reply->isOpen()) take();
   if (!raw.refusal.isEmpty()) return raw;
   raw.error = reply->error();
   raw.errorString = reply->errorString();
@@ -395,7 +395,8 @@ bool HttpSession::Request(const HttpRequestParams& request, int timeoutSec, Http
   // time-out: from 60,501 ms on for 60 seconds.
   const long long t = std::max(timeoutSec, 0);
   const long long limitMs = t * 1000 + 500 + (t % 2 == 0 ? 1 : 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  if (deadline_ && *deadline_ < deadline) deadline = *deadline_;
   std::unique_lock lock(d_->mutex);
   if (!d_->changed.wait_until(lock, deadline, [&] { return job->done; })) {
     job->abandoned = true;

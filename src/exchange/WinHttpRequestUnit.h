@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -58,12 +59,16 @@ class HttpSession {
 
   // Hands the request to the session's thread and waits until it is settled
   // (true, outcome set) or until the elapsed time, rounded half to even to
-  // whole seconds, exceeds timeoutSec (false; the request is dropped).
+  // whole seconds, exceeds timeoutSec, or the session's deadline passes
+  // (false; the request is dropped).
   bool Request(const HttpRequestParams& request, int timeoutSec, HttpOutcome& outcome);
+  // No request of the session waits beyond this moment.
+  void SetDeadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
 
  private:
   struct Impl;
   std::shared_ptr<Impl> d_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 // One request: through the session when given, else through a session of
