@@ -284,7 +284,7 @@ TEST_F(EfaturaLookup, EndToEndIntoTheDatabaseWithTheServiceFromTheSettings) {
   WriteIniValue("DB", kEfatHostKey, "127.0.0.1");
   WriteIniValue("DB", kEfatPortKey, QString::number(server.port()));
   testsupport::WriteText1254(file(), "1111111111\r\n1111111111\r\n11111111111\r\n1111111111\r\n3333333333\r\n2222222222\r\n");
-  const QString result = EfaturaKullaniciSorgula(t.conn(), dir.path(), {});
+  const QString result = EfaturaKullaniciSorgula(t.conn(), dir.path(), {}, EfaturaServiceFromSettings());
   SetApplicationFolder(QString());
   EXPECT_EQ(result, "");
   EXPECT_EQ(Queried(server), (QStringList{"1111111111", "3333333333", "2222222222"}));

@@ -223,8 +223,8 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
 }
 
 QString EfaturaKullaniciSorgula(db::Connection& conn, const QString& dataFolder,
-                                const std::function<void(const QString&)>& status) {
-  return ImportEfaturaFile(ServerImport(conn), dataFolder, status, EfaturaServiceFromSettings());
+                                const std::function<void(const QString&)>& status, const EfaturaService& service) {
+  return ImportEfaturaFile(ServerImport(conn), dataFolder, status, service);
 }
 
 }  // namespace exchange

@@ -103,9 +103,9 @@ inline const QString kEfaturaAllFailed =
 QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
                           const std::function<void(const QString&)>& status, const EfaturaService& service);
 
-// The pass as the data timer runs it: the service from the settings file,
-// the import through the connection.
+// The pass as the data timer runs it: the import through the connection.
+// The service is read from the settings file where the pass is started.
 QString EfaturaKullaniciSorgula(db::Connection& conn, const QString& dataFolder,
-                                const std::function<void(const QString&)>& status);
+                                const std::function<void(const QString&)>& status, const EfaturaService& service);
 
 }  // namespace exchange
