@@ -303,15 +303,46 @@ TEST_F(HttpWorker, AHostileServiceGetsNoSecretAndNoUnboundedWork) {
          return r;
        },
        tooLarge},
+      {"an endless header",
+       [&](const std::string&) {
+         HttpReply r = HttpReply::Raw("HTTP/1.1 200 OK\r\nX-Filler: ");
+         r.repeat = Repeated('a', 65536);
+         return r;
+       },
+       tooLarge},
+      {"endless headers",
+       [&](const std::string&) {
+         HttpReply r = HttpReply::Raw("HTTP/1.1 200 OK\r\n");
+         r.repeat = "X-Filler: " + Repeated('a', 100) + "\r\n";
+         return r;
+       },
+       tooLarge},
+      {"an endless status line",
+       [&](const std::string&) {
+         HttpReply r = HttpReply::Raw("HTTP/1.1 200 ");
+         r.repeat = Repeated('O', 65536);
+         return r;
+       },
+       tooLarge},
       {"a reply nested a million deep",
        [&](const std::string&) { return HttpReply::Json(Repeated('[', 1000000) + Repeated(']', 1000000)); }, ""},
-      {"a compressed body that unpacks over the limit",
+      // Nothing is unpacked: compressed bytes are no JSON.
+      {"a compressed body that would unpack over the limit",
        [&](const std::string&) {
          HttpReply r = HttpReply::Json(qCompress(QByteArray(kMaxReplyBytes * 4, ' ')).mid(4).toStdString());
          r.headers = {{"Content-Encoding", "deflate"}};
          return r;
        },
-       "Veri Alınamadı. Hata : ..."},
+       ""},
+      {"a chunk size line without end",
+       [&](const std::string&) {
+         HttpReply r = HttpReply::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1");
+         r.repeat = Repeated('0', 65536);
+         return r;
+       },
+       tooLarge},
+      {"a status line that is no HTTP", [&](const std::string&) { return HttpReply::Raw("Pw-7 NOT HTTP\r\n\r\n"); },
+       "Veri Alınamadı. Hata : Geçersiz HTTP Cevabı."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,13 +1,9 @@
 #include "exchange/WinHttpRequestUnit.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "exchange/HttpConnection.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -23,8 +19,8 @@ std::mutex workersMutex;
 std::condition_variable workersChanged;
 int workersRunning = 0;
 
-QString DecodeBody(const QByteArray& body, const QNetworkReply& reply) {
-  const QString type = reply.header(QNetworkRequest::ContentTypeHeader).toString();
+QString DecodeBody(const QByteArray& body, const QByteArray& contentType) {
+  const QString type = QString::fromLatin1(contentType);
   const qsizetype at = type.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
   if (at >= 0) {
     const QString charset = type.mid(at + 8).section(u';', 0, 0).trimmed().remove(u'"');
@@ -34,23 +30,10 @@ QString DecodeBody(const QByteArray& body, const QNetworkReply& reply) {
   return QString::fromUtf8(body);  // the service speaks UTF-8
 }
 
-bool IsTransportError(QNetworkReply::NetworkError e) {
-  // Below 200: connection, time-out, TLS and proxy errors; the codes from 200
-  // on stand for an HTTP status that did arrive.
-  return e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
-}
-
-// A reply that came with its status but could not be read whole (a body
-// that could not be unpacked, a broken chunk).
-bool IsBrokenReply(QNetworkReply::NetworkError e, const QVariant& status) {
-  return e != QNetworkReply::NoError && status.toInt() >= 200 && status.toInt() < 300;
-}
-
-// What one reply gave: a transport error, or a status with its texts.
+// What one reply gave: no whole reply (error), or a status with its body.
 struct RawReply {
-  QNetworkReply::NetworkError error = QNetworkReply::NoError;
-  QString errorString;
-  QVariant status;
+  QString error;  // the reason no whole reply came
+  int status = 0;
   QString body;
   QUrl location;  // where a redirect points, resolved; empty for none
   // A text of this program's own that ended the request: a redirect to
@@ -58,24 +41,17 @@ struct RawReply {
   QString refusal;
 };
 
-// Bytes Qt keeps for a reply before they are taken.
-constexpr qint64 kReadBufferBytes = 64 * 1024;
 // Redirects followed within the service before a request is given up.
 constexpr int kMaxRedirects = 10;
 
-QNetworkRequest BuildRequest(const HttpRequestParams& r, const QUrl& url) {
-  QNetworkRequest request{url};
-  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  // Redirects are decided in Send: Qt would follow one to any host, sending
-  // the body and the headers (a password, a token) along.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  request.setRawHeader("User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0");
-  request.setRawHeader("Content-Type", r.isJsonRequest ? "application/json" : "application/x-www-form-urlencoded");
-  request.setRawHeader("Accept", "application/json");
-  request.setRawHeader("accept-charset", "utf-8");
-  request.setRawHeader("CharSet", "utf-8");
-  if (!r.token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + r.token.toUtf8());
-  return request;
+HttpHeaders RequestHeaders(const HttpRequestParams& r) {
+  HttpHeaders h = {{"User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0"},
+                   {"Content-Type", r.isJsonRequest ? "application/json" : "application/x-www-form-urlencoded"},
+                   {"Accept", "application/json"},
+                   {"accept-charset", "utf-8"},
+                   {"CharSet", "utf-8"}};
+  if (!r.token.isEmpty()) h.emplace_back("Authorization", "Bearer " + r.token.toUtf8());
+  return h;
 }
 
 int DefaultPort(const QUrl& url) {
@@ -97,68 +73,35 @@ bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// One request, one reply: read as it comes and never held beyond the limit.
-RawReply SendOnce(QNetworkAccessManager& manager, const HttpRequestParams& r, const QUrl& url,
-                  const QByteArray& verb, const QByteArray& data, const std::atomic<bool>* abandoned) {
-  // A kept-alive connection that the service dropped before answering is
-  // opened again by the network layer, which sends the request once more.
-  // Sent as a custom verb even for GET, so that it never sends it a further
-  // time (it would, for a GET, after a reply broken off half way).
-  std::unique_ptr<QNetworkReply> reply(data.isEmpty()
-                                           ? manager.sendCustomRequest(BuildRequest(r, url), verb)
-                                           : manager.sendCustomRequest(BuildRequest(r, url), verb, data));
-  reply->setReadBufferSize(kReadBufferBytes);
+// One request, one reply.
+RawReply SendOnce(HttpConnection& connection, const HttpRequestParams& r, const QUrl& url, const QByteArray& verb,
+                  const QByteArray& data, const std::atomic<bool>* abandoned) {
+  const HttpExchange x = connection.Send(url, verb, RequestHeaders(r), data, kMaxReplyBytes, abandoned);
   RawReply raw;
-  QByteArray body;
-  const auto tooLarge = [&] {
+  if (x.tooLarge) {
     raw.refusal = kReplyTooLargeText;
-    reply->abort();
-  };
-  const auto take = [&] {
-    body += reply->read(kMaxReplyBytes + 1 - body.size());
-    if (body.size() > kMaxReplyBytes) tooLarge();
-  };
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
-    bool known = false;
-    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && length > kMaxReplyBytes) tooLarge();
-  });
-  QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
-  QEventLoop loop;  // on the session's own thread, never on the caller's
-  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QTimer watch;
-  if (abandoned) {
-    QObject::connect(&watch, &QTimer::timeout, reply.get(), [&reply, abandoned] {
-      if (abandoned->load()) reply->abort();
-    });
-    watch.start(50);
+    return raw;
   }
-  if (!reply->isFinished()) loop.exec();
-  watch.stop();
-  if (!raw.refusal.isEmpty()) return raw;
-  if (reply->isOpen()) take();
-  if (!raw.refusal.isEmpty()) return raw;
-  raw.error = reply->error();
-  raw.errorString = reply->errorString();
-  raw.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (IsTransportError(raw.error) || !raw.status.isValid()) return raw;
-  const QByteArray location = reply->rawHeader("Location").trimmed();
-  if (IsRedirect(raw.status.toInt()) && !location.isEmpty())
-    raw.location = url.resolved(QUrl::fromEncoded(location));
-  raw.body = DecodeBody(body, *reply);
+  if (!x.error.isEmpty()) {
+    raw.error = x.error;
+    return raw;
+  }
+  raw.status = x.status;
+  if (IsRedirect(x.status) && !x.location.isEmpty()) raw.location = url.resolved(QUrl::fromEncoded(x.location));
+  raw.body = DecodeBody(x.body, x.contentType);
   return raw;
 }
 
 // The request, following redirects only within the same scheme, host and
 // port: the service may move a path, but a password or a token never
 // travels to another address.
-RawReply Send(QNetworkAccessManager& manager, const HttpRequestParams& r, const std::atomic<bool>* abandoned) {
+RawReply Send(HttpConnection& connection, const HttpRequestParams& r, const std::atomic<bool>* abandoned) {
   QUrl url(r.url);
   QByteArray verb = r.method.toLatin1(), data = r.data.toUtf8();
   for (int hop = 0;; ++hop) {
-    RawReply raw = SendOnce(manager, r, url, verb, data, abandoned);
+    RawReply raw = SendOnce(connection, r, url, verb, data, abandoned);
     if (raw.location.isEmpty()) return raw;
-    const int status = raw.status.toInt();
+    const int status = raw.status;
     if (!SameOrigin(url, raw.location)) {
       raw.refusal = kRedirectRefusedText + QString::number(status) + QStringLiteral(" Adres : ") +
                     OriginOf(raw.location);
@@ -264,7 +207,7 @@ QString MaskSecrets(QString text, const QStringList& secrets) {
   return MaskBase64Runs(text, spellings, 2);
 }
 
-void THTTPRequest::Execute(QNetworkAccessManager& manager, const HttpRequestParams& r, HttpOutcome& outcome,
+void THTTPRequest::Execute(HttpConnection& connection, const HttpRequestParams& r, HttpOutcome& outcome,
                            const std::atomic<bool>* abandoned) {
   outcome = HttpOutcome();
   // Secrets are masked only where they can stand (the body sent, the token's
@@ -279,17 +222,17 @@ void THTTPRequest::Execute(QNetworkAccessManager& manager, const HttpRequestPara
     return;
   }
   try {
-    const RawReply raw = Send(manager, r, abandoned);
+    const RawReply raw = Send(connection, r, abandoned);
     if (!raw.refusal.isEmpty()) {
       outcome.errorMessage = QStringLiteral("Veri Alınamadı. Hata : ") + raw.refusal;
       return;
     }
-    if (IsTransportError(raw.error) || !raw.status.isValid() || IsBrokenReply(raw.error, raw.status)) {
-      outcome.errorMessage = MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + raw.errorString, r.secrets);
+    if (!raw.error.isEmpty()) {
+      outcome.errorMessage = MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + raw.error, r.secrets);
       return;
     }
     outcome.responseText = raw.body;
-    outcome.status = raw.status.toInt();
+    outcome.status = raw.status;
     if (outcome.status == 200) {
       try {
         outcome.value = ParseJsonValue(MinifyJson(outcome.responseText));  // only a failing parser counts
@@ -335,8 +278,7 @@ struct HttpSession::Impl {
 
   void run() {
     {
-      QNetworkAccessManager manager;  // lives and dies on this thread
-      manager.setProxy(QNetworkProxy::NoProxy);
+      HttpConnection connection;  // lives and dies on this thread
       for (;;) {
         std::shared_ptr<Job> job;
         {
@@ -346,7 +288,7 @@ struct HttpSession::Impl {
           job = current = std::move(pending);
         }
         HttpOutcome outcome;
-        THTTPRequest::Execute(manager, job->request, outcome, &job->abandoned);
+        THTTPRequest::Execute(connection, job->request, outcome, &job->abandoned);
         {
           std::lock_guard lock(mutex);
           job->outcome = std::move(outcome);

@@ -1,6 +1,6 @@
 #pragma once
 // Web requests of the e-invoice lookup. An HttpSession is one HTTP thread
-// owning one QNetworkAccessManager, so a whole lookup pass goes over one
+// owning one HttpConnection, so a whole lookup pass goes over one
 // keep-alive connection; its caller hands a request over and waits on a
 // condition variable (never in an event loop) until the reply is settled or
 // the time-out passes. HttpJsonRequest sends one request, through a session
@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+class HttpConnection;
 
 struct HttpRequestParams {
   QString url;
@@ -35,8 +35,8 @@ struct HttpOutcome {
 
 class THTTPRequest {
  public:
-  // Performs one request through the manager on the calling thread, which
-  // must own the manager. An error text holds no part of the reply (neither
+  // Performs one request through the connection on the calling thread,
+  // which must own the connection. An error text holds no part of the reply (neither
   // body nor reason phrase): a refusal is told by its status code and
   // kServiceRefusedText. In the body sent every secret (and the token) is
   // shown as "***", and so is the token after " Token : "; the status code
@@ -46,7 +46,7 @@ class THTTPRequest {
   // connection that the service dropped is opened again and the request
   // sent once more. Once *abandoned turns true the request is dropped
   // ("Veri Alınamadı. ...").
-  static void Execute(QNetworkAccessManager& manager, const HttpRequestParams& request, HttpOutcome& outcome,
+  static void Execute(HttpConnection& connection, const HttpRequestParams& request, HttpOutcome& outcome,
                       const std::atomic<bool>* abandoned = nullptr);
 };
 
