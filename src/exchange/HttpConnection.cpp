@@ -233,8 +233,10 @@ HttpExchange HttpConnection::Send(const QUrl& url, const QByteArray& verb, const
   request += "\r\n" + body;
 
   for (int attempt = 0;; ++attempt) {
+    // A kept-alive connection holding bytes nobody asked for is not reused.
     const bool same = d_->socket && d_->socket->state() == QAbstractSocket::ConnectedState &&
-                      d_->host == url.host() && d_->port == port;
+                      d_->host == url.host() && d_->port == port && d_->buffer.isEmpty() &&
+                      d_->socket->bytesAvailable() == 0;
     if (!same && !d_->open(url.host(), port, x.error)) return x;
     d_->buffer.clear();
     d_->received = 0;
