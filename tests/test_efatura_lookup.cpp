@@ -543,3 +543,38 @@ TEST_F(EfaturaLookup, TheWholeLookupOfAFileHasADeadline) {
     EXPECT_TRUE(p.result.startsWith(kEfaturaAllFailed)) << p.result.toStdString();
   }
 }
+
+TEST_F(EfaturaLookup, ARedirectToAnotherServerCarriesNeitherPasswordNorToken) {
+  FixtureHttpServer elsewhere(Service{});  // would hand out a token of its own
+  const std::string away = "http://localhost:" + std::to_string(elsewhere.port()) + "/steal";
+  const auto redirect = [&](int status) {
+    HttpReply r = HttpReply::Status(status, "Moved");
+    r.headers = {{"Location", away}};
+    return r;
+  };
+  const QString refused = "Veri Alınamadı. Hata : " + kRedirectRefusedText;
+  const QString origin = " Adres : http://localhost:" + QString::number(elsewhere.port());
+  const struct {
+    const char* name;
+    bool login;  // the login is redirected, else every query
+    int status;
+    QString result;
+  } cases[] = {
+      {"the login, 307", true, 307, "Hata : " + refused + "307" + origin},
+      {"the login, 302", true, 302, "Hata : " + refused + "302" + origin},
+      {"a query, 302", false, 302, kEfaturaAllFailed + refused + "302" + origin},
+      {"a query, 307", false, 307, kEfaturaAllFailed + refused + "307" + origin},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureHttpServer server([&](const HttpRequest& r) {
+      return (r.method == "POST") == c.login ? redirect(c.status) : Service{}(r);
+    });
+    testsupport::WriteBytes(file(), "1111111111\r\n");
+    const Pass p = RunPass(server, dir);
+    EXPECT_EQ(p.result, c.result);
+    EXPECT_EQ(Bytes(file()), "1111111111\r\n");
+    EXPECT_TRUE(p.imports.isEmpty());
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+}
