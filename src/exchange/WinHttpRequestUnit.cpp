@@ -63,10 +63,12 @@ bool SameOrigin(const QUrl& a, const QUrl& b) {
          a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
 }
 
-// Scheme, host and port of an address: what a redirect is named by.
+// Scheme, host and port of an address (no longer than a host name may be):
+// what a redirect is named by.
 QString OriginOf(const QUrl& url) {
   return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-      .toString(QUrl::FullyEncoded);
+      .toString(QUrl::FullyEncoded)
+      .left(300);
 }
 
 bool IsRedirect(int status) {
