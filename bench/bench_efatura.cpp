@@ -1,7 +1,9 @@
 // One e-invoice lookup pass over 2,000 tax numbers against the local fixture
-// web service, beside a minimal client that sends the same requests over one
-// kept-alive connection: the client's own overhead per request (wall time
-// minus the time the service spent answering) of both, and their ratio.
+// web service, beside two minimal clients that send the same requests over
+// one kept-alive connection (Qt's HTTP client, and a bare socket): the
+// client's own overhead per request (wall time minus the time the service
+// spent answering) of each, and their ratios. The pass reads its replies
+// through a bounded connection of its own on a plain socket.
 #include "Bench.h"
 #include "FixtureHttpServer.h"
 #include "TestSupport.h"
@@ -78,7 +80,7 @@ bool MinimalKeepAliveClient(int port, int queries) {
   return ok;
 }
 
-// A minimal client on the same network stack: one QNetworkAccessManager on
+// A minimal client on Qt's HTTP stack: one QNetworkAccessManager on
 // this thread, the same requests one after another over its kept-alive
 // connection, each reply read whole and nothing else done with it.
 bool MinimalQtClient(int port, int queries) {
@@ -185,10 +187,11 @@ BENCH("e-invoice lookup: 2,000 tax numbers beside a minimal keep-alive client") 
   if (t) bench::report("e-invoice lookup: import of the rewritten file (274)", importSeconds, "s");
   else std::printf("   import skipped: no test server\n");
   bench::report("e-invoice lookup: client overhead per request (pass - service - import)", perRequest, "ms");
-  bench::report("e-invoice lookup: floor, minimal keep-alive client (same network stack) per request",
+  bench::report("e-invoice lookup: floor, minimal keep-alive client on Qt's HTTP stack per request",
                 minimalPerRequest, "ms");
-  bench::report("e-invoice lookup: overhead / floor (target 1.5 at most)", perRequest / minimalPerRequest, "x");
-  bench::report("e-invoice lookup: for scale, a bare-socket keep-alive client per request", rawPerRequest, "ms");
+  bench::report("e-invoice lookup: overhead / Qt floor (target 1.5 at most)", perRequest / minimalPerRequest, "x");
+  bench::report("e-invoice lookup: a bare-socket keep-alive client per request", rawPerRequest, "ms");
+  bench::report("e-invoice lookup: overhead / bare socket", perRequest / rawPerRequest, "x");
   bench::report("e-invoice lookup: CPU per request (client and service threads, last run)",
                 cpu / double(requests) * 1000, "ms");
 }

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <cerrno>
 #include <cstdlib>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,13 @@ bool isPrivateFolder(const QByteArray& path) {
 }
 
 }  // namespace
+
+bool DisableCoreDumps() {
+  // Only system calls: safe before anything else has run.
+  const rlimit none{0, 0};
+  const bool noCore = ::setrlimit(RLIMIT_CORE, &none) == 0;
+  return ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 && noCore;
+}
 
 QString EnsureRuntimeFolder() {
   if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return {};

@@ -18,6 +18,12 @@ struct StartupHooks {
 // itself with 1).
 int RunProgramBlock(const StartupHooks& hooks = {});
 
+// First thing at start: the program holds the database password and the
+// e-invoice service's secrets, so no core file of it is ever written (soft
+// and hard limit 0) and it is not dumpable (no other process of the user
+// may attach to it or read its memory). True when both took.
+bool DisableCoreDumps();
+
 // Before the GUI library starts: when XDG_RUNTIME_DIR is not set (a bare X
 // server, Xvfb), a private runtime folder (mode 0700, owned by this user) in
 // the temporary folder is made and named there, so the library has one and

@@ -235,7 +235,6 @@ void TfrmMain::PostDataStep(DataStep step, void (TfrmMain::*done)(const DataPass
         pass.refreshMessageList = [&] {
           if (readList) report.messageList = conn.callProc(QStringLiteral("SP_MESAJ_DURUM_LIST"));
         };
-        pass.importEfatura = exchange::EfaturaKullaniciSorgula;
         try {
           step(pass, report);
         } catch (const db::DbError& e) {
@@ -255,12 +254,18 @@ void TfrmMain::tmrDataTimer() {
   dataPassRunning_ = true;
   dataPassHold_ = std::make_unique<MainPass>(this);
   const bool kasiyerOpen = kasiyerMessage_ || frmKasiyer != nullptr;
+  // The settings are read here, never on the worker.
   const exchange::DataFolders folders = exchange::FoldersFromSettings();
+  const exchange::EfaturaService efatura = exchange::EfaturaServiceFromSettings();
   PostDataStep(
-      [folders, kasiyerOpen, aktif = AktifMesajNo](exchange::DataPass& pass, DataPassReport& report) {
+      [folders, efatura, kasiyerOpen, aktif = AktifMesajNo](exchange::DataPass& pass, DataPassReport& report) {
         report.folders = folders;
         report.aktifMesajNo = aktif;
         pass.cashierEditorOpen = [kasiyerOpen] { return kasiyerOpen; };
+        pass.importEfatura = [efatura](db::Connection& conn, const QString& dataFolder,
+                                       const exchange::StatusFn& status) {
+          return exchange::EfaturaKullaniciSorgula(conn, dataFolder, status, efatura);
+        };
         report.pass = pass.Run(folders, report.aktifMesajNo);
       },
       &TfrmMain::tmrDataPassDone);

@@ -190,6 +190,7 @@ void FixtureHttpServer::serve(int fd, int connection) {
     for (int waited = 0; waited < std::min(reply.delayMs, kMaxDelayMs) && !stopping_; waited += 10)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const bool close = stopping_ || reply.dropConnection || !reply.raw.empty() || reply.closeAfter ||
+                       !reply.repeat.empty() || reply.stall ||
                        strcasecmp(request.header("Connection").c_str(), "close") == 0;
     if (!stopping_ && !reply.dropConnection) {
       if (!reply.raw.empty()) {
@@ -197,10 +198,12 @@ void FixtureHttpServer::serve(int fd, int connection) {
       } else {
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + ' ' + reply.reason + "\r\n";
         if (!reply.contentType.empty()) head += "Content-Type: " + reply.contentType + "\r\n";
+        for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
         head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         if (close && !reply.closeAfter) head += "Connection: close\r\n";
         SendAll(fd, head + "\r\n" + reply.body);
       }
+      holdOpen(fd, reply);
     }
     serverNanos_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::steady_clock::now() - t0).count();
@@ -208,6 +211,24 @@ void FixtureHttpServer::serve(int fd, int connection) {
       ::shutdown(fd, SHUT_WR);
       return;
     }
+  }
+}
+
+// A reply that never ends, or one that stalls: until the client goes away
+// or the server stops.
+void FixtureHttpServer::holdOpen(int fd, const HttpReply& reply) {
+  if (reply.repeat.empty() && !reply.stall) return;
+  for (;;) {
+    if (stopping_) return;
+    if (!reply.repeat.empty()) {
+      if (!SendAll(fd, reply.repeat)) return;
+      continue;
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 50);
+    if (ready < 0) return;
+    char buf[4096];
+    if (ready > 0 && ::recv(fd, buf, sizeof buf, 0) <= 0) return;  // gone
   }
 }
 

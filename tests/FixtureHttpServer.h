@@ -1,9 +1,10 @@
 #pragma once
 // A small HTTP server for the tests and the bench: listens on a free port of
 // the loopback address, keeps connections alive (HTTP/1.1), answers every
-// request with the reply its handler chooses (canned bodies, any status, a delay, raw bytes that are no HTTP at
-// all), records what it received, and stops with its owner or by itself
-// after its lifetime.
+// request with the reply its handler chooses (canned bodies, any status and
+// headers, a delay, raw bytes that are no HTTP at all, a reply that never
+// ends or stalls half way), records what it received, and stops with its
+// owner or by itself after its lifetime.
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -37,10 +38,22 @@ struct HttpReply {
   std::string raw;       // when set, these bytes are sent instead of a reply
   bool dropConnection = false;  // close without answering
   bool closeAfter = false;      // answer, then close the connection without saying so
+  std::vector<std::pair<std::string, std::string>> headers;  // further header lines
+  // After the reply (or the raw bytes): these bytes again and again until
+  // the client goes away; a reply that never ends.
+  std::string repeat;
+  // After the reply (or the raw bytes): silence, the connection held open
+  // until the client goes away; a service that stalls half way.
+  bool stall = false;
 
   static HttpReply Json(std::string body) {
     HttpReply r;
     r.body = std::move(body);
+    return r;
+  }
+  static HttpReply Raw(std::string bytes) {
+    HttpReply r;
+    r.raw = std::move(bytes);
     return r;
   }
   static HttpReply Status(int status, std::string reason, std::string body = {}) {
@@ -77,6 +90,7 @@ class FixtureHttpServer {
   void acceptLoop(int lifetimeSec);
   void serve(int fd, int connection);
   bool readRequest(int fd, HttpRequest& request);
+  void holdOpen(int fd, const HttpReply& reply);
   void reapFinished();
 
   Handler handler_;

@@ -6,6 +6,7 @@
 // file that cannot be marked stays reported.
 #include "ConnectionOutage.h"
 #include "DataPassTestSupport.h"
+#include "FixtureHttpServer.h"
 #include "TestSupport.h"
 #include "definitions/untKasaTanim.h"
 #include "definitions/untKasiyer.h"
@@ -487,4 +488,30 @@ TEST_F(DataWindowFixture, ACashierMessageMetByAnEditorOpenedJustBeforeWaitsForIt
   EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n300000000000000\r\n");
   EXPECT_EQ(frmKasiyer, nullptr);
   EXPECT_TRUE(prompter.questions.isEmpty());
+}
+
+// The e-invoice service's settings are read with the folders, on the window's
+// thread when the pass starts, and handed to the pass: a pass never reads the
+// settings file on the data worker.
+TEST_F(DataWindowFixture, TheEinvoiceServiceIsTheOneTheSettingsNamedWhenThePassStarted) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  const auto service = [](const fixture::HttpRequest&) {
+    return fixture::HttpReply::Json(R"({"status": true, "message": "ok", "token": "TKN"})");
+  };
+  fixture::FixtureHttpServer named(service), later(service);
+  WriteIniValue("DB", "EFATHOST", "127.0.0.1");
+  WriteIniValue("DB", "EFATPORT", QString::number(named.port()));
+  WriteBytes(data.file("EFATVNO.DAT"), "123\r\n");
+  WriteBytes(mesaj.file("MESAJ.1"), "153\r\n");
+  TfrmMain& w = open(t);
+  // The pass is held at its first statement until the settings have changed.
+  TableLock lock(t.connStr(), "SERVER_RESPONSE");
+  w.tmrDataTimer();
+  ASSERT_NE(ImportBackend(t.conn()), 0);
+  WriteIniValue("DB", "EFATPORT", QString::number(later.port()));
+  lock.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 20000));
+  EXPECT_EQ(named.requests().size(), 1u);  // the login
+  EXPECT_TRUE(later.requests().empty());
 }

@@ -229,7 +229,7 @@ TEST_F(EfaturaLookup, PassesThatKeepTheDeliveredFile) {
   } cases[] = {
       {"login refused", refused, "Hata : Efatura Girişi Reddedildi. Durum Kodu : 401"},
       {"every query failed", allFail,
-       kEfaturaAllFailed + "[ErrorCode : 503] [ErrorMessage : *** expired] Url : "},
+       kEfaturaAllFailed + "[ErrorCode : 503] [ErrorMessage : " + kServiceRefusedText + "] Url : "},
       {"every reply empty", allEmpty, kEfaturaAllFailed + "Efatura Kullanıcı Sorgusunun Cevabı Boş."},
       {"reply of the wrong shape", wrongShape, "Hata : Efatura Kullanıcı Cevabı Okunamadı. Vergi No : 2222222222"},
   };
@@ -284,7 +284,7 @@ TEST_F(EfaturaLookup, EndToEndIntoTheDatabaseWithTheServiceFromTheSettings) {
   WriteIniValue("DB", kEfatHostKey, "127.0.0.1");
   WriteIniValue("DB", kEfatPortKey, QString::number(server.port()));
   testsupport::WriteText1254(file(), "1111111111\r\n1111111111\r\n11111111111\r\n1111111111\r\n3333333333\r\n2222222222\r\n");
-  const QString result = EfaturaKullaniciSorgula(t.conn(), dir.path(), {});
+  const QString result = EfaturaKullaniciSorgula(t.conn(), dir.path(), {}, EfaturaServiceFromSettings());
   SetApplicationFolder(QString());
   EXPECT_EQ(result, "");
   EXPECT_EQ(Queried(server), (QStringList{"1111111111", "3333333333", "2222222222"}));
@@ -320,11 +320,12 @@ TEST_F(EfaturaLookup, ARefusedLoginIsToldByItsStatusAloneWhateverTheReplyHolds) 
   }
 }
 
-TEST_F(EfaturaLookup, APasswordEchoedInAQueryReplyIsMaskedAfterEveryLevelOfDecoding) {
+TEST_F(EfaturaLookup, NoPartOfAQueryReplyReachesTheResultHoweverItSpellsThePassword) {
   const QString amp = "R&D<pw>'1";
   const QString tr = QStringLiteral("Şifre€Ğı1");
   const auto b64 = [](const QString& s) { return s.toUtf8().toBase64().toStdString(); };
   const auto url = [](const QString& s) { return QUrl::toPercentEncoding(s).toStdString(); };
+  const auto hex = [](const QString& s) { return s.toUtf8().toHex().toStdString(); };
   const struct {
     QString sifre;
     std::string echo;  // how the service spells it back inside a JSON string
@@ -339,6 +340,12 @@ TEST_F(EfaturaLookup, APasswordEchoedInAQueryReplyIsMaskedAfterEveryLevelOfDecod
       {amp, b64(QStringLiteral("{\"kod\": \"ADMIN\", \"sifre\": \"R&D<pw>'1\"}"))},
       {"Pa\"ss\\wörd;1", R"(Pa\"ss\\w\u00f6rd;1)"},
       {"pass word 1", "pass+word+1"},
+      {amp, hex(amp)},
+      {tr, hex(tr)},
+      {amp, "abc" + b64(amp) + "xyz"},  // base64 glued to letters
+      {amp, b64(amp).substr(0, 4) + "\\r\\n" + b64(amp).substr(4)},  // wrapped over lines
+      {amp, "R&amp;D&lt;pw&gt;&#39;1"},  // HTML entities
+      {amp, "&#82;&#38;&#68;&#60;&#112;&#119;&#62;&#39;&#49;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.echo);
@@ -350,9 +357,8 @@ TEST_F(EfaturaLookup, APasswordEchoedInAQueryReplyIsMaskedAfterEveryLevelOfDecod
     service.sifre = c.sifre;
     testsupport::WriteBytes(file(), "1111111111\r\n");
     const Pass p = RunPass(service, dir);
-    EXPECT_TRUE(p.result.startsWith(kEfaturaAllFailed + "[ErrorCode : 400] [ErrorMessage : {\"error\": \"wrong password "))
-        << p.result.toStdString();
-    EXPECT_TRUE(p.result.contains("***")) << p.result.toStdString();
+    EXPECT_EQ(p.result, kEfaturaAllFailed + "[ErrorCode : 400] [ErrorMessage : " + kServiceRefusedText +
+                            "] Url : " + service.UserQueryUrl("1111111111") + " Data :  Token : ***");
     EXPECT_FALSE(p.result.contains(c.sifre)) << p.result.toStdString();
     EXPECT_FALSE(p.result.contains(QString::fromStdString(c.echo))) << p.result.toStdString();
     for (const char* part : {"wörd", "u0026", "u015e", "ifre", "R&D", "%26"})
@@ -456,4 +462,119 @@ TEST_F(EfaturaLookup, AServiceThatDropsEveryConnectionGetsEachRequestTwiceAtMost
   const Pass p = RunPass(server, dir);
   EXPECT_TRUE(p.result.startsWith("Hata : Veri Alınamadı. Hata : ")) << p.result.toStdString();
   EXPECT_EQ(Seen(server), (QStringList{"1 POST /api/User", "2 POST /api/User"}));
+}
+
+namespace {
+
+// Headers and half a body, then silence.
+HttpReply Stalled() {
+  HttpReply r = HttpReply::Raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"users\": [");
+  r.stall = true;
+  return r;
+}
+
+}  // namespace
+
+TEST_F(EfaturaLookup, AServiceThatStallsHalfWayCostsOneTimeOutNotOnePerTaxNumber) {
+  const QString five = "1111111111\r\n2222222222\r\n3333333333\r\n4444444444\r\n5555555555\r\n";
+  Service everyQueryStalls;
+  for (const char* v : {"1111111111", "2222222222", "3333333333", "4444444444", "5555555555"})
+    everyQueryStalls.special[v] = Stalled();
+  Service thirdStalls;
+  thirdStalls.users["1111111111"] = "[" + User("1111111111", "A", "urn:a") + "]";
+  thirdStalls.users["2222222222"] = "[" + User("2222222222", "B", "urn:b") + "]";
+  thirdStalls.special["3333333333"] = Stalled();
+  Service loginStalls;
+  const struct {
+    const char* name;
+    Service svc;
+    bool stallLogin;
+    QStringList queried;
+    QString result;
+    QStringList records;  // empty: the delivered file stays, nothing imported
+  } cases[] = {
+      {"every query stalls", everyQueryStalls, false, {"1111111111"}, kEfaturaAllFailed + kHttpTimeoutText, {}},
+      {"the third query stalls", thirdStalls, false, {"1111111111", "2222222222", "3333333333"}, "",
+       {EfaturaRecord(TEfaturaUser("urn:a", "1111111111", "A")), EfaturaRecord(TEfaturaUser("urn:b", "2222222222", "B"))}},
+      {"the login stalls", loginStalls, true, {}, "Hata : " + kHttpTimeoutText, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureHttpServer server([&](const HttpRequest& r) { return c.stallLogin ? Stalled() : c.svc(r); });
+    EfaturaService service = At(server);
+    service.timeoutSec = 0;  // half a second
+    testsupport::WriteText1254(file(), five);
+    const QByteArray delivered = Bytes(file());
+    const Pass p = RunPass(service, dir);
+    EXPECT_EQ(Queried(server), c.queried);
+    EXPECT_EQ(p.result, c.result);
+    if (c.records.isEmpty()) {
+      EXPECT_EQ(Bytes(file()), delivered);
+      EXPECT_TRUE(p.imports.isEmpty());
+    } else {
+      EXPECT_EQ(textfile::readLines(file()), c.records);
+      EXPECT_EQ(p.imports.size(), 1);
+    }
+  }
+}
+
+TEST_F(EfaturaLookup, TheWholeLookupOfAFileHasADeadline) {
+  // Every answer comes just within its own time-out, but thirty of them
+  // would outlast the lookup's deadline.
+  FixtureHttpServer server([](const HttpRequest& r) {
+    HttpReply reply = Service{}(r);
+    if (r.method == "GET") reply.delayMs = 200;
+    return reply;
+  });
+  QString text;
+  for (int i = 0; i < 30; ++i) text += QString::number(1000000000LL + i) + "\r\n";
+  testsupport::WriteText1254(file(), text);
+  EfaturaService service = At(server);
+  service.lookupDeadline = std::chrono::seconds(1);
+  const Pass p = RunPass(service, dir);
+  const qsizetype queried = Queried(server).size();
+  EXPECT_LT(queried, 30);
+  // The numbers answered in time were found without users; those given up
+  // are failed queries: the file is rewritten without them.
+  if (queried > 1) {
+    EXPECT_EQ(p.result, "");
+    EXPECT_EQ(p.imports.size(), 1);
+  } else {
+    EXPECT_TRUE(p.result.startsWith(kEfaturaAllFailed)) << p.result.toStdString();
+  }
+}
+
+TEST_F(EfaturaLookup, ARedirectToAnotherServerCarriesNeitherPasswordNorToken) {
+  FixtureHttpServer elsewhere(Service{});  // would hand out a token of its own
+  const std::string away = "http://localhost:" + std::to_string(elsewhere.port()) + "/steal";
+  const auto redirect = [&](int status) {
+    HttpReply r = HttpReply::Status(status, "Moved");
+    r.headers = {{"Location", away}};
+    return r;
+  };
+  const QString refused = "Veri Alınamadı. Hata : " + kRedirectRefusedText;
+  const QString origin = " Adres : http://localhost:" + QString::number(elsewhere.port());
+  const struct {
+    const char* name;
+    bool login;  // the login is redirected, else every query
+    int status;
+    QString result;
+  } cases[] = {
+      {"the login, 307", true, 307, "Hata : " + refused + "307" + origin},
+      {"the login, 302", true, 302, "Hata : " + refused + "302" + origin},
+      {"a query, 302", false, 302, kEfaturaAllFailed + refused + "302" + origin},
+      {"a query, 307", false, 307, kEfaturaAllFailed + refused + "307" + origin},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureHttpServer server([&](const HttpRequest& r) {
+      return (r.method == "POST") == c.login ? redirect(c.status) : Service{}(r);
+    });
+    testsupport::WriteBytes(file(), "1111111111\r\n");
+    const Pass p = RunPass(server, dir);
+    EXPECT_EQ(p.result, c.result);
+    EXPECT_EQ(Bytes(file()), "1111111111\r\n");
+    EXPECT_TRUE(p.imports.isEmpty());
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
 }

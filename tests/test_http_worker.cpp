@@ -6,6 +6,11 @@
 #include <QElapsedTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <functional>
+#include <ostream>
+
+// QString in failure messages, cut short: a hostile reply can be megabytes.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.left(300).toStdString() << '"'; }
 
 using fixture::FixtureHttpServer;
 using fixture::HttpReply;
@@ -97,10 +102,12 @@ TEST_F(HttpWorker, RepliesBecomeValueResponseAndErrorText) {
       {url("/json"), true, "", "{ \"a\" : [1, 2], \"b\" : \"x y\" }"},
       {url("/notjson"), false, "", "<html>hello</html>"},
       {url("/empty"), false, "", ""},
-      {u500, false, "[ErrorCode : 500] [ErrorMessage : Internal Server Error] Url : " + u500 + " Data : D Token : ***", ""},
-      {u401, false, "[ErrorCode : 401] [ErrorMessage : {\"message\":\"bad login\"}] Url : " + u401 + " Data : D Token : ***",
+      // Neither the body nor the reason phrase of a refusal is shown.
+      {u500, false, "[ErrorCode : 500] [ErrorMessage : " + kServiceRefusedText + "] Url : " + u500 + " Data : D Token : ***", ""},
+      {u401, false, "[ErrorCode : 401] [ErrorMessage : " + kServiceRefusedText + "] Url : " + u401 + " Data : D Token : ***",
        "{\"message\":\"bad login\"}"},
-      {u404, false, "[ErrorCode : 404] [ErrorMessage : {\"users\":[]}] Url : " + u404 + " Data : D Token : ***", "{\"users\":[]}"},
+      {u404, false, "[ErrorCode : 404] [ErrorMessage : " + kServiceRefusedText + "] Url : " + u404 + " Data : D Token : ***",
+       "{\"users\":[]}"},
       {url("/api/getuser?x=1"), true, "", "{\"users\":[]}"},
       {url("/malformed"), false, "Veri Alınamadı. Hata : ...", ""},
       {"http://127.0.0.1:1/refused", false, "Veri Alınamadı. Hata : ...", ""},
@@ -133,8 +140,8 @@ TEST_F(HttpWorker, ARefusedLoginShowsNeitherPasswordNorToken) {
   const QString body = "{\"kod\": \"ADMIN\", \"sifre\": \"pa\\\"ss\"}";
   const QString u = echo.baseUrl() + "/api/User";
   const Outcome o = Request(u, body, "POST", "T0KEN-9", true, 60, {"pa\"ss", "pa\\\"ss"});
-  EXPECT_EQ(o.error, "[ErrorCode : 403] [ErrorMessage : you sent {\"kod\": \"ADMIN\", \"sifre\": \"***\"} with ***] Url : " +
-                         u + " Data : {\"kod\": \"ADMIN\", \"sifre\": \"***\"} Token : ***");
+  EXPECT_EQ(o.error, "[ErrorCode : 403] [ErrorMessage : " + kServiceRefusedText + "] Url : " + u +
+                         " Data : {\"kod\": \"ADMIN\", \"sifre\": \"***\"} Token : ***");
 }
 
 TEST_F(HttpWorker, ASlowServerEndsTheWaitWithTheTimeOutText) {
@@ -162,7 +169,7 @@ TEST_F(HttpWorker, AShortTokenIsMaskedInItsFieldWithoutGarblingCodeOrUrl) {
   // A token taken from the wrong member of a login reply can be as short as "5".
   const QString u = url("/500");
   const Outcome o = Request(u, "D5", "POST", "5", true, 60, {"D"});
-  EXPECT_EQ(o.error, "[ErrorCode : 500] [ErrorMessage : Internal Server Error] Url : " + u +
+  EXPECT_EQ(o.error, "[ErrorCode : 500] [ErrorMessage : " + kServiceRefusedText + "] Url : " + u +
                          " Data : ****** Token : ***");
 }
 
@@ -208,4 +215,155 @@ TEST(MaskSecrets, EveryLevelOfDecodingIsSearched) {
       {"nothing secret here", "nothing secret here"},
   };
   for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.text, {s}), c.masked) << c.text.toStdString();
+}
+
+namespace {
+
+// How a hostile or broken service may answer a login carrying a password
+// and a token: what the request must end with, and that no other server
+// hears of it.
+struct Hostile {
+  const char* name;
+  std::function<HttpReply(const std::string& elsewhere)> reply;
+  QString error;  // exact; "%E" stands for the other server's origin, "%U" for the URL asked
+  bool value = false;
+};
+
+std::string Repeated(char c, qint64 n) { return std::string(size_t(n), c); }
+
+}  // namespace
+
+TEST_F(HttpWorker, AHostileServiceGetsNoSecretAndNoUnboundedWork) {
+  // The other server: any request it receives is a secret sent astray.
+  FixtureHttpServer elsewhere([](const HttpRequest&) { return HttpReply::Json("{\"a\": 1, \"b\": 2, \"token\": \"X\"}"); });
+  const QString pw = "Pw-7&s\"i";
+  const QString body = "{\"kod\": \"ADMIN\", \"sifre\": \"Pw-7&s\\\"i\"}";
+  const QString maskedBody = "{\"kod\": \"ADMIN\", \"sifre\": \"***\"}";
+  const auto redirect = [](int status, std::string to) {
+    HttpReply r = HttpReply::Status(status, "Moved", "see " + to);
+    r.headers = {{"Location", std::move(to)}};
+    return r;
+  };
+  const std::string pwHex = QByteArray("Pw-7&s\"i").toHex().toStdString();
+  const std::string pwB64 = QByteArray("Pw-7&s\"i").toBase64().toStdString();
+  const std::string big = Repeated('x', kMaxReplyBytes + 1);
+  const auto refused = [](int code) {
+    return "[ErrorCode : " + QString::number(code) + "] [ErrorMessage : " + kServiceRefusedText + "] Url : %U Data : ";
+  };
+  const QString redirected = "Veri Alınamadı. Hata : " + kRedirectRefusedText;
+  const QString tooLarge = "Veri Alınamadı. Hata : " + kReplyTooLargeText;
+  const Hostile cases[] = {
+      // Redirects to another host, port or scheme are never followed.
+      {"307 to another port", [&](const std::string& e) { return redirect(307, e + "/steal"); },
+       redirected + "307 Adres : %E"},
+      {"302 to another port", [&](const std::string& e) { return redirect(302, e + "/steal"); },
+       redirected + "302 Adres : %E"},
+      {"308 to another host name",
+       [&](const std::string& e) { return redirect(308, "http://localhost:" + e.substr(e.rfind(':') + 1) + "/steal"); },
+       redirected + "308 Adres : http://localhost:%P"},
+      {"301 to another scheme", [&](const std::string&) { return redirect(301, "https://127.0.0.1:1/steal"); },
+       redirected + "301 Adres : https://127.0.0.1:1"},
+      // On the same host, port and scheme a redirect is followed.
+      {"307 on the same server", [&](const std::string&) { return redirect(307, "/json"); }, "", true},
+      {"a redirect loop on the same server", [&](const std::string&) { return redirect(302, "/hostile"); },
+       "Veri Alınamadı. Hata : " + kTooManyRedirectsText},
+      // No part of a reply is shown, however it spells the password.
+      {"password echoed as hex", [&](const std::string&) { return HttpReply::Status(401, "Unauthorized", pwHex); },
+       refused(401) + maskedBody + " Token : ***"},
+      {"as base64 glued to letters",
+       [&](const std::string&) { return HttpReply::Status(500, "Error", "abc" + pwB64 + "xyz"); },
+       refused(500) + maskedBody + " Token : ***"},
+      {"as base64 wrapped over lines",
+       [&](const std::string&) { return HttpReply::Status(500, "Error", pwB64.substr(0, 4) + "\r\n" + pwB64.substr(4)); },
+       refused(500) + maskedBody + " Token : ***"},
+      {"as HTML entities",
+       [&](const std::string&) {
+         return HttpReply::Status(403, "Forbidden", "<b>Pw-7&amp;s&quot;i</b> &#80;&#119;-7&#38;s&#34;i");
+       },
+       refused(403) + maskedBody + " Token : ***"},
+      {"in the reason phrase", [&](const std::string&) { return HttpReply::Status(400, "Pw-7&s\"i"); },
+       refused(400) + maskedBody + " Token : ***"},
+      // A reply has a size limit, however it says how long it is.
+      {"a 500 reply over the limit", [&](const std::string&) { return HttpReply::Status(500, "Error", big); }, tooLarge},
+      {"a 200 reply over the limit", [&](const std::string&) { return HttpReply::Json("\"" + big + "\""); }, tooLarge},
+      {"a length of 100 MB, never sent",
+       [&](const std::string&) { return HttpReply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n{"); },
+       tooLarge},
+      {"an endless body",
+       [&](const std::string&) {
+         HttpReply r = HttpReply::Raw("HTTP/1.1 500 Error\r\nContent-Length: 1000000000000\r\n\r\n");
+         r.repeat = Repeated('x', 65536);
+         return r;
+       },
+       tooLarge},
+      {"endless chunks",
+       [&](const std::string&) {
+         HttpReply r = HttpReply::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+         r.repeat = "10000\r\n" + Repeated('[', 65536) + "\r\n";
+         return r;
+       },
+       tooLarge},
+      {"an endless header",
+       [&](const std::string&) {
+         HttpReply r = HttpReply::Raw("HTTP/1.1 200 OK\r\nX-Filler: ");
+         r.repeat = Repeated('a', 65536);
+         return r;
+       },
+       tooLarge},
+      {"endless headers",
+       [&](const std::string&) {
+         HttpReply r = HttpReply::Raw("HTTP/1.1 200 OK\r\n");
+         r.repeat = "X-Filler: " + Repeated('a', 100) + "\r\n";
+         return r;
+       },
+       tooLarge},
+      {"an endless status line",
+       [&](const std::string&) {
+         HttpReply r = HttpReply::Raw("HTTP/1.1 200 ");
+         r.repeat = Repeated('O', 65536);
+         return r;
+       },
+       tooLarge},
+      {"a reply nested a million deep",
+       [&](const std::string&) { return HttpReply::Json(Repeated('[', 1000000) + Repeated(']', 1000000)); }, ""},
+      // Nothing is unpacked: compressed bytes are no JSON.
+      {"a compressed body that would unpack over the limit",
+       [&](const std::string&) {
+         HttpReply r = HttpReply::Json(qCompress(QByteArray(kMaxReplyBytes * 4, ' ')).mid(4).toStdString());
+         r.headers = {{"Content-Encoding", "deflate"}};
+         return r;
+       },
+       ""},
+      {"a chunk size line without end",
+       [&](const std::string&) {
+         HttpReply r = HttpReply::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1");
+         r.repeat = Repeated('0', 65536);
+         return r;
+       },
+       tooLarge},
+      {"a status line that is no HTTP", [&](const std::string&) { return HttpReply::Raw("Pw-7 NOT HTTP\r\n\r\n"); },
+       "Veri Alınamadı. Hata : Geçersiz HTTP Cevabı."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureHttpServer hostile([&](const HttpRequest& r) {
+      return r.target == "/json" ? HttpReply::Json("{\"ok\": 1}") : c.reply(elsewhere.baseUrl().toStdString());
+    });
+    const QString u = hostile.baseUrl() + "/hostile";
+    const size_t astray = elsewhere.requests().size();
+    const Outcome o = Request(u, body, "POST", "T0KEN-9", true, 60, {pw, "Pw-7&s\\\"i"});
+    QString expected = QString(c.error)
+                           .replace("%E", elsewhere.baseUrl())
+                           .replace("%P", QString::number(elsewhere.port()))
+                           .replace("%U", u);
+    if (expected.endsWith("...")) {
+      EXPECT_TRUE(o.error.startsWith(expected.chopped(3))) << "[" << o.error.left(300).toStdString() << "]";
+    } else {
+      EXPECT_EQ(o.error.left(300).toStdString(), expected.toStdString());
+    }
+    EXPECT_EQ(o.value.has_value(), c.value);
+    EXPECT_EQ(elsewhere.requests().size(), astray);
+    for (const char* part : {"Pw-7", "T0KEN", "steal", "see ", "xxxx", "&#"})
+      EXPECT_FALSE(o.error.contains(QString::fromUtf8(part))) << part << " in " << o.error.left(300).toStdString();
+  }
 }

@@ -108,3 +108,14 @@ TEST(FixTurkishText, RepairsEveryLetterReadAsLatin1OrCodePage1254) {
     EXPECT_EQ(FixTurkishText(latin1), QString(c)) << QString(c).toStdString();
   }
 }
+
+TEST(JsonHelpers, NestingDeeperThanTheLimitIsNoValue) {
+  const auto nested = [](std::size_t depth) {
+    return QString(qsizetype(depth), u'[') + QString(qsizetype(depth), u']');
+  };
+  EXPECT_TRUE(ParseJsonValue(nested(kMaxJsonDepth)));
+  EXPECT_FALSE(ParseJsonValue(nested(kMaxJsonDepth + 1)));
+  // A million deep: no value, and no recursion that deep anywhere.
+  EXPECT_FALSE(ParseJsonValue(nested(1000000)));
+  EXPECT_FALSE(ParseJsonValue("{\"a\": 1, \"b\": 2, \"t\": " + nested(1000000) + "}"));
+}

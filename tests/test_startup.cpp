@@ -15,6 +15,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -199,4 +202,26 @@ TEST_F(StartupFixture, OfCopiesStartedTogetherExactlyOneRunsTheOthersAreTold) {
     }
     EXPECT_EQ(told, kCopies - 1);
   }
+}
+
+// What main does first: in a child process, which may lose its core dumps.
+TEST(ProgramProcess, WritesNoCoreFileAndIsNotDumpable) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_CORE, &unlimited);  // as under "ulimit -c unlimited"
+    const bool took = DisableCoreDumps();
+    rlimit now{};
+    ::getrlimit(RLIMIT_CORE, &now);
+    int failed = 0;
+    if (!took) failed |= 1;
+    if (now.rlim_cur != 0 || now.rlim_max != 0) failed |= 2;
+    if (::prctl(PR_GET_DUMPABLE) != 0) failed |= 4;
+    ::_exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not reported, 2: core limit, 4: dumpable";
 }

@@ -46,7 +46,8 @@ using StatusFn = std::function<void(const QString&)>;
 
 // The e-invoice pass: looks the tax numbers of EFATVNO.DAT up at the web
 // service, rewrites the file and imports it; returns the result text (empty
-// on success). Connected by the window to the e-invoice lookup.
+// on success). Connected by the window to the e-invoice lookup, with the
+// service as the settings named it when the pass started.
 using EfaturaImportFn =
     std::function<QString(db::Connection& conn, const QString& dataFolder, const StatusFn& showStatus)>;
 // Result text of an e-invoice message while no lookup is connected.

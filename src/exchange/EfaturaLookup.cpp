@@ -10,6 +10,7 @@
 #include "untGeneral.h"
 
 #include <QUrl>
+#include <chrono>
 
 namespace exchange {
 
@@ -161,6 +162,8 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
   try {
     const QStringList lines = textfile::readLines(fileName);
     HttpSession session;
+    const auto deadline = std::chrono::steady_clock::now() + service.lookupDeadline;
+    session.SetDeadline(deadline);
     const QString token = GetEfaturaToken(service, &session);
     if (token.startsWith(QLatin1String("Hata"))) {
       show(kEfaturaProgress);
@@ -170,12 +173,17 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
     show(kEfaturaQuerying + QStringLiteral(" 1 / ") + n);
     QString previous, lastError;
     int asked = 0, failed = 0;
+    bool givenUp = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
       if (i % 50 == 0) show(kEfaturaQuerying + u' ' + QString::number(i) + QStringLiteral(" / ") + n);
       const QString vergiNo = TrimControl(lines[i].left(20));
       if (vergiNo.isEmpty() || vergiNo == QLatin1String("11111111111") ||
           vergiNo == QLatin1String("22222222222") || vergiNo == previous)
         continue;
+      if (vergiNo.size() >= 10 && std::chrono::steady_clock::now() >= deadline) {
+        givenUp = true;  // and the rest with it
+        break;
+      }
       const EfaturaQuery query = QueryEfaturaUsers(service, vergiNo, token, &session);
       if (query.requested) ++asked;
       if (!query.error.isEmpty()) {
@@ -184,11 +192,18 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
       }
       for (const TEfaturaUser& user : query.users) records << EfaturaRecord(user);
       previous = vergiNo;
+      // A service that let one request time out would let each of the rest
+      // do so: they are given up, as failed queries.
+      if (query.error == kHttpTimeoutText) {
+        givenUp = i + 1 < lines.size();
+        break;
+      }
     }
     show(kEfaturaProgress);
     // A failed query cannot be told from a tax number without users; when
     // none answered, the delivered list is kept for the next pass.
-    if (asked > 0 && failed == asked) return kEfaturaAllFailed + lastError;
+    if ((asked > 0 || givenUp) && failed == asked)
+      return kEfaturaAllFailed + (lastError.isEmpty() ? kHttpTimeoutText : lastError);
     // Written beside it and renamed over it: a failed write keeps the list.
     ReplaceFileContent(fileName, textfile::encode1254(records.isEmpty() ? QString()
                                                                          : records.join(QStringLiteral("\r\n")) +
@@ -208,8 +223,8 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
 }
 
 QString EfaturaKullaniciSorgula(db::Connection& conn, const QString& dataFolder,
-                                const std::function<void(const QString&)>& status) {
-  return ImportEfaturaFile(ServerImport(conn), dataFolder, status, EfaturaServiceFromSettings());
+                                const std::function<void(const QString&)>& status, const EfaturaService& service) {
+  return ImportEfaturaFile(ServerImport(conn), dataFolder, status, service);
 }
 
 }  // namespace exchange

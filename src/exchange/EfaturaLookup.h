@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -31,7 +32,12 @@ struct EfaturaService {
   int port = 4242;
   QString kod = QStringLiteral("ADMIN");
   QString sifre = QStringLiteral("QuindelOrvamik5093.");
-  int timeoutSec = 60;
+  int timeoutSec = 60;  // each request
+  // The whole lookup of one file, login included: past it, and after the
+  // first request that timed out, the remaining tax numbers are given up
+  // as failed queries, so a stalled service holds the other imports for a
+  // minute at most.
+  std::chrono::milliseconds lookupDeadline = std::chrono::minutes(10);
 
   QString LoginUrl() const;
   QString UserQueryUrl(const QString& vergiNo) const;
@@ -91,15 +97,15 @@ inline const QString kEfaturaAllFailed =
     QStringLiteral("Hata : Efatura Kullanıcı Sorgularının Hiçbiri Cevaplanmadı. Son Hata : ");
 
 // The whole pass, over one HTTP session (one keep-alive connection); returns
-// the result text (empty on success). When the
-// login fails, every user query failed or a reply is of the wrong shape, the
-// delivered file stays and nothing is imported.
+// the result text (empty on success). When the login fails, every user query
+// failed (given-up ones too) or a reply is of the wrong shape, the delivered
+// file stays and nothing is imported.
 QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
                           const std::function<void(const QString&)>& status, const EfaturaService& service);
 
-// The pass as the data timer runs it: the service from the settings file,
-// the import through the connection.
+// The pass as the data timer runs it: the import through the connection.
+// The service is read from the settings file where the pass is started.
 QString EfaturaKullaniciSorgula(db::Connection& conn, const QString& dataFolder,
-                                const std::function<void(const QString&)>& status);
+                                const std::function<void(const QString&)>& status, const EfaturaService& service);
 
 }  // namespace exchange

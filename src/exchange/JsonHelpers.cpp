@@ -133,6 +133,9 @@ class KeepAllMembers : public nlohmann::json_sax<ordered_json> {
     return true;
   }
   bool open(ordered_json container) {
+    // A reply nested deeper is no reply of the service's: the tree's copy,
+    // print and removal would recurse that deep.
+    if (stack_.size() >= kMaxJsonDepth) return false;
     stack_.push_back(place(std::move(container)));
     return true;
   }

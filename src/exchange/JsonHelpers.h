@@ -31,7 +31,9 @@ QString FixTurkishText(const QString& text);
 
 // Exactly one JSON value covering the whole text, members kept in the order
 // and number in which they stand (a repeated name stays twice); none when
-// the text is not one JSON value.
+// the text is not one JSON value or nests arrays and objects deeper than
+// kMaxJsonDepth.
+inline constexpr std::size_t kMaxJsonDepth = 64;
 std::optional<ordered_json> ParseJsonValue(const QString& text);
 
 // A value's text form: a string's own text between double quotes (not

@@ -1,13 +1,9 @@
 #include "exchange/WinHttpRequestUnit.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "exchange/HttpConnection.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -23,8 +19,8 @@ std::mutex workersMutex;
 std::condition_variable workersChanged;
 int workersRunning = 0;
 
-QString DecodeBody(const QByteArray& body, const QNetworkReply& reply) {
-  const QString type = reply.header(QNetworkRequest::ContentTypeHeader).toString();
+QString DecodeBody(const QByteArray& body, const QByteArray& contentType) {
+  const QString type = QString::fromLatin1(contentType);
   const qsizetype at = type.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
   if (at >= 0) {
     const QString charset = type.mid(at + 8).section(u';', 0, 0).trimmed().remove(u'"');
@@ -34,59 +30,96 @@ QString DecodeBody(const QByteArray& body, const QNetworkReply& reply) {
   return QString::fromUtf8(body);  // the service speaks UTF-8
 }
 
-bool IsTransportError(QNetworkReply::NetworkError e) {
-  // Below 200: connection, time-out, TLS and proxy errors; the codes from 200
-  // on stand for an HTTP status that did arrive.
-  return e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
-}
-
-// What one reply gave: a transport error, or a status with its texts.
+// What one reply gave: no whole reply (error), or a status with its body.
 struct RawReply {
-  QNetworkReply::NetworkError error = QNetworkReply::NoError;
-  QString errorString;
-  QVariant status;
-  QString statusText;
+  QString error;  // the reason no whole reply came
+  int status = 0;
   QString body;
+  QUrl location;  // where a redirect points, resolved; empty for none
+  // A text of this program's own that ended the request: a redirect to
+  // another address, a reply over the size limit.
+  QString refusal;
 };
 
-QNetworkRequest BuildRequest(const HttpRequestParams& r) {
-  QNetworkRequest request{QUrl(r.url)};
-  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  request.setRawHeader("User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0");
-  request.setRawHeader("Content-Type", r.isJsonRequest ? "application/json" : "application/x-www-form-urlencoded");
-  request.setRawHeader("Accept", "application/json");
-  request.setRawHeader("accept-charset", "utf-8");
-  request.setRawHeader("CharSet", "utf-8");
-  if (!r.token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + r.token.toUtf8());
-  return request;
+// Redirects followed within the service before a request is given up.
+constexpr int kMaxRedirects = 10;
+
+HttpHeaders RequestHeaders(const HttpRequestParams& r) {
+  HttpHeaders h = {{"User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0"},
+                   {"Content-Type", r.isJsonRequest ? "application/json" : "application/x-www-form-urlencoded"},
+                   {"Accept", "application/json"},
+                   {"accept-charset", "utf-8"},
+                   {"CharSet", "utf-8"}};
+  if (!r.token.isEmpty()) h.emplace_back("Authorization", "Bearer " + r.token.toUtf8());
+  return h;
 }
 
-RawReply Send(QNetworkAccessManager& manager, const HttpRequestParams& r, const std::atomic<bool>* abandoned) {
-  // A kept-alive connection that the service dropped before answering is
-  // opened again by the network layer, which sends the request once more.
-  // Sent as a custom verb even for GET, so that it never sends it a further
-  // time (it would, for a GET, after a reply broken off half way).
-  std::unique_ptr<QNetworkReply> reply(
-      r.data.isEmpty() ? manager.sendCustomRequest(BuildRequest(r), r.method.toLatin1())
-                       : manager.sendCustomRequest(BuildRequest(r), r.method.toLatin1(), r.data.toUtf8()));
-  QEventLoop loop;  // on the session's own thread, never on the caller's
-  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QTimer watch;
-  if (abandoned) {
-    QObject::connect(&watch, &QTimer::timeout, reply.get(), [&reply, abandoned] {
-      if (abandoned->load()) reply->abort();
-    });
-    watch.start(50);
-  }
-  if (!reply->isFinished()) loop.exec();
-  watch.stop();
+int DefaultPort(const QUrl& url) {
+  return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+}
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
+}
+
+// Scheme, host and port of an address (no longer than a host name may be):
+// what a redirect is named by.
+QString OriginOf(const QUrl& url) {
+  return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+      .toString(QUrl::FullyEncoded)
+      .left(300);
+}
+
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One request, one reply.
+RawReply SendOnce(HttpConnection& connection, const HttpRequestParams& r, const QUrl& url, const QByteArray& verb,
+                  const QByteArray& data, const std::atomic<bool>* abandoned) {
+  const HttpExchange x = connection.Send(url, verb, RequestHeaders(r), data, kMaxReplyBytes, abandoned);
   RawReply raw;
-  raw.error = reply->error();
-  raw.errorString = reply->errorString();
-  raw.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  raw.statusText = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-  if (!IsTransportError(raw.error) && raw.status.isValid()) raw.body = DecodeBody(reply->readAll(), *reply);
+  if (x.tooLarge) {
+    raw.refusal = kReplyTooLargeText;
+    return raw;
+  }
+  if (!x.error.isEmpty()) {
+    raw.error = x.error;
+    return raw;
+  }
+  raw.status = x.status;
+  if (IsRedirect(x.status) && !x.location.isEmpty()) raw.location = url.resolved(QUrl::fromEncoded(x.location));
+  raw.body = DecodeBody(x.body, x.contentType);
   return raw;
+}
+
+// The request, following redirects only within the same scheme, host and
+// port: the service may move a path, but a password or a token never
+// travels to another address.
+RawReply Send(HttpConnection& connection, const HttpRequestParams& r, const std::atomic<bool>* abandoned) {
+  QUrl url(r.url);
+  QByteArray verb = r.method.toLatin1(), data = r.data.toUtf8();
+  for (int hop = 0;; ++hop) {
+    RawReply raw = SendOnce(connection, r, url, verb, data, abandoned);
+    if (raw.location.isEmpty()) return raw;
+    const int status = raw.status;
+    if (!SameOrigin(url, raw.location)) {
+      raw.refusal = kRedirectRefusedText + QString::number(status) + QStringLiteral(" Adres : ") +
+                    OriginOf(raw.location);
+      return raw;
+    }
+    if (hop == kMaxRedirects) {
+      raw.refusal = kTooManyRedirectsText;
+      return raw;
+    }
+    // As browsers do: a 303, and a 301 or 302 of a POST, go on as a GET.
+    if (status == 303 || ((status == 301 || status == 302) && verb == "POST")) {
+      verb = "GET";
+      data.clear();
+    }
+    url = raw.location;
+  }
 }
 
 }  // namespace
@@ -176,12 +209,13 @@ QString MaskSecrets(QString text, const QStringList& secrets) {
   return MaskBase64Runs(text, spellings, 2);
 }
 
-void THTTPRequest::Execute(QNetworkAccessManager& manager, const HttpRequestParams& r, HttpOutcome& outcome,
+void THTTPRequest::Execute(HttpConnection& connection, const HttpRequestParams& r, HttpOutcome& outcome,
                            const std::atomic<bool>* abandoned) {
   outcome = HttpOutcome();
-  // Secrets are masked only where they can stand (the body sent, the reply,
-  // the token's own field), never in the status code or the URL: a short
-  // token such as "1" must not garble the rest of the text.
+  // Secrets are masked only where they can stand (the body sent, the token's
+  // own field), never in the status code or the URL: a short token such as
+  // "1" must not garble the rest of the text. No part of a reply is ever
+  // shown: a peer may spell a secret back in more ways than any mask knows.
   QStringList masked = r.secrets;
   masked << r.token;
   if (HasControlCharacters(r.token)) {
@@ -190,27 +224,28 @@ void THTTPRequest::Execute(QNetworkAccessManager& manager, const HttpRequestPara
     return;
   }
   try {
-    const RawReply raw = Send(manager, r, abandoned);
-    if (IsTransportError(raw.error) || !raw.status.isValid()) {
-      outcome.errorMessage = MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + raw.errorString, r.secrets);
+    const RawReply raw = Send(connection, r, abandoned);
+    if (!raw.refusal.isEmpty()) {
+      outcome.errorMessage = QStringLiteral("Veri Alınamadı. Hata : ") + raw.refusal;
+      return;
+    }
+    if (!raw.error.isEmpty()) {
+      outcome.errorMessage = MaskSecrets(QStringLiteral("Veri Alınamadı. Hata : ") + raw.error, r.secrets);
       return;
     }
     outcome.responseText = raw.body;
-    outcome.status = raw.status.toInt();
+    outcome.status = raw.status;
     if (outcome.status == 200) {
       try {
         outcome.value = ParseJsonValue(MinifyJson(outcome.responseText));  // only a failing parser counts
-      } catch (const std::exception& e) {
-        outcome.errorMessage =
-            QStringLiteral("JSon Parse Edilemedi. Hata : ") + MaskSecrets(QString::fromUtf8(e.what()), masked);
+      } catch (const std::exception&) {
+        outcome.errorMessage = kJsonParseFailedText;
       }
     } else if (outcome.status == 404 && r.url.contains(QLatin1String("getuser"))) {
       outcome.errorMessage.clear();
     } else {
       outcome.errorMessage = QStringLiteral("[ErrorCode : ") + QString::number(outcome.status) + u']' +
-                             QStringLiteral(" [ErrorMessage : ") +
-                             MaskSecrets(outcome.responseText.isEmpty() ? raw.statusText : outcome.responseText,
-                                         masked) +
+                             QStringLiteral(" [ErrorMessage : ") + kServiceRefusedText +
                              QStringLiteral("] Url : ") + r.url + QStringLiteral(" Data : ") +
                              MaskSecrets(r.data, masked) + QStringLiteral(" Token : ") +
                              (r.token.isEmpty() ? QString() : QStringLiteral("***"));
@@ -245,8 +280,7 @@ struct HttpSession::Impl {
 
   void run() {
     {
-      QNetworkAccessManager manager;  // lives and dies on this thread
-      manager.setProxy(QNetworkProxy::NoProxy);
+      HttpConnection connection;  // lives and dies on this thread
       for (;;) {
         std::shared_ptr<Job> job;
         {
@@ -256,7 +290,7 @@ struct HttpSession::Impl {
           job = current = std::move(pending);
         }
         HttpOutcome outcome;
-        THTTPRequest::Execute(manager, job->request, outcome, &job->abandoned);
+        THTTPRequest::Execute(connection, job->request, outcome, &job->abandoned);
         {
           std::lock_guard lock(mutex);
           job->outcome = std::move(outcome);
@@ -305,7 +339,8 @@ bool HttpSession::Request(const HttpRequestParams& request, int timeoutSec, Http
   // time-out: from 60,501 ms on for 60 seconds.
   const long long t = std::max(timeoutSec, 0);
   const long long limitMs = t * 1000 + 500 + (t % 2 == 0 ? 1 : 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  if (deadline_ && *deadline_ < deadline) deadline = *deadline_;
   std::unique_lock lock(d_->mutex);
   if (!d_->changed.wait_until(lock, deadline, [&] { return job->done; })) {
     job->abandoned = true;
@@ -338,8 +373,8 @@ std::optional<ordered_json> HttpJsonRequest(const QString& url, const QString& d
   if (outcome.status == 200) return std::move(outcome.value);
   try {
     return ParseJsonValue(MinifyJson(responseText));
-  } catch (const std::exception& e) {
-    errorText = QStringLiteral("JSon Parse Edilemedi. Hata : ") + MaskSecrets(QString::fromUtf8(e.what()), secrets);
+  } catch (const std::exception&) {
+    errorText = kJsonParseFailedText;
     return std::nullopt;
   }
 }

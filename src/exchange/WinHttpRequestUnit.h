@@ -1,6 +1,6 @@
 #pragma once
 // Web requests of the e-invoice lookup. An HttpSession is one HTTP thread
-// owning one QNetworkAccessManager, so a whole lookup pass goes over one
+// owning one HttpConnection, so a whole lookup pass goes over one
 // keep-alive connection; its caller hands a request over and waits on a
 // condition variable (never in an event loop) until the reply is settled or
 // the time-out passes. HttpJsonRequest sends one request, through a session
@@ -10,10 +10,11 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+class HttpConnection;
 
 struct HttpRequestParams {
   QString url;
@@ -34,15 +35,18 @@ struct HttpOutcome {
 
 class THTTPRequest {
  public:
-  // Performs one request through the manager on the calling thread, which
-  // must own the manager. In the error text every occurrence of a secret
-  // (and of the token) in the body sent and in the reply is shown as "***",
-  // however the reply spells it (see MaskSecrets), and so is the token after
-  // " Token : "; the status code and the URL stay as they are. A connection
-  // that the service dropped is opened again and the request sent once
-  // more. Once *abandoned turns true the request is dropped ("Veri
-  // Alınamadı. ...").
-  static void Execute(QNetworkAccessManager& manager, const HttpRequestParams& request, HttpOutcome& outcome,
+  // Performs one request through the connection on the calling thread,
+  // which must own the connection. An error text holds no part of the reply (neither
+  // body nor reason phrase): a refusal is told by its status code and
+  // kServiceRefusedText. In the body sent every secret (and the token) is
+  // shown as "***", and so is the token after " Token : "; the status code
+  // and the URL stay as they are. A redirect is followed only to the same
+  // scheme, host and port; one elsewhere ends the request
+  // (kRedirectRefusedText), as does a reply over kMaxReplyBytes. A
+  // connection that the service dropped is opened again and the request
+  // sent once more. Once *abandoned turns true the request is dropped
+  // ("Veri Alınamadı. ...").
+  static void Execute(HttpConnection& connection, const HttpRequestParams& request, HttpOutcome& outcome,
                       const std::atomic<bool>* abandoned = nullptr);
 };
 
@@ -55,12 +59,16 @@ class HttpSession {
 
   // Hands the request to the session's thread and waits until it is settled
   // (true, outcome set) or until the elapsed time, rounded half to even to
-  // whole seconds, exceeds timeoutSec (false; the request is dropped).
+  // whole seconds, exceeds timeoutSec, or the session's deadline passes
+  // (false; the request is dropped).
   bool Request(const HttpRequestParams& request, int timeoutSec, HttpOutcome& outcome);
+  // No request of the session waits beyond this moment.
+  void SetDeadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
 
  private:
   struct Impl;
   std::shared_ptr<Impl> d_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 // One request: through the session when given, else through a session of
@@ -85,3 +93,17 @@ bool WaitForHttpWorkers(int timeoutMs);
 QString MaskSecrets(QString text, const QStringList& secrets);
 
 inline const QString kHttpTimeoutText = QStringLiteral("Http Sorgu Zaman Aşımı Oldu.");
+// What stands after "[ErrorMessage : " when the service answered with a
+// status other than 200: never any part of its reply.
+inline const QString kServiceRefusedText = QStringLiteral("Servis İsteği Yerine Getirmedi.");
+// A redirect to another scheme, host or port, followed by its status code,
+// " Adres : " and the scheme, host and port it pointed to.
+inline const QString kRedirectRefusedText =
+    QStringLiteral("Başka Bir Adrese Yönlendirildi, Yönlendirme İzlenmedi. Durum Kodu : ");
+inline const QString kTooManyRedirectsText = QStringLiteral("Servis Çok Fazla Yönlendirme Yaptı.");
+// The most a reply may hold; a user query's reply for one tax number is a
+// few hundred bytes per user.
+inline constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+inline const QString kReplyTooLargeText = QStringLiteral("Servisin Cevabı 4 MB Sınırını Aşıyor.");
+// The parser itself failed (out of memory): its message may quote the reply.
+inline const QString kJsonParseFailedText = QStringLiteral("JSon Parse Edilemedi. Hata : Cevap Çözümlenemedi.");
