@@ -2,6 +2,7 @@
 // fields refused by name when empty or out of their column's range (nothing
 // written), Escape / "Kapat" / the close box asking before unsaved edits go,
 // and text fields wide enough for their whole value.
+#include "EditorWrites.h"
 #include "TestSupport.h"
 #include "definitions/EditorChecks.h"
 #include "definitions/untKasaTanim.h"
@@ -256,7 +257,7 @@ TEST_F(EditorFields, EscapeKapatAndCloseBoxAskBeforeUnsavedEditsGo) {
   kasa->show();
   kasa->btnNew->click();
   kasa->edtSeriNo->setText("AB 12");
-  kasa->btnSaveProg->click();
+  Press(kasa->btnSaveProg);
   said();
   QTest::keyClick(kasa, Qt::Key_Escape);
   EXPECT_TRUE(prompter.questions.isEmpty());
@@ -381,7 +382,7 @@ TEST_F(EditorFields, AServerRefusalOfAColumnNamesItsField) {
     k.fill();
     if (k.page == prog->tbsBaslik) prompter.answers.push_back(true);  // the header page asks first
     said();
-    prog->btnSaveProg->click();
+    Press(prog->btnSaveProg);
     EXPECT_EQ(said(), QStringList({QString::fromUtf8(k.box)})) << k.narrowing;
   }
   delete prog;
@@ -391,7 +392,7 @@ TEST_F(EditorFields, AServerRefusalOfAColumnNamesItsField) {
   kredi->edtKrediNo->setValue(5);
   kredi->cbxBkmNo->setCurrentIndex(2);
   said();
-  kredi->btnSaveProg->click();
+  Press(kredi->btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Pos Kredi Tanımları kaydedilemedi, sunucu Banka Adı alanını kabul etmedi:\n"
                                  "value too long for type character varying(5)"}));
   delete kredi;
@@ -408,7 +409,7 @@ TEST_F(EditorFields, AServerRefusalIsIntroducedInTurkish) {
   prog->btnNew->click();
   RefuseStatements(c(), "POS_KREDI", "INSERT");
   said();
-  prog->btnSaveProg->click();
+  Press(prog->btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Kredili Tuşlar kaydedilemedi, sunucu kabul etmedi:\nreddedildi"}));
   AllowStatements(c(), "POS_KREDI");
   delete prog;
@@ -418,7 +419,7 @@ TEST_F(EditorFields, AServerRefusalIsIntroducedInTurkish) {
   kredi->cbxBkmNo->setCurrentIndex(2);
   RefuseStatements(c(), "TBL_KREDI_TIP", "INSERT");
   said();
-  kredi->btnSaveProg->click();
+  Press(kredi->btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Pos Kredi Tanımları kaydedilemedi, sunucu kabul etmedi:\nreddedildi"}));
   delete kredi;
 }

@@ -26,7 +26,7 @@ class TfrmKasaTanim : public DefinitionDialog {
   void btnSaveProgClick() override;
 
  protected:
-  void ReopenList() override;
+  ListGrid* list() const override { return grdKrediTus; }
 };
 
 extern TfrmKasaTanim* frmKasaTanim;

@@ -20,7 +20,9 @@ constexpr int kMaxKrediNo = 99;
 
 TfrmPosKrediTanim::TfrmPosKrediTanim(QWidget* parent)
     : DefinitionDialog({QStringLiteral("Pos Kredi Tanımları"), QStringLiteral("SP_KREDI_TIP_DELETE"),
-                        QStringLiteral("Kredi Tanımını Silmek İstiyor musunuz?")},
+                        QStringLiteral("Kredi Tanımını Silmek İstiyor musunuz?"), QStringLiteral("SP_KREDI_TIP_LIST"),
+                        QStringLiteral("ID"),
+                        {QStringLiteral("KREDINO"), QStringLiteral("BKMNO"), QStringLiteral("BANKAADI")}, {}},
                        parent) {
   edtKrediNo = new QSpinBox(sTabSheet2);
   // Wide enough that a number out of range shows as typed and is refused by name.
@@ -53,9 +55,6 @@ TfrmPosKrediTanim::~TfrmPosKrediTanim() {
   if (frmPosKrediTanim == this) frmPosKrediTanim = nullptr;
 }
 
-void TfrmPosKrediTanim::ReopenList() {
-  grdList->setResult(dmdPrj->ConnDB.callProc(QStringLiteral("SP_KREDI_TIP_LIST")));
-}
 
 void TfrmPosKrediTanim::spListAfterScroll(int) {
   // An empty list reads as an empty key, 0 and no bank: no stale key stays.

@@ -27,7 +27,7 @@ class TfrmPosKrediTanim : public DefinitionDialog {
   void btnSaveProgClick() override;
 
  protected:
-  void ReopenList() override;
+  ListGrid* list() const override { return grdList; }
 };
 
 extern TfrmPosKrediTanim* frmPosKrediTanim;

@@ -3,6 +3,7 @@
 // ProgramDosyasiPages.cpp.
 #include "definitions/untProgramDosyasi.h"
 
+#include "definitions/EditorWriter.h"
 #include "definitions/ProgramDosyasiRules.h"
 #include "definitions/ProgramDosyasiWidgets.h"
 #include "dmMain.h"
@@ -29,7 +30,8 @@ using namespace programdosyasi;
 
 TfrmProgramDosyasi* frmProgramDosyasi = nullptr;
 
-TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent) : QDialog(parent) {
+TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent)
+    : QDialog(parent), writer_(std::make_unique<definitions::EditorWriter>(this)) {
   setWindowTitle(QStringLiteral("Program Dosyası Ayarları"));
   QFont f(QStringLiteral("Tahoma"));
   f.setPixelSize(11);
@@ -83,6 +85,7 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent) : QDialog(parent) {
   // Every field shows its whole value: the window grows where it must.
   resize(std::max(751, sizeHint().width()), std::max(418, sizeHint().height()));
 
+  SetRowRules();
   enterAsTab_ = new EnterAsTab(this);
   // Installed after Enter-as-Tab, so it sees the barcode field's Enter first.
   qApp->installEventFilter(this);
@@ -91,6 +94,7 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent) : QDialog(parent) {
 
 TfrmProgramDosyasi::~TfrmProgramDosyasi() {
   qApp->removeEventFilter(this);
+  writer_.reset();
   if (frmProgramDosyasi == this) frmProgramDosyasi = nullptr;
 }
 
@@ -137,8 +141,16 @@ bool TfrmProgramDosyasi::HasUnsavedChanges() const {
   return false;
 }
 
+bool TfrmProgramDosyasi::Saving() const { return writer_->Busy(); }
+
+void TfrmProgramDosyasi::done(int result) {
+  if (Saving()) return;  // nothing closes under a save
+  QDialog::done(result);
+}
+
 // Escape, "Kapat" and the close box all come here.
 void TfrmProgramDosyasi::reject() {
+  if (Saving()) return;
   if (!definitions::MayDiscardChanges(HasUnsavedChanges())) return;
   QDialog::reject();
 }

@@ -4,12 +4,14 @@
 // labelled keys, scale barcode formats, invoice coordinates, meal-voucher
 // firms) and sending the settings to the registers through the message queue.
 #include "definitions/EditorChecks.h"
+#include "definitions/EditorWrite.h"
 #include "platform/Database.h"
 #include "platform/ListGrid.h"
 
 #include <QDialog>
 #include <QHash>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +25,9 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class TID;
+namespace definitions {
+class EditorWriter;
+}
 
 // One register of the sending page's list.
 class TPosKasa {
@@ -49,6 +54,7 @@ class TfrmProgramDosyasi : public QDialog {
   void LoadProgramSettings();
   // Refills the label-group choice of the labelled-key page; nothing chosen.
   void FillLabelGroupCombo();
+  void FillLabelGroupCombo(const db::ResultSet& groups);
   // The group identifier attached to an item of cbxGrup; nullptr when none.
   const TID* GrupTID(int index) const;
   // The register attached to an item of lstKasa; nullptr when none.
@@ -154,6 +160,10 @@ class TfrmProgramDosyasi : public QDialog {
 
   // Some page's fields differ from the row (or proposal) last put into them.
   bool HasUnsavedChanges() const;
+  // A save or delete of a list page is running: the window waits for it and
+  // does not close.
+  bool Saving() const;
+  void done(int result) override;
 
   void spKrediTusListAfterScroll();
   void spDeptListAfterScroll();
@@ -196,10 +206,20 @@ class TfrmProgramDosyasi : public QDialog {
   ListGrid* MakeList(const QString& proc, QVector<GridColumn> columns, QWidget* parent,
                      Action afterScroll);
   void OpenList(ListGrid* grid);
-  // A refusal names the field the server refused, when it can be told.
+  // A save or delete of a list page, on the worker. key names the row the
+  // fields were filled from (empty for a new row): it is written only while
+  // it is as the list showed it. A new number no other row may hold is
+  // refused when one does. A refusal names the field the server refused,
+  // when it can be told.
   void SaveRow(const QString& proc, const db::Params& params, ListGrid* grid,
-               const QVector<definitions::SentField>& fields);
-  void DeleteRow(const QString& proc, const db::Params& params, ListGrid* grid);
+               const QVector<definitions::SentField>& fields, const QVariantList& key,
+               const QVector<definitions::NumberInUse>& numbers);
+  void DeleteRow(const QString& proc, const db::Params& params, ListGrid* grid, const QVariantList& key);
+  // Runs the write of a page's row and shows the lists read again.
+  void WriteRow(ListGrid* grid, const QVariantList& key, definitions::EditorWrite write,
+                std::function<void(const definitions::WriteOutcome&)> done);
+  // Each list's key columns and the columns a change of which counts.
+  void SetRowRules();
   void SendToTicked(int code, const QString& doneText);
   // The page's fields as they are now count as saved.
   void MarkClean(const QWidget* page);
@@ -233,6 +253,12 @@ class TfrmProgramDosyasi : public QDialog {
   bool IsFirstRun = true;
   EnterAsTab* enterAsTab_ = nullptr;
   QHash<ListGrid*, QString> listProcs_;
+  struct RowRule {
+    QStringList keyColumns;
+    QStringList columns;
+  };
+  QHash<const ListGrid*, RowRule> rowRules_;
+  std::unique_ptr<definitions::EditorWriter> writer_;
   QHash<const QWidget*, QString> cleanStates_;  // per editing page
   // The key of the row the fields were filled from; null after New. A save
   // names it, so that a row deleted meanwhile is reported, not written anew.
