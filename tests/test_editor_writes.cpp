@@ -411,3 +411,28 @@ TEST(Boxes, ABoxOfAWindowKeptOnTopOpensAboveItWhateverWindowIsActive) {
   EXPECT_EQ(parent, &hareket);
   EXPECT_TRUE(onTop);
 }
+
+// The program-file window's other writes (the receipt header, the messages
+// to the registers) wait on the worker too; the click returns at once.
+TEST_F(EditorWrites, TheHeaderSaveAndTheSendButtonsWaitOnTheWorker) {
+  conn().exec(kRegister);
+  TfrmProgramDosyasi& w = open<TfrmProgramDosyasi>();
+  w.edtBaslik[0]->setText("BAŞLIK");
+  prompter.answers = {true};
+  w.btnSaveProg->click();
+  EXPECT_TRUE(w.Saving());
+  EXPECT_FALSE(w.edtBaslik[0]->isEnabled());
+  ASSERT_TRUE(WritesDone());
+  EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
+  EXPECT_EQ(rows("SELECT LOGO_1 FROM POS_PROGRAM"), QStringList({"BAŞLIK"}));
+  EXPECT_FALSE(w.HasUnsavedChanges());
+  w.pgGenel->setCurrentWidget(w.tbsKasa);
+  for (QPushButton* b : {w.sBitBtn1, w.sBitBtn2, w.sBitBtn3}) {
+    b->click();
+    EXPECT_TRUE(w.Saving());
+    ASSERT_TRUE(WritesDone());
+  }
+  EXPECT_EQ(said(), QStringList({"POS AYARLARI KASAYA GÖNDERİLDİ", "TÜM PROGRAM AYARLARI KASAYA GÖNDERİLDİ",
+                                 "YEMEK ÇEKLERİ KASAYA GÖNDERİLDİ"}));
+  EXPECT_EQ(rows("SELECT CODE FROM SERVER_MESSAGE ORDER BY SERVERMESSAGEID"), QStringList({"5", "6", "282"}));
+}

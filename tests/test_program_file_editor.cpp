@@ -112,9 +112,9 @@ TEST_F(ProgramFileEditor, EmptyDatabaseOpensWithEmptyFieldsAndRefusesPerRegister
 
   // Nothing to send to: the settings buttons ask for a register, the meal
   // vouchers go to every register there is.
-  w.sBitBtn1->click();
-  w.sBitBtn2->click();
-  w.sBitBtn3->click();
+  Press(w.sBitBtn1);
+  Press(w.sBitBtn2);
+  Press(w.sBitBtn3);
   EXPECT_EQ(said(), QStringList({"Lütfen Kasa Seçiniz.!", "Lütfen Kasa Seçiniz.!",
                                  "YEMEK ÇEKLERİ KASAYA GÖNDERİLDİ"}));
 
@@ -585,26 +585,26 @@ TEST_F(ProgramFileEditor, SendingQueuesForTheTickedRegistersOrForAll) {
     for (int r : rowsTicked) w.lstKasa->item(r)->setCheckState(Qt::Checked);
   };
   tick({0, 1, 2});
-  w.sBitBtn1->click();
+  Press(w.sBitBtn1);
   EXPECT_EQ(said(), QStringList({"POS AYARLARI KASAYA GÖNDERİLDİ"}));
   EXPECT_EQ(messagesOf(5), QStringList({"12", "15", "17"}));
   tick({0});
-  w.sBitBtn2->click();
-  w.sBitBtn2->click();  // twice queues twice
+  Press(w.sBitBtn2);
+  Press(w.sBitBtn2);  // twice queues twice
   EXPECT_EQ(said(), QStringList({"TÜM PROGRAM AYARLARI KASAYA GÖNDERİLDİ", "TÜM PROGRAM AYARLARI KASAYA GÖNDERİLDİ"}));
   EXPECT_EQ(messagesOf(6), QStringList({"12", "12"}));
   tick({});
-  w.sBitBtn1->click();
-  w.sBitBtn2->click();
+  Press(w.sBitBtn1);
+  Press(w.sBitBtn2);
   EXPECT_EQ(said(), QStringList({"Lütfen Kasa Seçiniz.!", "Lütfen Kasa Seçiniz.!"}));
   EXPECT_EQ(messagesOf(5).size() + messagesOf(6).size(), 5);
   // Meal vouchers go to every register, whatever is ticked.
   tick({3});
-  w.sBitBtn3->click();
+  Press(w.sBitBtn3);
   EXPECT_EQ(said(), QStringList({"YEMEK ÇEKLERİ KASAYA GÖNDERİLDİ"}));
   EXPECT_EQ(messagesOf(282), QStringList({"12", "15", "17", "20"}));
   w.btnAllSelected->click();
-  w.sBitBtn1->click();
+  Press(w.sBitBtn1);
   EXPECT_EQ(messagesOf(5), QStringList({"12", "15", "17", "12", "15", "17", "20"}));
 }
 

@@ -74,6 +74,10 @@ WriteOutcome RunEditorWrite(db::Connection& conn, const EditorWrite& write) {
     std::optional<WriteOutcome::Kind> refused;
     conn.transaction([&] {
       refused.reset();
+      if (write.listProc.isEmpty()) {  // a call that changes no shown row
+        conn.callProc(write.proc, write.params);
+        return;
+      }
       LockEditorList(conn, write.listProc);
       const db::ResultSet now = conn.callProc(write.listProc);
       const ShownRow* shown = write.shown ? &*write.shown : nullptr;

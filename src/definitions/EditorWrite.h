@@ -47,7 +47,7 @@ struct NumberInUse {
 QString InUseText(const QString& caption);
 
 struct EditorWrite {
-  QString listProc;            // the list the row was shown in; also names the lock
+  QString listProc;            // the list the row was shown in; also names the lock (none: the call alone)
   std::optional<ShownRow> shown;  // none for a new row
   QVector<NumberInUse> numbers;   // checked against the other rows of the list
   QString proc;                // the save or delete procedure

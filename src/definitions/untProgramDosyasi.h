@@ -221,6 +221,10 @@ class TfrmProgramDosyasi : public QDialog {
   // Each list's key columns and the columns a change of which counts.
   void SetRowRules();
   void SendToTicked(int code, const QString& doneText);
+  // Queues the message for the registers (every one when ids is empty) on the worker.
+  void Queue(int code, const QString& ids, const QString& doneText);
+  // A call on the worker that changes no shown row (the header, the messages).
+  void Call(const QString& proc, const db::Params& params, std::function<void(const definitions::WriteOutcome&)> done);
   // The page's fields as they are now count as saved.
   void MarkClean(const QWidget* page);
   QString PageCaption(const QWidget* page) const;
