@@ -42,9 +42,10 @@ void EditorWriter::Start(EditorWrite write, const QList<QWidget*>& wait,
       window_, [write = std::move(write)](db::Connection& conn) { return Result{RunEditorWrite(conn, write), {}}; },
       &Result::error, [this, done = std::move(done)](const Result& r) {
         if (r.error.isEmpty()) return Finish(r.outcome, done);
+        // No connection to write on: the server did not answer.
         WriteOutcome failed;
         failed.text = r.error;
-        failed.linkLost = r.error.startsWith(QString::fromUtf8(db::kLinkLostLead));
+        failed.linkLost = true;
         Finish(failed, done);
       });
 }
