@@ -6,6 +6,7 @@
 // file that cannot be marked stays reported.
 #include "ConnectionOutage.h"
 #include "DataPassTestSupport.h"
+#include "EditorWrites.h"
 #include "TestSupport.h"
 #include "definitions/untKasaTanim.h"
 #include "definitions/untKasiyer.h"
@@ -359,7 +360,7 @@ TEST_F(DataWindowFixture, ARegisterSaveDuringAProductImportFinishesBoth) {
   editor->edtSeriNo->setText("CD 77");
   QElapsedTimer clock;
   clock.start();
-  editor->btnSaveProg->click();
+  Press(editor->btnSaveProg);
   EXPECT_LT(clock.elapsed(), 20000);
   EXPECT_EQ(prompter.messages, QStringList({"Kayıt Yapıldı."}));
   editor->close();
