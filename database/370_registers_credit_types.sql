@@ -110,11 +110,15 @@ GO
 /****** Object:  StoredProcedure SP_KREDI_TIP_INSERT_UPDATE: stores one credit type ******/
 -- Updates the credit type with key @ID, or adds one when @ID is NULL. A credit
 -- number, then a bank, that another row already uses is refused; so is an
--- update whose row no longer exists. Nothing is written on a refusal.
+-- update whose row no longer exists. Nothing is written on a refusal. A row
+-- another session wrote after the checks meets the unique indexes, and is
+-- refused with the same texts.
 CREATE OR REPLACE FUNCTION SP_KREDI_TIP_INSERT_UPDATE("@ID" int DEFAULT NULL, "@KREDINO" int DEFAULT NULL,
                                                       "@BKMNO" int DEFAULT NULL,
                                                       "@BANKAADI" varchar(500) DEFAULT NULL)
 RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+  v_index text;
 BEGIN
   IF EXISTS (SELECT 1 FROM TBL_KREDI_TIP K
              WHERE K.KREDINO = "@KREDINO" AND ("@ID" IS NULL OR K.ID <> "@ID")) THEN
@@ -134,6 +138,14 @@ BEGIN
   ELSE
     INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES ("@KREDINO", "@BKMNO", "@BANKAADI");
   END IF;
+EXCEPTION WHEN unique_violation THEN
+  GET STACKED DIAGNOSTICS v_index = CONSTRAINT_NAME;
+  IF lower(v_index) = 'ix_tbl_kredi_tip' THEN
+    RAISE EXCEPTION USING MESSAGE = 'BU KREDI NUMARASI KULLANILMIS';
+  ELSIF lower(v_index) = 'ix_tbl_kredi_tip_1' THEN
+    RAISE EXCEPTION USING MESSAGE = 'BU BANKAYA KREDI NO DAHA ONCE TANIMLANMIS';
+  END IF;
+  RAISE;
 END $$
 GO
 /****** Object:  StoredProcedure SP_KREDI_TIP_DELETE: deletes one credit type ******/

@@ -6,6 +6,7 @@
 // file that cannot be marked stays reported.
 #include "ConnectionOutage.h"
 #include "DataPassTestSupport.h"
+#include "EditorWrites.h"
 #include "FixtureHttpServer.h"
 #include "TestSupport.h"
 #include "definitions/untKasaTanim.h"
@@ -360,7 +361,7 @@ TEST_F(DataWindowFixture, ARegisterSaveDuringAProductImportFinishesBoth) {
   editor->edtSeriNo->setText("CD 77");
   QElapsedTimer clock;
   clock.start();
-  editor->btnSaveProg->click();
+  Press(editor->btnSaveProg);
   EXPECT_LT(clock.elapsed(), 20000);
   EXPECT_EQ(prompter.messages, QStringList({"Kayıt Yapıldı."}));
   editor->close();

@@ -1,5 +1,6 @@
 // The register and POS credit-type editors, driven through their buttons on
 // a real company database, and their rules (proposals, checks, bank list).
+#include "EditorWrites.h"
 #include "TestSupport.h"
 #include "definitions/DefinitionRules.h"
 #include "definitions/untKasaTanim.h"
@@ -207,7 +208,7 @@ TEST_F(KasaTanimTest, SerialNumberIsTakenWholeAndALongOneRefused) {
     w.edtSeriNo->insert(QString::fromUtf8(k.typed));  // as typed: a maximum length would cut it
     EXPECT_EQ(w.edtSeriNo->text(), QString::fromUtf8(k.typed));  // nothing cut while typing
     const QStringList before = Registers(conn());
-    w.btnSaveProg->click();
+    Press(w.btnSaveProg);
     if (k.stored) {
       EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."})) << k.typed;
       EXPECT_EQ(Registers(conn()).last(), QString("%1|%2").arg(no++).arg(QString::fromUtf8(k.stored)));
@@ -224,7 +225,7 @@ TEST_F(KasaTanimTest, SaveInsertsWithoutBlanksThenUpdatesByKey) {
   TfrmKasaTanim& w = open();
   w.btnNew->click();
   w.edtSeriNo->setText("AB 1234 5678");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
   EXPECT_EQ(Registers(conn()), QStringList({"1|<NULL>", "2|AB12345678"}));
   // The register just saved stays current.
@@ -233,7 +234,7 @@ TEST_F(KasaTanimTest, SaveInsertsWithoutBlanksThenUpdatesByKey) {
   w.grdKrediTus->setCurrentRow(1);
   w.edtKasaNo->setValue(12);
   w.edtSeriNo->setText("CD 99");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
   EXPECT_EQ(Registers(conn()), QStringList({"1|<NULL>", "12|CD99"}));
   EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 2);
@@ -248,7 +249,7 @@ TEST_F(KasaTanimTest, RefusedSaveShowsTheServerTextAndKeepsTheInput) {
     w.btnNew->click();
     w.edtKasaNo->setValue(c.no);
     w.edtSeriNo->setText(c.code);
-    w.btnSaveProg->click();
+    Press(w.btnSaveProg);
     EXPECT_EQ(said(), QStringList({c.error}));
     EXPECT_EQ(w.edtKasaNo->value(), c.no);
     EXPECT_EQ(w.edtSeriNo->text(), c.code);
@@ -261,21 +262,21 @@ TEST_F(KasaTanimTest, DeleteAsksFirstAndReportsARefusalAfterHata) {
               " VALUES (1, 1, 'A'), (2, 2, 'B')");
   conn().exec("INSERT INTO SERVER_MESSAGE (SERVERCASHREGISTERID, CODE, CASHREGISTERNO) VALUES (1, 7, 1)");
   TfrmKasaTanim& w = open();
-  w.btnDel->click();  // answered No
+  Press(w.btnDel);  // answered No
   EXPECT_EQ(prompter.questions, QStringList({"Kasa Tanımını Silmek İstiyor musunuz?"}));
   EXPECT_EQ(said(), QStringList());
   EXPECT_EQ(Registers(conn()).size(), 2);
   prompter.answers = {true};
-  w.btnDel->click();  // register 1 has a message
-  const QStringList refused = said();
-  ASSERT_EQ(refused.size(), 1);
-  EXPECT_TRUE(refused[0].startsWith("Hata :Kasa Tanımları silinemedi, başka kayıtlar bu kayda bağlı:\n"
-                                    "update or delete on table \"server_cashregister\" violates foreign key"))
-      << refused[0].toStdString();
+  Press(w.btnDel);  // register 1 has a message
+  // Why, in Turkish, and when such a register can go; no English server text.
+  EXPECT_EQ(said(), QStringList({"Hata :Kasa silinemedi: bu kasaya gönderilmiş mesajlar var.\n"
+                                 "Kasanın almadığı mesajlar bir gün sonra kendiliğinden silinir; başka mesajı yoksa "
+                                 "kasa o zaman silinebilir. Kasanın aldığı mesajlar saklanır: mesaj almış bir kasa "
+                                 "bu programdan silinemez."}));
   EXPECT_EQ(Registers(conn()).size(), 2);
   w.grdKrediTus->setCurrentRow(1);
   prompter.answers = {true};
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({"Kayıt Silindi."}));
   EXPECT_EQ(Registers(conn()), QStringList({"1|A"}));
   EXPECT_EQ(w.edtKasaID->text(), "1");
@@ -283,7 +284,7 @@ TEST_F(KasaTanimTest, DeleteAsksFirstAndReportsARefusalAfterHata) {
   conn().exec("DELETE FROM SERVER_MESSAGE");
   conn().exec("DELETE FROM SERVER_CASHREGISTER");
   prompter.answers = {true};
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({"Hata :SILINECEK KASA BULUNAMADI"}));
 }
 
@@ -291,13 +292,13 @@ TEST_F(KasaTanimTest, AfterTheLastRowIsGoneNoStaleKeyIsSavedOrReportedAsDone) {
   AddRegisters(conn(), 1);
   TfrmKasaTanim& w = open();
   w.btnNew->click();  // nothing selected: no question
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({"Lütfen Bir Kayıt Seçiniz.!"}));
   EXPECT_TRUE(prompter.questions.isEmpty());
 
   w.grdKrediTus->setCurrentRow(0);
   prompter.answers = {true};
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({"Kayıt Silindi."}));
   EXPECT_TRUE(w.grdKrediTus->emptyTextShown());
   EXPECT_EQ(w.edtKasaID->text(), "");
@@ -306,14 +307,14 @@ TEST_F(KasaTanimTest, AfterTheLastRowIsGoneNoStaleKeyIsSavedOrReportedAsDone) {
   // A save now adds what the fields hold.
   w.edtKasaNo->setValue(4);
   w.edtSeriNo->setText("YENI");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
   EXPECT_EQ(Registers(conn()), QStringList({"4|YENI"}));
 
   // A register deleted elsewhere meanwhile: the save says so, and not "done".
   conn().exec("DELETE FROM SERVER_CASHREGISTER");
   w.edtSeriNo->setText("BASKA");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"KAYDEDILECEK KASA BULUNAMADI"}));
   EXPECT_TRUE(Registers(conn()).isEmpty());
 }
@@ -381,22 +382,22 @@ TEST_F(PosKrediTanimTest, SaveChecksBankThenNumberThenStoresTheChosenBank) {
   TfrmPosKrediTanim& w = open();
   w.btnNew->click();
   w.edtKrediNo->setValue(0);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Lütfen Bir Banka Seçiniz.!"}));
   w.cbxBkmNo->setCurrentIndex(49);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Lütfen Kredi Numarası Giriniz.!"}));
   EXPECT_TRUE(CreditTypes(conn()).isEmpty());
   w.edtKrediNo->setValue(4);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
   EXPECT_EQ(CreditTypes(conn()), QStringList({"4|205|Kuveyt Türk"}));
   EXPECT_EQ(w.cbxBkmNo->currentIndex(), 49);  // the first row fills the fields
   // Saving it unchanged updates it; then another bank for it.
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
   w.cbxBkmNo->setCurrentIndex(2);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
   EXPECT_EQ(CreditTypes(conn()), QStringList({"4|46|Akbank T.A.Ş."}));
 }
@@ -409,11 +410,11 @@ TEST_F(PosKrediTanimTest, RefusedSaveKeepsTheInputAndTheList) {
   EXPECT_EQ(w.edtKrediNo->value(), 1);
   w.edtKrediNo->setValue(99);
   w.cbxBkmNo->setCurrentIndex(1);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"BU KREDI NUMARASI KULLANILMIS"}));
   w.edtKrediNo->setValue(7);
   w.cbxBkmNo->setCurrentIndex(FindBankIndex(46));
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"BU BANKAYA KREDI NO DAHA ONCE TANIMLANMIS"}));
   EXPECT_EQ(w.edtId->text(), "");
   EXPECT_EQ(w.edtKrediNo->value(), 7);
@@ -426,7 +427,7 @@ TEST_F(PosKrediTanimTest, ARowWithAnUnknownBankShowsNoBankAndIsNotSavedUnchanged
   TfrmPosKrediTanim& w = open();
   EXPECT_EQ(w.edtKrediNo->value(), 3);
   EXPECT_EQ(w.cbxBkmNo->currentIndex(), 0);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Lütfen Bir Banka Seçiniz.!"}));
   EXPECT_EQ(CreditTypes(conn()), QStringList({"3|4242|Başka Program"}));
 }
@@ -434,33 +435,33 @@ TEST_F(PosKrediTanimTest, ARowWithAnUnknownBankShowsNoBankAndIsNotSavedUnchanged
 TEST_F(PosKrediTanimTest, DeleteAsksAndNoStaleKeyOutlivesTheLastRow) {
   conn().exec("INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (3, 46, 'Akbank T.A.Ş.')");
   TfrmPosKrediTanim& w = open();
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(prompter.questions, QStringList({"Kredi Tanımını Silmek İstiyor musunuz?"}));
   EXPECT_EQ(CreditTypes(conn()).size(), 1);
   prompter.answers = {true};
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({"Kayıt Silindi."}));
   EXPECT_TRUE(CreditTypes(conn()).isEmpty());
   EXPECT_EQ(w.edtId->text(), "");
   EXPECT_EQ(w.edtKrediNo->value(), 0);
   EXPECT_EQ(w.cbxBkmNo->currentIndex(), 0);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({"Lütfen Bir Kayıt Seçiniz.!"}));
   EXPECT_TRUE(prompter.questions.isEmpty());
   // A save now adds a row rather than "updating" the deleted one.
   w.edtKrediNo->setValue(3);
   w.cbxBkmNo->setCurrentIndex(2);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
   EXPECT_EQ(CreditTypes(conn()), QStringList({"3|46|Akbank T.A.Ş."}));
   // Deleted elsewhere meanwhile: the save says so.
   conn().exec("DELETE FROM TBL_KREDI_TIP");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"KAYDEDILECEK KREDI TANIMI BULUNAMADI"}));
   EXPECT_TRUE(CreditTypes(conn()).isEmpty());
   // Nor is its delete reported as done.
   prompter.answers = {true};
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({"Hata :SILINECEK KREDI TANIMI BULUNAMADI"}));
 }
 

@@ -2,6 +2,7 @@
 // fields refused by name when empty or out of their column's range (nothing
 // written), Escape / "Kapat" / the close box asking before unsaved edits go,
 // and text fields wide enough for their whole value.
+#include "EditorWrites.h"
 #include "FieldTyping.h"
 #include "TestSupport.h"
 #include "definitions/DefinitionRules.h"
@@ -206,14 +207,14 @@ TEST_F(EditorFields, EveryNumberFieldIsRefusedByNameWhenEmptyOrOutOfRange) {
     k.prepare();
     said();
     Empty(k.field);
-    k.save->click();
+    Press(k.save);
     EXPECT_EQ(said(), QStringList({k.label + " boş bırakılamaz."})) << k.label.toStdString();
     if (!std::isnan(k.outOfRange)) {
       if (auto* spin = qobject_cast<QSpinBox*>(k.field))
         spin->setValue(static_cast<int>(k.outOfRange));
       else
         TypeInto(k.field, definitions::TurkishNumber(k.outOfRange, 2));
-      k.save->click();
+      Press(k.save);
       EXPECT_EQ(said(), QStringList({k.label + " " + k.range + " arasında olmalı."})) << k.label.toStdString();
     }
     EXPECT_EQ(everything(), before) << k.label.toStdString();
@@ -309,10 +310,10 @@ TEST_F(EditorFields, NewProposesAFreeNumberEverywhereAndTheSavedRowStaysCurrent)
     k.btnNew->click();
     EXPECT_EQ(k.proposed(), k.expected) << k.name;
     EXPECT_EQ(k.grid->currentRow(), -1) << k.name;
-    k.btnDel->click();
+    Press(k.btnDel);
     EXPECT_EQ(said(), QStringList({"Lütfen Bir Kayıt Seçiniz.!"})) << k.name;
     k.fill();
-    k.btnSave->click();
+    Press(k.btnSave);
     EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."})) << k.name;
     EXPECT_EQ(currentRow(k.grid, k.columns), k.expected) << k.name;
     EXPECT_EQ(k.proposed(), k.expected) << k.name;
@@ -383,7 +384,7 @@ TEST_F(EditorFields, EveryDecimalFieldReadsTheCommaAsTheDecimalPointAndRefusesTw
       EXPECT_EQ(shown, k.typed) << f.label << " " << k.typed.toStdString();
       said();
       prompter.answers.push_back(true);  // the header page asks first
-      prog->btnSaveProg->click();
+      Press(prog->btnSaveProg);
       prompter.answers.clear();
       const QString case_ = QString("%1 '%2'").arg(f.label, k.typed);
       if (refused) {
@@ -464,7 +465,7 @@ TEST_F(EditorFields, EscapeKapatAndCloseBoxAskBeforeUnsavedEditsGo) {
   kasa->show();
   kasa->btnNew->click();
   kasa->edtSeriNo->setText("AB 12");
-  kasa->btnSaveProg->click();
+  Press(kasa->btnSaveProg);
   said();
   QTest::keyClick(kasa, Qt::Key_Escape);
   EXPECT_TRUE(prompter.questions.isEmpty());
@@ -589,7 +590,7 @@ TEST_F(EditorFields, AServerRefusalOfAColumnNamesItsField) {
     k.fill();
     if (k.page == prog->tbsBaslik) prompter.answers.push_back(true);  // the header page asks first
     said();
-    prog->btnSaveProg->click();
+    Press(prog->btnSaveProg);
     EXPECT_EQ(said(), QStringList({QString::fromUtf8(k.box)})) << k.narrowing;
   }
   delete prog;
@@ -599,7 +600,7 @@ TEST_F(EditorFields, AServerRefusalOfAColumnNamesItsField) {
   kredi->edtKrediNo->setValue(5);
   kredi->cbxBkmNo->setCurrentIndex(2);
   said();
-  kredi->btnSaveProg->click();
+  Press(kredi->btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Pos Kredi Tanımları kaydedilemedi, sunucu Banka Adı alanını kabul etmedi:\n"
                                  "value too long for type character varying(5)"}));
   delete kredi;
@@ -616,7 +617,7 @@ TEST_F(EditorFields, AServerRefusalIsIntroducedInTurkish) {
   prog->btnNew->click();
   RefuseStatements(c(), "POS_KREDI", "INSERT");
   said();
-  prog->btnSaveProg->click();
+  Press(prog->btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Kredili Tuşlar kaydedilemedi, sunucu kabul etmedi:\nreddedildi"}));
   AllowStatements(c(), "POS_KREDI");
   delete prog;
@@ -626,7 +627,7 @@ TEST_F(EditorFields, AServerRefusalIsIntroducedInTurkish) {
   kredi->cbxBkmNo->setCurrentIndex(2);
   RefuseStatements(c(), "TBL_KREDI_TIP", "INSERT");
   said();
-  kredi->btnSaveProg->click();
+  Press(kredi->btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Pos Kredi Tanımları kaydedilemedi, sunucu kabul etmedi:\nreddedildi"}));
   delete kredi;
 }

@@ -1,6 +1,7 @@
 // The program-file editor on a real database: loading, the three buttons'
 // page dispatch, each page's New, Save and Delete, the copy of the current
 // row into the fields, the barcode look-up and sending to the registers.
+#include "EditorWrites.h"
 #include "FieldTyping.h"
 #include "TestSupport.h"
 #include "definitions/ProgramDosyasiRules.h"
@@ -112,25 +113,25 @@ TEST_F(ProgramFileEditor, EmptyDatabaseOpensWithEmptyFieldsAndRefusesPerRegister
 
   // Nothing to send to: the settings buttons ask for a register, the meal
   // vouchers go to every register there is.
-  w.sBitBtn1->click();
-  w.sBitBtn2->click();
-  w.sBitBtn3->click();
+  Press(w.sBitBtn1);
+  Press(w.sBitBtn2);
+  Press(w.sBitBtn3);
   EXPECT_EQ(said(), QStringList({"Lütfen Kasa Seçiniz.!", "Lütfen Kasa Seçiniz.!",
                                  "YEMEK ÇEKLERİ KASAYA GÖNDERİLDİ"}));
 
   // Without a register the header, labelled keys and coordinates would only
   // be wiped: the server refuses and its text is shown.
   prompter.answers = {true};
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   w.pgGenel->setCurrentWidget(w.tbsGrup);
   w.btnNew->click();
   w.edtGrupAdi->setText("İçecek");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   w.pgGenel->setCurrentWidget(w.tbsEtiket);
   w.cbxGrup->setCurrentIndex(0);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   w.pgGenel->setCurrentWidget(w.tbsFatura);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"HATA : TANIMLI KASA YOK, FİŞ BAŞLIKLARI KAYDEDİLMEDİ", kSaved,
                                  "HATA : TANIMLI KASA YOK, ETİKETLİ TUŞ KAYDEDİLMEDİ",
                                  "HATA : TANIMLI KASA YOK, FATURA KOORDİNATLARI KAYDEDİLMEDİ"}));
@@ -262,7 +263,7 @@ TEST_F(ProgramFileEditor, ButtonsActOnThePageShowingAndNotOnTheSendingPage) {
       {w.tbsYemek, kChooseRow}};
   for (const auto& [page, text] : pages) {
     w.pgGenel->setCurrentWidget(page);
-    w.btnDel->click();
+    Press(w.btnDel);
     EXPECT_EQ(said(), QStringList({text})) << w.pgGenel->tabText(w.pgGenel->currentIndex()).toStdString();
   }
   // New fills only the page showing.
@@ -310,20 +311,20 @@ TEST_F(ProgramFileEditor, ReceiptHeaderNewSaveAndDelete) {
   w.edtVN->setText("123456789012345");
   w.edtLimit->setText("12345678901234,5678");
   // No writes nothing and says nothing.
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(prompter.questions, QStringList({"Fiş Başlıklarını Kaydetmek İstiyor musunuz?"}));
   EXPECT_TRUE(said().isEmpty());
   EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"0"}));
   // Yes writes the header for every register, the limit to the last digit.
   prompter.answers = {true};
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved}));
   EXPECT_EQ(rows("SELECT Sicil_No, \"Limit\"::text, '[' || LOGO_1 || ']', LOGO_8, VNo FROM POS_PROGRAM ORDER BY Sicil_No"),
             QStringList({"SC12|12345678901234.5678|[ Kovanta Market ]|Son satır|123456789012345",
                          "SC15|12345678901234.5678|[ Kovanta Market ]|Son satır|123456789012345"}));
   EXPECT_EQ(rows("SELECT Mesaj_1, Mesaj_6 FROM POS_PRGEXTRA"), QStringList({"m|m"}));
 
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({"Fiş Başlık Bilgileri Silinemez.!"}));
   EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"2"}));
 }
@@ -342,27 +343,27 @@ TEST_F(ProgramFileEditor, CreditKeysAndVatDepartments) {
   EXPECT_TRUE(w.edtKrediTusNo->hasFocus());
   w.edtKrediTusAciklama->setText("Nakit");
   w.edtKrediTusNo->setValue(3);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved}));
   EXPECT_EQ(w.edtKrediTusID->text(), "1");
   // A filled ID updates that row.
   w.edtKrediTusAciklama->setText("Nakit TL");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(rows("SELECT ID, Tus_No, Info FROM POS_KREDI"), QStringList({"1|3|Nakit TL"}));
   // A key number above 255: refused by name, the list as it was.
   w.btnNew->click();
   w.edtKrediTusNo->setValue(256);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved, "Tuş No 0 ile 255 arasında olmalı."}));
   EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 1);
   EXPECT_EQ(rows("SELECT count(*) FROM POS_KREDI"), QStringList({"1"}));
   // Delete the row last copied into the fields.
   w.grdKrediTus->setCurrentRow(0);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kDeleted}));
   EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 0);
   EXPECT_EQ(w.edtKrediTusID->text(), "");
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kChooseRow}));
 
   w.pgGenel->setCurrentWidget(w.tbsDepartman);
@@ -377,17 +378,17 @@ TEST_F(ProgramFileEditor, CreditKeysAndVatDepartments) {
   w.edtDeptNo->setValue(1);
   w.edtDeptAd->setText("Gıda");
   TypeInto(w.edtDeptOran, "10");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved}));
   EXPECT_EQ(rows("SELECT Dep_No, Oran::text, Ad, Gida, Gida_Disi, Grup_No FROM POS_VERGI"),
             QStringList({"1|10.00|Gıda|true|false|5"}));
   EXPECT_EQ(w.edtDeptID->text(), "1");
   TypeInto(w.edtDeptOran, "100");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Oran (%) 0 ile 99,99 arasında olmalı."}));
   EXPECT_EQ(rows("SELECT Oran::text FROM POS_VERGI"), QStringList({"10.00"}));
   EXPECT_EQ(w.edtDeptOran->text(), "100");  // as typed: the list was not reopened
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kDeleted}));
   EXPECT_EQ(rows("SELECT count(*) FROM POS_VERGI"), QStringList({"0"}));
 }
@@ -405,12 +406,12 @@ TEST_F(ProgramFileEditor, LabelGroupsAndLabelledKeys) {
   EXPECT_EQ(w.edtGrupSiraNo->value(), 1);
   EXPECT_TRUE(w.edtGrupAdi->hasFocus());
   w.edtGrupAdi->setText("Meyve");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   w.btnNew->click();
   EXPECT_EQ(w.edtGrupSiraNo->value(), 2);
   EXPECT_EQ(w.edtGrupAdi->text(), "");
   w.edtGrupAdi->setText("Sebze");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved, kSaved}));
   // The group choice of the labelled keys follows, with nothing chosen.
   EXPECT_EQ(w.cbxGrup->count(), 2);
@@ -421,12 +422,12 @@ TEST_F(ProgramFileEditor, LabelGroupsAndLabelledKeys) {
   EXPECT_EQ(w.edtTusNo->value(), 1);
   EXPECT_TRUE(w.edtBarkod->hasFocus());
   w.edtBarkod->setText("8690000000017");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Lütfen Etiket Grup Tanımlayınız.!"}));
   EXPECT_EQ(rows("SELECT count(*) FROM POS_ETIKET"), QStringList({"0"}));
   w.cbxGrup->setCurrentIndex(1);
   w.edtTusNo->setValue(7);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved}));
   EXPECT_EQ(rows("SELECT Tus_No, Barkod, Sicil_No, GRUP_ID FROM POS_ETIKET ORDER BY Sicil_No"),
             QStringList({"7|8690000000017|SC12|2", "7|8690000000017|SC15|2"}));
@@ -465,17 +466,17 @@ TEST_F(ProgramFileEditor, LabelGroupsAndLabelledKeys) {
   w.pgGenel->setCurrentWidget(w.tbsGrup);
   w.grdGrup->setCurrentRow(1);
   w.edtGrupAdi->setText("Yeşillik");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(w.grdEtiket->rows()->index(0, 3).data().toString(), "Yeşillik");
   EXPECT_EQ(w.cbxGrup->currentText(), "Yeşillik");
 
   w.pgGenel->setCurrentWidget(w.tbsEtiket);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(rows("SELECT count(*) FROM POS_ETIKET"), QStringList({"0"}));
   w.pgGenel->setCurrentWidget(w.tbsGrup);
   w.grdGrup->setCurrentRow(0);
   prompter.answers.push_back(true);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(prompter.questions, QStringList({"Meyve etiket grubunu silmek istiyor musunuz?"}));
   EXPECT_EQ(said(), QStringList({kSaved, kDeleted, kDeleted}));
   EXPECT_EQ(rows("SELECT Grup_Sira, Grup_Adi FROM POS_ETIKET_GRUP"), QStringList({"2|Yeşillik"}));
@@ -496,17 +497,17 @@ TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
   EXPECT_EQ(w.cbxTip->currentIndex(), 1);
   // A format with flag 0 is saved and can be deleted again.
   w.edtBayrak->setValue(0);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(rows("SELECT Tip, Bayrak, Kod, Miktar FROM POS_TERAZI"), QStringList({"A|0|5|5"}));
   w.edtBayrak->setValue(256);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(w.grdTerazi->rows()->rowCount(), 1);
   w.grdTerazi->setCurrentRow(0);
   prompter.answers.push_back(true);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kSaved, "Barkod Başlangıç Değeri 0 ile 255 arasında olmalı.", kDeleted}));
   EXPECT_EQ(rows("SELECT count(*) FROM POS_TERAZI"), QStringList({"0"}));
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kChooseRow}));
 
   w.pgGenel->setCurrentWidget(w.tbsFatura);
@@ -517,7 +518,7 @@ TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
   // The blank fifth type is type 6; a page length of 0 can be deleted again.
   w.cbxBelgeTipi->setCurrentIndex(4);
   w.edtX3->setValue(12);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(rows("SELECT Sicil_No, Tip, Satir, X3 FROM POS_KOORDINAT ORDER BY Sicil_No"),
             QStringList({"SC12|6|0|12", "SC15|6|0|12"}));
   // Type 6 has coordinates: New proposes the first type without, 2.
@@ -525,14 +526,14 @@ TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
   EXPECT_EQ(w.cbxBelgeTipi->currentIndex(), 0);
   w.cbxBelgeTipi->setCurrentIndex(1);
   w.edtSatir->setValue(66);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   // The saved row, type 3 ("İrsaliye"), stays current.
   EXPECT_EQ(w.cbxBelgeTipi->currentIndex(), 1);
   EXPECT_EQ(w.edtSatir->value(), 66);
   w.grdKoordinat->setCurrentRow(1);
   EXPECT_EQ(w.cbxBelgeTipi->currentIndex(), 4);
   prompter.answers.push_back(true);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kSaved, kSaved, kDeleted}));
   EXPECT_EQ(rows("SELECT DISTINCT Tip FROM POS_KOORDINAT"), QStringList({"3"}));
 }
@@ -553,29 +554,29 @@ TEST_F(ProgramFileEditor, MealVoucherFirms) {
   EXPECT_TRUE(w.edtFirma->hasFocus());
   // 150 shows as typed and is refused by name.
   w.edtKrediNo->setValue(150);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Kredi No 0 ile 99 arasında olmalı."}));
   w.edtKrediNo->setValue(99);
   w.edtFirma->setText("Yemekçi");
   w.edtFisNotu1->setText(QString(42, u'a'));
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved}));
   EXPECT_EQ(w.edtYemekCekiID->text(), "1");
   w.edtFisNotu2->setText("iki");
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(rows("SELECT ID, Firma_No, Firma, length(Satir1), Satir2, KREDINO FROM POS_YEMEK_CEKI_KARTI_FIRMALARI"),
             QStringList({"1|1|Yemekçi|42|iki|99"}));
   // A firm number outside the small-integer range: refused by name.
   w.edtFirmaNo->setValue(40000);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved, "Firma No -32768 ile 32767 arasında olmalı."}));
   // A failed delete: "Hata :" and the server's text, the list unchanged.
   RefuseStatements(conn(), "POS_YEMEK_CEKI_KARTI_FIRMALARI", "DELETE");
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({"Hata :Yemek Çeki silinemedi, sunucu kabul etmedi:\nreddedildi"}));
   EXPECT_EQ(w.grdYemek->rows()->rowCount(), 1);
   AllowStatements(conn(), "POS_YEMEK_CEKI_KARTI_FIRMALARI");
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kDeleted}));
   EXPECT_EQ(w.grdYemek->rows()->rowCount(), 0);
 }
@@ -589,26 +590,26 @@ TEST_F(ProgramFileEditor, SendingQueuesForTheTickedRegistersOrForAll) {
     for (int r : rowsTicked) w.lstKasa->item(r)->setCheckState(Qt::Checked);
   };
   tick({0, 1, 2});
-  w.sBitBtn1->click();
+  Press(w.sBitBtn1);
   EXPECT_EQ(said(), QStringList({"POS AYARLARI KASAYA GÖNDERİLDİ"}));
   EXPECT_EQ(messagesOf(5), QStringList({"12", "15", "17"}));
   tick({0});
-  w.sBitBtn2->click();
-  w.sBitBtn2->click();  // twice queues twice
+  Press(w.sBitBtn2);
+  Press(w.sBitBtn2);  // twice queues twice
   EXPECT_EQ(said(), QStringList({"TÜM PROGRAM AYARLARI KASAYA GÖNDERİLDİ", "TÜM PROGRAM AYARLARI KASAYA GÖNDERİLDİ"}));
   EXPECT_EQ(messagesOf(6), QStringList({"12", "12"}));
   tick({});
-  w.sBitBtn1->click();
-  w.sBitBtn2->click();
+  Press(w.sBitBtn1);
+  Press(w.sBitBtn2);
   EXPECT_EQ(said(), QStringList({"Lütfen Kasa Seçiniz.!", "Lütfen Kasa Seçiniz.!"}));
   EXPECT_EQ(messagesOf(5).size() + messagesOf(6).size(), 5);
   // Meal vouchers go to every register, whatever is ticked.
   tick({3});
-  w.sBitBtn3->click();
+  Press(w.sBitBtn3);
   EXPECT_EQ(said(), QStringList({"YEMEK ÇEKLERİ KASAYA GÖNDERİLDİ"}));
   EXPECT_EQ(messagesOf(282), QStringList({"12", "15", "17", "20"}));
   w.btnAllSelected->click();
-  w.sBitBtn1->click();
+  Press(w.sBitBtn1);
   EXPECT_EQ(messagesOf(5), QStringList({"12", "15", "17", "12", "15", "17", "20"}));
 }
 
@@ -669,36 +670,36 @@ TEST_F(ProgramFileEditor, DeleteActsOnTheHighlightedRowAndSaysDeletedOnlyWhenOne
   w.pgGenel->setCurrentWidget(w.tbsTerazi);
   w.grdTerazi->setCurrentRow(1);  // G/27
   w.btnNew->click();
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kChooseRow}));
   EXPECT_TRUE(prompter.questions.isEmpty());
   w.grdTerazi->setCurrentRow(1);
   w.edtBayrak->setValue(0);  // the form now reads G/0
-  w.btnDel->click();         // No
+  Press(w.btnDel);  // No
   EXPECT_EQ(prompter.questions.last(), "Gramajlı Barkod, başlangıç değeri 27 olan terazi bayrağını silmek istiyor musunuz?");
   EXPECT_TRUE(said().isEmpty());
   EXPECT_EQ(rows("SELECT Tip || Bayrak FROM POS_TERAZI ORDER BY Bayrak"), QStringList({"G0", "G27"}));
   prompter.answers.push_back(true);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kDeleted}));
   EXPECT_EQ(rows("SELECT Tip || Bayrak FROM POS_TERAZI"), QStringList({"G0"}));
   // Gone meanwhile: no "Kayıt Silindi.".
   conn().exec("DELETE FROM POS_TERAZI");
   prompter.answers.push_back(true);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({"Hata :SILINECEK TERAZI BAYRAGI BULUNAMADI"}));
 
   w.pgGenel->setCurrentWidget(w.tbsFatura);
   w.grdKoordinat->setCurrentRow(1);    // type 3
   w.cbxBelgeTipi->setCurrentIndex(0);  // the form now reads type 2
   prompter.answers.push_back(true);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(prompter.questions.last(), "İrsaliye belge tipinin koordinatlarını silmek istiyor musunuz?");
   EXPECT_EQ(said(), QStringList({kDeleted}));
   EXPECT_EQ(rows("SELECT DISTINCT Tip FROM POS_KOORDINAT"), QStringList({"2"}));
   conn().exec("DELETE FROM POS_KOORDINAT");
   prompter.answers.push_back(true);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({"Hata :SILINECEK KOORDINAT BULUNAMADI"}));
 }
 
@@ -731,11 +732,11 @@ TEST_F(ProgramFileEditor, DeleteOfARowGoneMeanwhileIsReportedOnEveryPage) {
     w.pgGenel->setCurrentWidget(k.page);
     if (k.page == w.tbsGrup) prompter.answers = {true, true};  // asked by name
     k.grid->setCurrentRow(0);
-    w.btnDel->click();
+    Press(w.btnDel);
     EXPECT_EQ(said(), QStringList({kDeleted})) << k.table;
     k.grid->setCurrentRow(0);
     conn().exec(QStringLiteral("DELETE FROM %1").arg(k.table));
-    w.btnDel->click();
+    Press(w.btnDel);
     EXPECT_EQ(said(), QStringList({k.error})) << k.table;
   }
 }
@@ -770,14 +771,14 @@ TEST_F(ProgramFileEditor, SavingARowDeletedMeanwhileIsReported) {
   for (const auto& k : cases) {
     w.pgGenel->setCurrentWidget(k.page);
     conn().exec(QStringLiteral("DELETE FROM %1").arg(k.table));
-    w.btnSaveProg->click();
+    Press(w.btnSaveProg);
     EXPECT_EQ(said(), QStringList({k.error})) << k.table;
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM %1").arg(k.table)), QStringList({"0"})) << k.table;
   }
   // After New the same page inserts.
   w.pgGenel->setCurrentWidget(w.tbsTerazi);
   w.btnNew->click();
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved}));
 }
 
@@ -794,13 +795,13 @@ TEST_F(ProgramFileEditor, LowerCaseScaleTypeAndUnknownDocumentTypeShowAndSaveAsS
   EXPECT_EQ(w.cbxBelgeTipi->currentText(), "9");
   w.pgGenel->setCurrentWidget(w.tbsFatura);
   w.edtSatir->setValue(61);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved}));
   EXPECT_EQ(rows("SELECT Tip, Satir FROM POS_KOORDINAT"), QStringList({"9|61"}));
   EXPECT_EQ(w.cbxBelgeTipi->currentText(), "9");
   w.pgGenel->setCurrentWidget(w.tbsTerazi);
   w.edtKod->setValue(7);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved}));
   EXPECT_EQ(rows("SELECT upper(Tip), Bayrak, Kod FROM POS_TERAZI"), QStringList({"T|29|7"}));
 }
@@ -834,25 +835,25 @@ TEST_F(ProgramFileEditor, GroupAndKeyDeletesTakeTheHighlightedRow) {
   w.pgGenel->setCurrentWidget(w.tbsEtiket);
   w.btnNew->click();  // proposes key 9, none highlighted
   EXPECT_EQ(w.edtTusNo->value(), 9);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kChooseRow}));
   w.grdEtiket->setCurrentRow(0);  // key 7
   w.edtTusNo->setValue(8);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(rows("SELECT DISTINCT Tus_No FROM POS_ETIKET"), QStringList({"8"}));
   w.pgGenel->setCurrentWidget(w.tbsGrup);
   w.btnNew->click();  // proposes order number 3, none highlighted
   EXPECT_EQ(w.edtGrupSiraNo->value(), 3);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kDeleted, kChooseRow}));
   w.grdGrup->setCurrentRow(1);  // "İki"
   w.edtGrupSiraNo->setValue(1);
-  w.btnDel->click();            // No
+  Press(w.btnDel);  // No
   EXPECT_EQ(prompter.questions, QStringList({"İki etiket grubunu silmek istiyor musunuz?"}));
   EXPECT_TRUE(said().isEmpty());
   EXPECT_EQ(rows("SELECT count(*) FROM POS_ETIKET_GRUP"), QStringList({"2"}));
   prompter.answers.push_back(true);
-  w.btnDel->click();
+  Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kDeleted}));
   EXPECT_EQ(rows("SELECT Grup_Sira FROM POS_ETIKET_GRUP"), QStringList({"1"}));
   // At once the labelled keys offer only the group left; key 8's group has gone.
@@ -865,7 +866,7 @@ TEST_F(ProgramFileEditor, GroupAndKeyDeletesTakeTheHighlightedRow) {
   w.pgGenel->setCurrentWidget(w.tbsBaslik);
   w.edtLimit->clear();
   prompter.answers.push_back(true);
-  w.btnSaveProg->click();
+  Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Fiş Limiti boş bırakılamaz."}));
   EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"0"}));
 }

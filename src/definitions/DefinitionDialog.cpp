@@ -1,7 +1,9 @@
 #include "definitions/DefinitionDialog.h"
 
 #include "definitions/EditorChecks.h"
+#include "definitions/EditorWriter.h"
 #include "dmMain.h"
+#include "platform/ListGrid.h"
 #include "platform/Prompter.h"
 #include "untGeneral.h"
 
@@ -10,11 +12,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-DefinitionDialog::DefinitionDialog(Texts texts, QWidget* parent) : QDialog(parent), texts_(std::move(texts)) {
+DefinitionDialog::DefinitionDialog(Texts texts, QWidget* parent)
+    : QDialog(parent), texts_(std::move(texts)), writer_(std::make_unique<definitions::EditorWriter>(this)) {
   setWindowTitle(texts_.caption);
   QFont f(QStringLiteral("Tahoma"));
   f.setPixelSize(11);
@@ -58,6 +62,8 @@ DefinitionDialog::DefinitionDialog(Texts texts, QWidget* parent) : QDialog(paren
   connect(btnCancel, &QPushButton::clicked, this, &DefinitionDialog::btnCancelClick);
 }
 
+DefinitionDialog::~DefinitionDialog() = default;
+
 void DefinitionDialog::setList(QWidget* list) {
   static_cast<QVBoxLayout*>(sTabSheet2->layout())->addWidget(list, 1);
 }
@@ -87,18 +93,51 @@ void DefinitionDialog::FormShow() {
   IsFirstRun = false;
 }
 
+void DefinitionDialog::ReopenList() { ShowList(dmdPrj->ConnDB.callProc(texts_.listProc)); }
+
+void DefinitionDialog::ShowList(db::ResultSet rs) {
+  const QString& key = texts_.keyColumn;
+  const int row = IsFirstRun              ? -1
+                  : key_->text().isEmpty() ? definitions::RowOf(rs, texts_.numberColumn, numberEdit()->value(), key)
+                                           : definitions::RowOf(rs, key, key_->text(), key);
+  list()->setResult(std::move(rs));
+  if (row > 0) list()->setCurrentRow(row);
+}
+
+std::optional<definitions::ShownRow> DefinitionDialog::ShownRow() const {
+  if (key_->text().isEmpty()) return std::nullopt;
+  return definitions::ShownRowOf(list()->rows()->result(), {texts_.keyColumn}, {key_->text()}, texts_.columns);
+}
+
+void DefinitionDialog::Write(definitions::EditorWrite write,
+                             std::function<void(const definitions::WriteOutcome&)> done) {
+  write.listProc = texts_.listProc;
+  write.shown = ShownRow();
+  write.reread = QStringList{texts_.listProc};
+  writer_->Start(std::move(write), {pgGenel, sPanel1}, std::move(done));
+}
+
+bool DefinitionDialog::TakeList(const definitions::WriteOutcome& outcome) {
+  if (!outcome.lists.isEmpty()) ShowList(outcome.lists.first());
+  if (outcome.kind != definitions::WriteOutcome::RowChanged) return false;
+  ui::showError(definitions::kRowChangedText);
+  return true;
+}
+
 void DefinitionDialog::SaveAndReopen(const QString& proc, db::Params params,
                                      const QVector<definitions::SentField>& fields) {
   // The server turns the key's text into its number.
   if (!key_->text().isEmpty()) params.prepend({QStringLiteral("@ID"), key_->text()});
-  try {
-    dmdPrj->ConnDB.callProc(proc, params);
-  } catch (const db::DbError& e) {
-    throw definitions::InputRefused(
-        definitions::SaveErrorText(texts_.caption, e.text(), definitions::FieldOfServerError(e.text(), params, fields)));
-  }
-  ReopenList();
-  ui::showMessage(QStringLiteral("Kayıt Yapıldı."));
+  Write({QString(), std::nullopt, {}, proc, params, {}}, [this, params, fields](const definitions::WriteOutcome& r) {
+    using definitions::WriteOutcome;
+    if (TakeList(r)) return;
+    if (r.kind == WriteOutcome::Written) return ui::showMessage(QStringLiteral("Kayıt Yapıldı."));
+    if (r.kind == WriteOutcome::NumberTaken) {
+      ui::showError(r.text);
+      return;
+    }
+    ui::showError(definitions::SaveFailureText(texts_.caption, r, definitions::FieldOfServerError(r.text, params, fields)));
+  });
 }
 
 void DefinitionDialog::btnDelClick() {
@@ -107,16 +146,22 @@ void DefinitionDialog::btnDelClick() {
     return;
   }
   if (!ui::askYesNo(texts_.deleteQuestion)) return;
-  try {
-    dmdPrj->ConnDB.callProc(texts_.deleteProc, {{QStringLiteral("@ID"), key_->text()}});
-  } catch (const db::DbError& e) {
-    throw definitions::InputRefused(definitions::DeleteErrorText(texts_.caption, e.text()));
-  }
-  ReopenList();
-  ui::showMessage(QStringLiteral("Kayıt Silindi."));
+  Write({QString(), std::nullopt, {}, texts_.deleteProc, {{QStringLiteral("@ID"), key_->text()}}, {}},
+        [this](const definitions::WriteOutcome& r) {
+          if (TakeList(r)) return;
+          if (r.kind == definitions::WriteOutcome::Written) return ui::showMessage(QStringLiteral("Kayıt Silindi."));
+          ui::showError(definitions::DeleteFailureText(texts_.caption, r, texts_.referencedWhy));
+        });
 }
 
 void DefinitionDialog::btnCancelClick() { close(); }
+
+bool DefinitionDialog::Saving() const { return writer_->Busy(); }
+
+void DefinitionDialog::done(int result) {
+  if (Saving()) return;  // nothing closes under a save
+  QDialog::done(result);
+}
 
 bool DefinitionDialog::HasUnsavedChanges() const { return definitions::FieldsState(sTabSheet2) != cleanState_; }
 
@@ -124,6 +169,7 @@ void DefinitionDialog::MarkClean() { cleanState_ = definitions::FieldsState(sTab
 
 // Escape, "Kapat" and the close box all come here.
 void DefinitionDialog::reject() {
+  if (Saving()) return;
   if (!definitions::MayDiscardChanges(HasUnsavedChanges())) return;
   QDialog::reject();
 }

@@ -4,18 +4,28 @@
 // bottom. Enter moves to the next field. The list is opened on the first
 // show and reopened after every New, Save and Delete; a hidden edit holds
 // the key of the row in the fields, empty for a new one. Escape, "Kapat" and
-// the close box ask before edits not yet saved are dropped. Everything runs
-// on the shared connection.
+// the close box ask before edits not yet saved are dropped. The list is read
+// on the shared connection; a save or delete runs on a worker (EditorWriter)
+// and changes the row only while it is as the list showed it.
 #include "definitions/EditorChecks.h"
+#include "definitions/EditorWrite.h"
 #include "platform/Database.h"
 
 #include <QDialog>
+#include <functional>
+#include <memory>
+#include <optional>
 
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
+class ListGrid;
+namespace definitions {
+class EditorWriter;
+}
 
 class DefinitionDialog : public QDialog {
   Q_OBJECT
@@ -37,17 +47,29 @@ class DefinitionDialog : public QDialog {
   void btnCancelClick();
   // The fields differ from the row (or the proposal) last put into them.
   bool HasUnsavedChanges() const;
+  // A save or delete is running: the window waits for it and does not close.
+  bool Saving() const;
+  void done(int result) override;
 
  protected:
   struct Texts {
     QString caption;         // window and page
     QString deleteProc;      // called with @ID
     QString deleteQuestion;  // asked before a delete
+    QString listProc;        // the list's procedure
+    QString keyColumn;       // the list's column the hidden edit holds
+    QString numberColumn;    // the list's column of the number field (numberEdit)
+    QStringList columns;     // the list's columns a change of which makes a save or delete refused
+    QString referencedWhy;   // why a row other rows refer to cannot be deleted, and what then
   };
   DefinitionDialog(Texts texts, QWidget* parent);
+  ~DefinitionDialog() override;
 
   // Fills the list anew from its procedure; the fields follow its current row.
-  virtual void ReopenList() = 0;
+  void ReopenList();
+  virtual ListGrid* list() const = 0;
+  // The field of the number a new row is found by in the list after its save.
+  virtual const QSpinBox* numberEdit() const = 0;
 
   // The page: fields in a grid of label and edit rows above the list.
   QGridLayout* fields() const { return fields_; }
@@ -58,9 +80,10 @@ class DefinitionDialog : public QDialog {
   QLineEdit* keyEdit() const { return key_; }
 
   // Runs the save procedure with the parameters, plus @ID when the key is
-  // set; then reopens the list and says so. A failure leaves everything as
-  // it was and goes to the error box, naming the field the server refused
-  // when it can be told.
+  // set, on the worker; then shows the list read again and says so. A
+  // failure leaves everything as it was and goes to the error box, naming
+  // the field the server refused when it can be told; a row changed since it
+  // was shown is not written, and the list is read again.
   void SaveAndReopen(const QString& proc, db::Params params, const QVector<definitions::SentField>& fields = {});
 
   // The fields as they are now count as saved.
@@ -70,7 +93,18 @@ class DefinitionDialog : public QDialog {
   void reject() override;
 
  private:
+  // The row the key names, as the list shows it; none for a new row.
+  std::optional<definitions::ShownRow> ShownRow() const;
+  void Write(definitions::EditorWrite write, std::function<void(const definitions::WriteOutcome&)> done);
+  // A refusal for a row changed meanwhile, or the list read again after a write.
+  bool TakeList(const definitions::WriteOutcome& outcome);
+  // Shows the list as read. The row the fields name (the one just saved: by
+  // its key, a new one by its number) stays current; on the first show, and
+  // when it has gone, the first row.
+  void ShowList(db::ResultSet rs);
+
   Texts texts_;
+  std::unique_ptr<definitions::EditorWriter> writer_;
   QGridLayout* fields_ = nullptr;
   QLineEdit* key_ = nullptr;
   QString cleanState_;

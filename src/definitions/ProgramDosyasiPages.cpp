@@ -2,6 +2,7 @@
 // read-only grid; the list's current row fills the fields above it, and the
 // window's New, Delete and Save buttons act on those fields.
 #include "definitions/DefinitionRules.h"
+#include "definitions/EditorWriter.h"
 #include "definitions/ProgramDosyasiRules.h"
 #include "definitions/ProgramDosyasiWidgets.h"
 #include "definitions/untProgramDosyasi.h"
@@ -102,7 +103,10 @@ ListGrid* TfrmProgramDosyasi::MakeList(const QString& proc, QVector<GridColumn> 
 }
 
 void TfrmProgramDosyasi::OpenList(ListGrid* grid, bool followFields) {
-  db::ResultSet rs = dmdPrj->ConnDB.callProc(listProcs_.value(grid));
+  ShowList(grid, dmdPrj->ConnDB.callProc(listProcs_.value(grid)), followFields);
+}
+
+void TfrmProgramDosyasi::ShowList(ListGrid* grid, db::ResultSet rs, bool followFields) {
   // The row the fields name (the one just saved) stays current; otherwise,
   // and on loading, the first row.
   const int row = followFields ? RowNamedByFields(grid, rs) : -1;
@@ -136,26 +140,79 @@ void TfrmProgramDosyasi::ReopenForNew(ListGrid* grid) {
   definitions::ForgetCurrentRow(grid);
 }
 
-void TfrmProgramDosyasi::SaveRow(const QString& proc, const db::Params& params, ListGrid* grid,
-                                 const QVector<definitions::SentField>& fields) {
-  try {
-    dmdPrj->ConnDB.callProc(proc, params);
-  } catch (const db::DbError& e) {
-    throw definitions::InputRefused(definitions::SaveErrorText(
-        PageCaption(grid->parentWidget()), e.text(), definitions::FieldOfServerError(e.text(), params, fields)));
-  }
-  OpenList(grid);
-  ui::showMessage(kSaved);
+void TfrmProgramDosyasi::SetRowRules() {
+  const auto S = [](std::initializer_list<const char*> names) {
+    QStringList out;
+    for (const char* n : names) out << QString::fromLatin1(n);
+    return out;
+  };
+  // The key that names a row, and what the user saw of it. The product and
+  // group names of a labelled key come from other tables.
+  rowRules_ = {{grdKrediTus, {S({"ID"}), S({"Tus_No", "Info"})}},
+               {grdDept, {S({"ID"}), S({"Dep_No", "Oran", "Ad", "Gida"})}},
+               {grdGrup, {S({"ID"}), S({"Grup_Sira", "Grup_Adi"})}},
+               {grdEtiket, {S({"Tus_No"}), S({"Tus_No", "Barkod", "GRUP_ID"})}},
+               {grdTerazi, {S({"Tip", "Bayrak"}), S({"Tip", "Bayrak", "Kod", "Miktar"})}},
+               {grdKoordinat, {S({"Tip"}), S({"Tip", "Satir", "X1", "Y1", "X2", "Y2", "X3", "Y3"})}},
+               {grdYemek, {S({"ID"}), S({"Firma_No", "Firma", "Satir1", "Satir2", "KREDINO"})}}};
 }
 
-void TfrmProgramDosyasi::DeleteRow(const QString& proc, const db::Params& params, ListGrid* grid) {
-  try {
-    dmdPrj->ConnDB.callProc(proc, params);
-  } catch (const db::DbError& e) {
-    throw definitions::InputRefused(definitions::DeleteErrorText(PageCaption(grid->parentWidget()), e.text()));
-  }
-  OpenList(grid);
-  ui::showMessage(kDeleted);
+void TfrmProgramDosyasi::WriteRow(ListGrid* grid, const QVariantList& key, definitions::EditorWrite write,
+                                  std::function<void(const definitions::WriteOutcome&)> done) {
+  const RowRule rule = rowRules_.value(grid);
+  write.listProc = listProcs_.value(grid);
+  if (!key.isEmpty()) write.shown = definitions::ShownRowOf(grid->rows()->result(), rule.keyColumns, key, rule.columns);
+  // A label group's name shows in the group choice and the labelled keys too.
+  write.reread = grid == grdGrup ? QStringList{write.listProc, listProcs_.value(grdEtiket)} : QStringList{write.listProc};
+  writer_->Start(std::move(write), {pgGenel, btnCancel, btnNew, btnDel, btnSaveProg},
+                 [this, grid, done = std::move(done)](const definitions::WriteOutcome& r) {
+                   if (r.lists.size() >= 1) ShowList(grid, r.lists[0]);
+                   if (grid == grdGrup && r.lists.size() == 2) {
+                     FillLabelGroupCombo(r.lists[0]);
+                     ShowList(grdEtiket, r.lists[1]);
+                   }
+                   if (r.kind == definitions::WriteOutcome::RowChanged) {
+                     ui::showError(definitions::kRowChangedText);
+                     return;
+                   }
+                   if (r.kind == definitions::WriteOutcome::NumberTaken) {
+                     ui::showError(r.text);
+                     return;
+                   }
+                   done(r);
+                 });
+}
+
+void TfrmProgramDosyasi::SaveRow(const QString& proc, const db::Params& params, ListGrid* grid,
+                                 const QVector<definitions::SentField>& fields, const QVariantList& key,
+                                 const QVector<definitions::NumberInUse>& numbers) {
+  WriteRow(grid, key, {QString(), std::nullopt, numbers, proc, params, {}},
+           [this, params, grid, fields](const definitions::WriteOutcome& r) {
+             if (r.kind == definitions::WriteOutcome::Written) return ui::showMessage(kSaved);
+             ui::showError(definitions::SaveFailureText(PageCaption(grid->parentWidget()), r,
+                                                        definitions::FieldOfServerError(r.text, params, fields)));
+           });
+}
+
+void TfrmProgramDosyasi::DeleteRow(const QString& proc, const db::Params& params, ListGrid* grid,
+                                   const QVariantList& key) {
+  WriteRow(grid, key, {QString(), std::nullopt, {}, proc, params, {}}, [this, grid](const definitions::WriteOutcome& r) {
+    if (r.kind == definitions::WriteOutcome::Written) return ui::showMessage(kDeleted);
+    ui::showError(definitions::DeleteFailureText(PageCaption(grid->parentWidget()), r));
+  });
+}
+
+// A number of the row being saved that no other row may hold.
+static definitions::NumberInUse InUse(const QWidget* field, std::initializer_list<const char*> columns,
+                                      const QVariantList& values) {
+  QStringList names;
+  for (const char* c : columns) names << QString::fromLatin1(c);
+  return {names, values, definitions::InUseText(Caption(field))};
+}
+
+// The key of a row named by a hidden ID edit; empty for a new row.
+static QVariantList KeyOf(const QLineEdit* id) {
+  return id->text().isEmpty() ? QVariantList() : QVariantList{id->text()};
 }
 
 // @ID only when the hidden edit holds the row's key: empty inserts.
@@ -199,13 +256,14 @@ void TfrmProgramDosyasi::KrediSave() {
                     {QStringLiteral("@Tus_No"), edtKrediTusNo->value()}};
   AddID(params, edtKrediTusID);
   SaveRow(QStringLiteral("SP_POS_KREDI_INSERT_UPDATE"), params, grdKrediTus,
-          {Sent(edtKrediTusAciklama, QStringLiteral("@Info")), Sent(edtKrediTusNo, QStringLiteral("@Tus_No"))});
+          {Sent(edtKrediTusAciklama, QStringLiteral("@Info")), Sent(edtKrediTusNo, QStringLiteral("@Tus_No"))},
+          KeyOf(edtKrediTusID), {InUse(edtKrediTusNo, {"Tus_No"}, {edtKrediTusNo->value()})});
 }
 
 void TfrmProgramDosyasi::KrediDel() {
   if (edtKrediTusID->text().isEmpty()) return ui::showMessage(kChooseRow);
   DeleteRow(QStringLiteral("SP_POS_KREDI_DELETE"), {{QStringLiteral("@ID"), edtKrediTusID->text()}},
-            grdKrediTus);
+            grdKrediTus, KeyOf(edtKrediTusID));
 }
 
 // ---- VAT departments --------------------------------------------------------
@@ -261,12 +319,14 @@ void TfrmProgramDosyasi::DeptSave() {
   AddID(params, edtDeptID);
   SaveRow(QStringLiteral("SP_POS_VERGI_INSERT_UPDATE"), params, grdDept,
           {Sent(edtDeptNo, QStringLiteral("@Dep_No")), Sent(edtDeptOran, QStringLiteral("@Oran"), true),
-           Sent(edtDeptAd, QStringLiteral("@Ad"))});
+           Sent(edtDeptAd, QStringLiteral("@Ad"))},
+          KeyOf(edtDeptID), {InUse(edtDeptNo, {"Dep_No"}, {edtDeptNo->value()})});
 }
 
 void TfrmProgramDosyasi::DeptDel() {
   if (edtDeptID->text().isEmpty()) return ui::showMessage(kChooseRow);
-  DeleteRow(QStringLiteral("SP_POS_VERGI_DELETE"), {{QStringLiteral("@ID"), edtDeptID->text()}}, grdDept);
+  DeleteRow(QStringLiteral("SP_POS_VERGI_DELETE"), {{QStringLiteral("@ID"), edtDeptID->text()}}, grdDept,
+            KeyOf(edtDeptID));
 }
 
 // ---- label groups -----------------------------------------------------------
@@ -306,18 +366,12 @@ void TfrmProgramDosyasi::GrupSave() {
   db::Params params{{QStringLiteral("@Grup_Sira"), edtGrupSiraNo->value()},
                     {QStringLiteral("@Grup_Adi"), edtGrupAdi->text()}};
   if (!grupKaydi_.isNull()) params.append({QStringLiteral("@ID"), grupKaydi_});
-  try {
-    dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_ETIKET_GRUP_INSERT_UPDATE"), params);
-  } catch (const db::DbError& e) {
-    const QString field = definitions::FieldOfServerError(
-        e.text(), params, {Sent(edtGrupSiraNo, QStringLiteral("@Grup_Sira")), Sent(edtGrupAdi, QStringLiteral("@Grup_Adi"))});
-    throw definitions::InputRefused(definitions::SaveErrorText(PageCaption(tbsGrup), e.text(), field));
-  }
-  OpenList(grdGrup);
-  // A renamed group shows under its new name in the labelled keys.
-  FillLabelGroupCombo();
-  OpenList(grdEtiket);
-  ui::showMessage(kSaved);
+  // A renamed group shows under its new name in the labelled keys (WriteRow
+  // reads both lists again).
+  SaveRow(QStringLiteral("SP_POS_ETIKET_GRUP_INSERT_UPDATE"), params, grdGrup,
+          {Sent(edtGrupSiraNo, QStringLiteral("@Grup_Sira")), Sent(edtGrupAdi, QStringLiteral("@Grup_Adi"))},
+          grupKaydi_.isNull() ? QVariantList() : QVariantList{grupKaydi_},
+          {InUse(edtGrupSiraNo, {"Grup_Sira"}, {edtGrupSiraNo->value()})});
 }
 
 void TfrmProgramDosyasi::GrupDel() {
@@ -328,14 +382,17 @@ void TfrmProgramDosyasi::GrupDel() {
   if (!ui::askYesNo(ad.isEmpty() ? QStringLiteral("%1 sıra numaralı etiket grubunu silmek istiyor musunuz?").arg(sira)
                                  : QStringLiteral("%1 etiket grubunu silmek istiyor musunuz?").arg(ad)))
     return;
-  DeleteRow(QStringLiteral("SP_POS_ETIKET_GRUP_DELETE"), {{QStringLiteral("@Grup_Sira"), sira}}, grdGrup);
-  // The labelled keys' group choice no longer offers it.
-  FillLabelGroupCombo();
-  OpenList(grdEtiket);
+  // The labelled keys' group choice no longer offers it (WriteRow reads both
+  // lists again).
+  DeleteRow(QStringLiteral("SP_POS_ETIKET_GRUP_DELETE"), {{QStringLiteral("@Grup_Sira"), sira}}, grdGrup,
+            {grdGrup->currentValue(QStringLiteral("ID"))});
 }
 
 void TfrmProgramDosyasi::FillLabelGroupCombo() {
-  const db::ResultSet rs = dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_ETIKET_GRUP_LIST"));
+  FillLabelGroupCombo(dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_ETIKET_GRUP_LIST")));
+}
+
+void TfrmProgramDosyasi::FillLabelGroupCombo(const db::ResultSet& rs) {
   const QSignalBlocker block(cbxGrup);
   cbxGrup->clear();
   grupIDs_.clear();
@@ -416,14 +473,17 @@ void TfrmProgramDosyasi::EtiketSave() {
   if (!etiketKaydi_.isNull()) params.append({QStringLiteral("@ONCEKI_Tus_No"), etiketKaydi_});
   SaveRow(QStringLiteral("SP_POS_ETIKET_INSERT_UPDATE"), params, grdEtiket,
           {Sent(edtTusNo, QStringLiteral("@Tus_No")), Sent(edtBarkod, QStringLiteral("@Barkod")),
-           Sent(cbxGrup, QStringLiteral("@GRUP_ID"))});
+           Sent(cbxGrup, QStringLiteral("@GRUP_ID"))},
+          etiketKaydi_.isNull() ? QVariantList() : QVariantList{etiketKaydi_},
+          {InUse(edtTusNo, {"Tus_No"}, {edtTusNo->value()})});
 }
 
 void TfrmProgramDosyasi::EtiketDel() {
   // The highlighted key, not the key number New proposed.
   const int tusNo = Number(grdEtiket->currentValue(QStringLiteral("Tus_No")));
   if (grdEtiket->currentRow() < 0 || tusNo <= 0) return ui::showMessage(kChooseRow);
-  DeleteRow(QStringLiteral("SP_POS_ETIKET_DELETE"), {{QStringLiteral("@Tus_No"), tusNo}}, grdEtiket);
+  DeleteRow(QStringLiteral("SP_POS_ETIKET_DELETE"), {{QStringLiteral("@Tus_No"), tusNo}}, grdEtiket,
+            {grdEtiket->currentValue(QStringLiteral("Tus_No"))});
 }
 
 void TfrmProgramDosyasi::edtBarkodKeyDown() {
@@ -504,7 +564,9 @@ void TfrmProgramDosyasi::TeraziSave() {
            << qMakePair(QStringLiteral("@ONCEKI_Bayrak"), teraziBayrakKaydi_);
   SaveRow(QStringLiteral("SP_POS_TERAZI_INSERT_UPDATE"), params, grdTerazi,
           {Sent(cbxTip, QStringLiteral("@Tip")), Sent(edtBayrak, QStringLiteral("@Bayrak")),
-           Sent(edtKod, QStringLiteral("@Kod")), Sent(edtMiktar, QStringLiteral("@Miktar"))});
+           Sent(edtKod, QStringLiteral("@Kod")), Sent(edtMiktar, QStringLiteral("@Miktar"))},
+          teraziTipKaydi_.isNull() ? QVariantList() : QVariantList{teraziTipKaydi_, teraziBayrakKaydi_},
+          {InUse(edtBayrak, {"Tip", "Bayrak"}, {TeraziTipKodu(cbxTip->currentIndex()), edtBayrak->value()})});
 }
 
 void TfrmProgramDosyasi::TeraziDel() {
@@ -519,7 +581,7 @@ void TfrmProgramDosyasi::TeraziDel() {
                         .arg(tipAdi, Text(bayrak))))
     return;
   DeleteRow(QStringLiteral("SP_POS_TERAZI_DELETE"), {{QStringLiteral("@Tip"), tip}, {QStringLiteral("@Bayrak"), bayrak}},
-            grdTerazi);
+            grdTerazi, {tip, bayrak});
 }
 
 // ---- invoice coordinates ----------------------------------------------------
@@ -618,7 +680,9 @@ void TfrmProgramDosyasi::KoordinatSave() {
   for (const auto& [param, field] : {std::pair{"@Satir", edtSatir}, {"@X1", edtX1}, {"@Y1", edtY1}, {"@X2", edtX2},
                                      {"@Y2", edtY2}, {"@X3", edtX3}, {"@Y3", edtY3}})
     sent.append(Sent(field, QString::fromLatin1(param)));
-  SaveRow(QStringLiteral("SP_POS_KOORDINAT_INSERT_UPDATE"), params, grdKoordinat, sent);
+  SaveRow(QStringLiteral("SP_POS_KOORDINAT_INSERT_UPDATE"), params, grdKoordinat, sent,
+          koordinatKaydi_.isNull() ? QVariantList() : QVariantList{koordinatKaydi_},
+          {InUse(cbxBelgeTipi, {"Tip"}, {cbxBelgeTipi->currentData().toInt()})});
 }
 
 void TfrmProgramDosyasi::KoordinatDel() {
@@ -630,7 +694,7 @@ void TfrmProgramDosyasi::KoordinatDel() {
   const QString tipAdi = index >= 0 && !BelgeTipleri().at(index).isEmpty() ? BelgeTipleri().at(index)
                                                                             : QString::number(tip);
   if (!ui::askYesNo(QStringLiteral("%1 belge tipinin koordinatlarını silmek istiyor musunuz?").arg(tipAdi))) return;
-  DeleteRow(QStringLiteral("SP_POS_KOORDINAT_DELETE"), {{QStringLiteral("@Tip"), tip}}, grdKoordinat);
+  DeleteRow(QStringLiteral("SP_POS_KOORDINAT_DELETE"), {{QStringLiteral("@Tip"), tip}}, grdKoordinat, {tip});
 }
 
 // ---- meal-voucher firms -----------------------------------------------------
@@ -691,11 +755,13 @@ void TfrmProgramDosyasi::YemekSave() {
   SaveRow(QStringLiteral("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE"), params, grdYemek,
           {Sent(edtFirmaNo, QStringLiteral("@Firma_No")), Sent(edtFirma, QStringLiteral("@Firma")),
            Sent(edtFisNotu1, QStringLiteral("@Satir1")), Sent(edtFisNotu2, QStringLiteral("@Satir2")),
-           Sent(edtKrediNo, QStringLiteral("@KREDINO"))});
+           Sent(edtKrediNo, QStringLiteral("@KREDINO"))},
+          KeyOf(edtYemekCekiID),
+          {InUse(edtFirmaNo, {"Firma_No"}, {edtFirmaNo->value()}), InUse(edtKrediNo, {"KREDINO"}, {edtKrediNo->value()})});
 }
 
 void TfrmProgramDosyasi::YemekDel() {
   if (edtYemekCekiID->text().isEmpty()) return ui::showMessage(kChooseRow);
   DeleteRow(QStringLiteral("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_DELETE"),
-            {{QStringLiteral("@ID"), edtYemekCekiID->text()}}, grdYemek);
+            {{QStringLiteral("@ID"), edtYemekCekiID->text()}}, grdYemek, KeyOf(edtYemekCekiID));
 }

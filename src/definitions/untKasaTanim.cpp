@@ -19,11 +19,19 @@ constexpr int kMaxKasaNo = 255;
 constexpr int kTypedLimit = 999999;
 // Serial numbers are typed with blanks between their groups of characters.
 constexpr int kShownSerialLength = 17;
+// A register's messages keep it: those it never took go after a day (the
+// data exchange clears them), those it took stay.
+const QString kKasaMesajlari = QStringLiteral(
+    "Kasa silinemedi: bu kasaya gönderilmiş mesajlar var.\n"
+    "Kasanın almadığı mesajlar bir gün sonra kendiliğinden silinir; başka mesajı yoksa kasa o zaman "
+    "silinebilir. Kasanın aldığı mesajlar saklanır: mesaj almış bir kasa bu programdan silinemez.");
 }
 
 TfrmKasaTanim::TfrmKasaTanim(QWidget* parent)
     : DefinitionDialog({QStringLiteral("Kasa Tanımları"), QStringLiteral("SP_KASA_DELETE"),
-                        QStringLiteral("Kasa Tanımını Silmek İstiyor musunuz?")},
+                        QStringLiteral("Kasa Tanımını Silmek İstiyor musunuz?"), QStringLiteral("SP_KASA_LIST"),
+                        QStringLiteral("SERVERCASHREGISTERID"), QStringLiteral("CASHREGISTERNO"),
+                        {QStringLiteral("CASHREGISTERNO"), QStringLiteral("REGISTERCODE")}, kKasaMesajlari},
                        parent) {
   edtSeriNo = new QLineEdit(sTabSheet2);
   // Taken whole: the blanks go and a longer serial number is refused, never cut.
@@ -48,18 +56,6 @@ TfrmKasaTanim::TfrmKasaTanim(QWidget* parent)
 
 TfrmKasaTanim::~TfrmKasaTanim() {
   if (frmKasaTanim == this) frmKasaTanim = nullptr;
-}
-
-void TfrmKasaTanim::ReopenList() {
-  db::ResultSet rs = dmdPrj->ConnDB.callProc(QStringLiteral("SP_KASA_LIST"));
-  // After a save the saved register stays current (by its key, a new one by
-  // its number); on the first show, and when it has gone, the first row.
-  const QString key = QStringLiteral("SERVERCASHREGISTERID");
-  const int row = IsFirstRun                  ? -1
-                  : edtKasaID->text().isEmpty() ? definitions::RowOf(rs, QStringLiteral("CASHREGISTERNO"), edtKasaNo->value(), key)
-                                                : definitions::RowOf(rs, key, edtKasaID->text(), key);
-  grdKrediTus->setResult(std::move(rs));
-  if (row > 0) grdKrediTus->setCurrentRow(row);
 }
 
 void TfrmKasaTanim::spKasaListAfterScroll(int row) {

@@ -26,7 +26,8 @@ class TfrmKasaTanim : public DefinitionDialog {
   void btnSaveProgClick() override;
 
  protected:
-  void ReopenList() override;
+  ListGrid* list() const override { return grdKrediTus; }
+  const QSpinBox* numberEdit() const override { return edtKasaNo; }
 };
 
 extern TfrmKasaTanim* frmKasaTanim;

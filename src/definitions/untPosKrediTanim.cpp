@@ -20,7 +20,9 @@ constexpr int kMaxKrediNo = 99;
 
 TfrmPosKrediTanim::TfrmPosKrediTanim(QWidget* parent)
     : DefinitionDialog({QStringLiteral("Pos Kredi Tanımları"), QStringLiteral("SP_KREDI_TIP_DELETE"),
-                        QStringLiteral("Kredi Tanımını Silmek İstiyor musunuz?")},
+                        QStringLiteral("Kredi Tanımını Silmek İstiyor musunuz?"), QStringLiteral("SP_KREDI_TIP_LIST"),
+                        QStringLiteral("ID"), QStringLiteral("KREDINO"),
+                        {QStringLiteral("KREDINO"), QStringLiteral("BKMNO"), QStringLiteral("BANKAADI")}, {}},
                        parent) {
   edtKrediNo = new QSpinBox(sTabSheet2);
   // Wide enough that a number out of range shows as typed and is refused by name.
@@ -51,18 +53,6 @@ TfrmPosKrediTanim::TfrmPosKrediTanim(QWidget* parent)
 
 TfrmPosKrediTanim::~TfrmPosKrediTanim() {
   if (frmPosKrediTanim == this) frmPosKrediTanim = nullptr;
-}
-
-void TfrmPosKrediTanim::ReopenList() {
-  db::ResultSet rs = dmdPrj->ConnDB.callProc(QStringLiteral("SP_KREDI_TIP_LIST"));
-  // After a save the saved row stays current (found by its key, a new one by
-  // its credit number, which no two rows share); on the first show, and
-  // when the row has gone, the first row.
-  const int row = IsFirstRun              ? -1
-                  : edtId->text().isEmpty() ? definitions::RowOf(rs, QStringLiteral("KREDINO"), edtKrediNo->value())
-                                            : definitions::RowOf(rs, QStringLiteral("ID"), edtId->text());
-  grdList->setResult(std::move(rs));
-  if (row > 0) grdList->setCurrentRow(row);
 }
 
 void TfrmPosKrediTanim::spListAfterScroll(int) {

@@ -27,7 +27,8 @@ class TfrmPosKrediTanim : public DefinitionDialog {
   void btnSaveProgClick() override;
 
  protected:
-  void ReopenList() override;
+  ListGrid* list() const override { return grdList; }
+  const QSpinBox* numberEdit() const override { return edtKrediNo; }
 };
 
 extern TfrmPosKrediTanim* frmPosKrediTanim;

@@ -3,6 +3,7 @@
 // ProgramDosyasiPages.cpp.
 #include "definitions/untProgramDosyasi.h"
 
+#include "definitions/EditorWriter.h"
 #include "definitions/ProgramDosyasiRules.h"
 #include "definitions/ProgramDosyasiWidgets.h"
 #include "dmMain.h"
@@ -28,7 +29,8 @@ using namespace programdosyasi;
 
 TfrmProgramDosyasi* frmProgramDosyasi = nullptr;
 
-TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent) : QDialog(parent) {
+TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent)
+    : QDialog(parent), writer_(std::make_unique<definitions::EditorWriter>(this)) {
   setWindowTitle(QStringLiteral("Program Dosyası Ayarları"));
   QFont f(QStringLiteral("Tahoma"));
   f.setPixelSize(11);
@@ -82,6 +84,7 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent) : QDialog(parent) {
   // Every field shows its whole value: the window grows where it must.
   resize(std::max(751, sizeHint().width()), std::max(418, sizeHint().height()));
 
+  SetRowRules();
   enterAsTab_ = new EnterAsTab(this);
   // Installed after Enter-as-Tab, so it sees the barcode field's Enter first.
   qApp->installEventFilter(this);
@@ -90,6 +93,7 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent) : QDialog(parent) {
 
 TfrmProgramDosyasi::~TfrmProgramDosyasi() {
   qApp->removeEventFilter(this);
+  writer_.reset();
   if (frmProgramDosyasi == this) frmProgramDosyasi = nullptr;
 }
 
@@ -136,8 +140,16 @@ bool TfrmProgramDosyasi::HasUnsavedChanges() const {
   return false;
 }
 
+bool TfrmProgramDosyasi::Saving() const { return writer_->Busy(); }
+
+void TfrmProgramDosyasi::done(int result) {
+  if (Saving()) return;  // nothing closes under a save
+  QDialog::done(result);
+}
+
 // Escape, "Kapat" and the close box all come here.
 void TfrmProgramDosyasi::reject() {
+  if (Saving()) return;
   if (!definitions::MayDiscardChanges(HasUnsavedChanges())) return;
   QDialog::reject();
 }
@@ -267,14 +279,22 @@ void TfrmProgramDosyasi::BaslikSave() {
   params.append({QStringLiteral("@Resmi_Web_Site"), edtWeb->text()});
   const QLineEdit* const mesajlar[] = {edtKM1, edtKM2, edtUM1, edtUM2, edtKK1, edtKK2};
   for (int i = 0; i < 6; ++i) params.append({QStringLiteral("@Mesaj_%1").arg(i + 1), mesajlar[i]->text()});
-  try {
-    dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_PROGRAM_INSERT"), params);
-  } catch (const db::DbError& e) {
-    throw definitions::InputRefused(
-        definitions::SaveErrorText(PageCaption(tbsBaslik), e.text(), definitions::FieldOfServerError(e.text(), params, BaslikFields())));
-  }
-  MarkClean(tbsBaslik);
-  ui::showMessage(QStringLiteral("Kayıt Yapıldı."));
+  // What was sent counts as saved once the worker says so.
+  const QString sent = definitions::FieldsState(tbsBaslik);
+  Call(QStringLiteral("SP_POS_PROGRAM_INSERT"), params, [this, params, sent](const definitions::WriteOutcome& r) {
+    if (r.kind == definitions::WriteOutcome::Written) {
+      cleanStates_.insert(tbsBaslik, sent);
+      return ui::showMessage(QStringLiteral("Kayıt Yapıldı."));
+    }
+    ui::showError(definitions::SaveFailureText(PageCaption(tbsBaslik), r,
+                                               definitions::FieldOfServerError(r.text, params, BaslikFields())));
+  });
+}
+
+void TfrmProgramDosyasi::Call(const QString& proc, const db::Params& params,
+                              std::function<void(const definitions::WriteOutcome&)> done) {
+  writer_->Start({QString(), std::nullopt, {}, proc, params, {}}, {pgGenel, btnCancel, btnNew, btnDel, btnSaveProg},
+                 std::move(done));
 }
 
 void TfrmProgramDosyasi::BaslikDel() { ui::showMessage(QStringLiteral("Fiş Başlık Bilgileri Silinemez.!")); }
@@ -375,10 +395,17 @@ void TfrmProgramDosyasi::SendToTicked(int code, const QString& doneText) {
     ui::showMessage(QStringLiteral("Lütfen Kasa Seçiniz.!"));
     return;
   }
-  dmdPrj->ConnDB.callProc(QStringLiteral("SP_SET_KASA_MESSAGE"),
-                          {{QStringLiteral("@CODE"), code},
-                           {QStringLiteral("@SERVERCASHREGISTERIDS"), KasaIdListesi(ids)}});
-  ui::showMessage(doneText);
+  Queue(code, KasaIdListesi(ids), doneText);
+}
+
+void TfrmProgramDosyasi::Queue(int code, const QString& ids, const QString& doneText) {
+  db::Params params{{QStringLiteral("@CODE"), code}};
+  if (!ids.isEmpty()) params.append({QStringLiteral("@SERVERCASHREGISTERIDS"), ids});
+  Call(QStringLiteral("SP_SET_KASA_MESSAGE"), params, [this, doneText](const definitions::WriteOutcome& r) {
+    if (r.kind == definitions::WriteOutcome::Written) return ui::showMessage(doneText);
+    ui::showError(r.linkLost ? QStringLiteral("Kasaya gönderilemedi, sunucu yanıt vermedi:\n") + r.text
+                             : QStringLiteral("Kasaya gönderilemedi, sunucu kabul etmedi:\n") + r.text);
+  });
 }
 
 void TfrmProgramDosyasi::sBitBtn1Click() { SendToTicked(5, QStringLiteral("POS AYARLARI KASAYA GÖNDERİLDİ")); }
@@ -389,6 +416,5 @@ void TfrmProgramDosyasi::sBitBtn2Click() {
 
 void TfrmProgramDosyasi::sBitBtn3Click() {
   // No register list: every register gets it, whatever is ticked.
-  dmdPrj->ConnDB.callProc(QStringLiteral("SP_SET_KASA_MESSAGE"), {{QStringLiteral("@CODE"), 282}});
-  ui::showMessage(QStringLiteral("YEMEK ÇEKLERİ KASAYA GÖNDERİLDİ"));
+  Queue(282, QString(), QStringLiteral("YEMEK ÇEKLERİ KASAYA GÖNDERİLDİ"));
 }

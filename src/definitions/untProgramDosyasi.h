@@ -4,12 +4,14 @@
 // labelled keys, scale barcode formats, invoice coordinates, meal-voucher
 // firms) and sending the settings to the registers through the message queue.
 #include "definitions/EditorChecks.h"
+#include "definitions/EditorWrite.h"
 #include "platform/Database.h"
 #include "platform/ListGrid.h"
 
 #include <QDialog>
 #include <QHash>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,9 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class TID;
+namespace definitions {
+class EditorWriter;
+}
 
 // One register of the sending page's list.
 class TPosKasa {
@@ -48,6 +53,7 @@ class TfrmProgramDosyasi : public QDialog {
   void LoadProgramSettings();
   // Refills the label-group choice of the labelled-key page; nothing chosen.
   void FillLabelGroupCombo();
+  void FillLabelGroupCombo(const db::ResultSet& groups);
   // The group identifier attached to an item of cbxGrup; nullptr when none.
   const TID* GrupTID(int index) const;
   // The register attached to an item of lstKasa; nullptr when none.
@@ -153,6 +159,10 @@ class TfrmProgramDosyasi : public QDialog {
 
   // Some page's fields differ from the row (or proposal) last put into them.
   bool HasUnsavedChanges() const;
+  // A save or delete of a list page is running: the window waits for it and
+  // does not close.
+  bool Saving() const;
+  void done(int result) override;
 
   void spKrediTusListAfterScroll();
   void spDeptListAfterScroll();
@@ -197,14 +207,30 @@ class TfrmProgramDosyasi : public QDialog {
   // Reads the list anew; the row the page's fields name stays current (the
   // row just saved), the first row otherwise or when followFields is false.
   void OpenList(ListGrid* grid, bool followFields = true);
+  // Shows the list as read, as OpenList does.
+  void ShowList(ListGrid* grid, db::ResultSet rs, bool followFields = true);
   int RowNamedByFields(const ListGrid* grid, const db::ResultSet& rs) const;
   // New starts from the list as it is now, with no row highlighted.
   void ReopenForNew(ListGrid* grid);
-  // A refusal names the field the server refused, when it can be told.
+  // A save or delete of a list page, on the worker. key names the row the
+  // fields were filled from (empty for a new row): it is written only while
+  // it is as the list showed it. A new number no other row may hold is
+  // refused when one does. A refusal names the field the server refused,
+  // when it can be told.
   void SaveRow(const QString& proc, const db::Params& params, ListGrid* grid,
-               const QVector<definitions::SentField>& fields);
-  void DeleteRow(const QString& proc, const db::Params& params, ListGrid* grid);
+               const QVector<definitions::SentField>& fields, const QVariantList& key,
+               const QVector<definitions::NumberInUse>& numbers);
+  void DeleteRow(const QString& proc, const db::Params& params, ListGrid* grid, const QVariantList& key);
+  // Runs the write of a page's row and shows the lists read again.
+  void WriteRow(ListGrid* grid, const QVariantList& key, definitions::EditorWrite write,
+                std::function<void(const definitions::WriteOutcome&)> done);
+  // Each list's key columns and the columns a change of which counts.
+  void SetRowRules();
   void SendToTicked(int code, const QString& doneText);
+  // Queues the message for the registers (every one when ids is empty) on the worker.
+  void Queue(int code, const QString& ids, const QString& doneText);
+  // A call on the worker that changes no shown row (the header, the messages).
+  void Call(const QString& proc, const db::Params& params, std::function<void(const definitions::WriteOutcome&)> done);
   // The page's fields as they are now count as saved.
   void MarkClean(const QWidget* page);
   QString PageCaption(const QWidget* page) const;
@@ -239,6 +265,12 @@ class TfrmProgramDosyasi : public QDialog {
   bool IsFirstRun = true;
   EnterAsTab* enterAsTab_ = nullptr;
   QHash<ListGrid*, QString> listProcs_;
+  struct RowRule {
+    QStringList keyColumns;
+    QStringList columns;
+  };
+  QHash<const ListGrid*, RowRule> rowRules_;
+  std::unique_ptr<definitions::EditorWriter> writer_;
   QHash<const QWidget*, QString> cleanStates_;  // per editing page
   // The key of the row the fields were filled from; null after New. A save
   // names it, so that a row deleted meanwhile is reported, not written anew.

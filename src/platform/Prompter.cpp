@@ -28,7 +28,8 @@ class BoxPrompter : public Prompter {
  public:
   void message(const QString& text, const QString& caption, Icon icon) override {
     QMessageBox box(toBoxIcon(icon), caption.isEmpty() ? QApplication::applicationName() : caption,
-                    text, QMessageBox::Ok, QApplication::activeWindow());
+                    text, QMessageBox::Ok, BoxParent());
+    KeepAboveParent(box);
     FitTitle(box);
     box.exec();
   }
@@ -43,7 +44,8 @@ class BoxPrompter : public Prompter {
   static bool question(const QString& text, const QString& caption, Icon icon,
                        QMessageBox::StandardButton defaultButton) {
     QMessageBox box(toBoxIcon(icon), caption.isEmpty() ? QApplication::applicationName() : caption,
-                    text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+                    text, QMessageBox::Yes | QMessageBox::No, BoxParent());
+    KeepAboveParent(box);
     box.setDefaultButton(defaultButton);
     FitTitle(box);
     return box.exec() == QMessageBox::Yes;
@@ -61,6 +63,25 @@ class BoxPrompter : public Prompter {
 };
 
 BoxPrompter boxPrompter;
+
+}  // namespace
+
+QWidget* BoxParent() {
+  // The modal window on top raised the box (its handlers are the only ones
+  // that run); the active window may be another one, or none for a moment
+  // after a box closed.
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
+void KeepAboveParent(QWidget& box) {
+  // A window kept on top would cover a box of the usual layer.
+  if (const QWidget* parent = box.parentWidget();
+      parent && parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+namespace {
 Prompter* current = &boxPrompter;
 bool errorOpen = false;
 

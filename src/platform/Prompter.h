@@ -43,6 +43,12 @@ inline bool askYesNoDefaultYes(const QString& text, const QString& caption = QSt
   return prompter().askDefaultYes(text, caption, icon);
 }
 
+// The window a box belongs to: the modal window on top, else the active
+// one. A box of a window kept on top is kept on top too, so that it never
+// opens behind the window that raised it.
+QWidget* BoxParent();
+void KeepAboveParent(QWidget& box);
+
 // The standard error box: shown unless another error box is open; returns
 // whether it was shown.
 bool showError(const QString& text);

@@ -1,0 +1,55 @@
+#pragma once
+// Runs an editor's save or delete (EditorWrite) on a worker with its own
+// connection, so the window answers while the server works: the controls
+// given wait (disabled) until the outcome is back, the window does not close
+// meanwhile (see Busy) and Ctrl+K waits for it. The outcome is handed to the
+// window on the GUI thread.
+#include "definitions/EditorWrite.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class MainPass;
+namespace platform {
+class Worker;
+}
+
+namespace definitions {
+
+class EditorWriter {
+ public:
+  explicit EditorWriter(QWidget* window);
+  ~EditorWriter();
+  EditorWriter(const EditorWriter&) = delete;
+  EditorWriter& operator=(const EditorWriter&) = delete;
+
+  // A write is running (started, its outcome not yet handled).
+  bool Busy() const { return busy_; }
+  // Starts the write; `wait` are disabled until done has run. Does nothing
+  // while another write runs.
+  void Start(EditorWrite write, const QList<QWidget*>& wait, std::function<void(const WriteOutcome&)> done);
+
+  // Writes of every editor that are running.
+  static int Running();
+
+ private:
+  void Finish(const WriteOutcome& outcome, const std::function<void(const WriteOutcome&)>& done);
+
+  QPointer<QWidget> window_;
+  std::unique_ptr<platform::Worker> worker_;
+  std::unique_ptr<MainPass> pass_;
+  QList<QPointer<QWidget>> waiting_;
+  bool busy_ = false;
+};
+
+// The Turkish texts of a failed write: a server refusal as SaveErrorText and
+// DeleteErrorText say it; a lost link says the server did not answer.
+// referencedWhy, when given, explains a delete refused because other rows
+// still refer to the row.
+QString SaveFailureText(const QString& what, const WriteOutcome& outcome, const QString& field);
+QString DeleteFailureText(const QString& what, const WriteOutcome& outcome, const QString& referencedWhy = {});
+
+}  // namespace definitions
