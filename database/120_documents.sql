@@ -239,12 +239,41 @@ DO $$ BEGIN
   END IF;
 END $$
 GO
-/****** Object:  Table HAREKET_DEGISIKLIK: change counters of the documents per register and day ******/
--- Every statement that adds, changes or deletes documents, lines, discounts or
--- payments counts up the counter of each register code (as the files match
--- it: letter case and trailing blanks aside) and day it touches. The
--- transaction pass compares the counters with those of its last pass and
--- builds the lines only of register-days whose counters moved.
+/****** Change tracking of the documents: which register-days the transaction pass builds again ******/
+-- The registers' statements only add rows to BELGE_DEGISIKLIK, one for each
+-- register code and day a statement touches. They read, update or lock no
+-- row another transaction wrote, the table has no index (so no insert checks
+-- or waits on another's row) and vacuum never shortens it (that would take a
+-- lock an insert waits for): a register never waits for another register or
+-- for the program because of it. The transaction pass folds what it sees
+-- into the counters of HAREKET_DEGISIKLIK (written by the pass alone) and
+-- deletes the rows it folded, in one statement.
+--
+-- Why nothing is lost though rows are committed in another order than they
+-- were added: the pass keeps no position in the log. A register-day's state
+-- is the number of change rows ever written for it, its counter plus its
+-- rows still in the log, read in one snapshot. The fold moves rows from the
+-- log into the counter in one transaction, so a snapshot sees each row in
+-- exactly one of the two. A delete only touches rows its snapshot sees: the
+-- row of a transaction still open is neither read nor deleted, and when that
+-- transaction commits, however late, the next state is one higher and the
+-- register-day is built again.
+--
+-- A truncate removes rows of every register-day: it adds one row without
+-- register code and day, counted under ('', -infinity) and part of every
+-- register-day's state. The triggers fire in every replication role
+-- (ENABLE ALWAYS), so rows written by logical replication or by a restore
+-- with session_replication_role = replica are counted too.
+CREATE TABLE IF NOT EXISTS BELGE_DEGISIKLIK (
+  SICIL varchar(12) NULL,
+  GUN date NULL
+) WITH (vacuum_truncate = false)
+GO
+-- Whatever login the registers write with may add its rows (and only that).
+GRANT INSERT ON BELGE_DEGISIKLIK TO PUBLIC
+GO
+/****** Object:  Table HAREKET_DEGISIKLIK: change counters per register code and day ******/
+-- Register codes as the files match them (upper case, no trailing blanks).
 CREATE TABLE IF NOT EXISTS HAREKET_DEGISIKLIK (
   SICIL varchar(12) NOT NULL,
   GUN date NOT NULL,
@@ -252,75 +281,113 @@ CREATE TABLE IF NOT EXISTS HAREKET_DEGISIKLIK (
   CONSTRAINT PK_HAREKET_DEGISIKLIK PRIMARY KEY (GUN, SICIL)
 )
 GO
-/****** Object:  Function HAREKET_DEGISIKLIK_SAY: counts up the given register-days ******/
--- In key order, so that two writers touching the same days never wait for
--- each other in a circle.
-CREATE OR REPLACE FUNCTION HAREKET_DEGISIKLIK_SAY("@SICILLER" text[], "@GUNLER" date[]) RETURNS void
-LANGUAGE sql AS $$
+/****** Object:  Function HAREKET_DEGISIKLIK_TOPLA: the change rows the pass sees, folded into the counters ******/
+-- One fold at a time: a pass that finds another folding leaves its rows in
+-- the log, where they count just as well.
+CREATE OR REPLACE FUNCTION HAREKET_DEGISIKLIK_TOPLA() RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF NOT pg_try_advisory_xact_lock(120, 1) THEN
+    RETURN;
+  END IF;
+  WITH GIDEN AS (DELETE FROM BELGE_DEGISIKLIK RETURNING SICIL, GUN)
   INSERT INTO HAREKET_DEGISIKLIK AS D (SICIL, GUN, SAYAC)
-  SELECT DISTINCT K.SICIL, K.GUN, 1
-  FROM unnest("@SICILLER", "@GUNLER") AS K (SICIL, GUN)
-  WHERE K.SICIL IS NOT NULL AND K.GUN IS NOT NULL
-  ORDER BY 1, 2
-  ON CONFLICT (SICIL, GUN) DO UPDATE SET SAYAC = D.SAYAC + 1
+  SELECT coalesce(upper(rtrim(G.SICIL, ' ')), ''), coalesce(G.GUN, '-infinity'), count(*)
+  FROM GIDEN G
+  GROUP BY 1, 2
+  ORDER BY 2, 1
+  ON CONFLICT (SICIL, GUN) DO UPDATE SET SAYAC = D.SAYAC + EXCLUDED.SAYAC;
+END
 $$
 GO
-/****** Object:  Trigger function TR_BELGE_DEGISIKLIK: documents added, changed or deleted ******/
+/****** Object:  Trigger function TR_BELGE_DEGISIKLIK: documents added, changed, deleted or truncated ******/
 CREATE OR REPLACE FUNCTION TR_BELGE_DEGISIKLIK() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN
   IF TG_OP = 'INSERT' THEN
-    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(N.Sicil_No, ' ')))::text[], array_agg(N.Tarih::date))
-    FROM YENI N;
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
+    SELECT DISTINCT N.Sicil_No, N.Tarih::date FROM YENI N WHERE N.Sicil_No IS NOT NULL AND N.Tarih IS NOT NULL;
   ELSIF TG_OP = 'DELETE' THEN
-    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(O.Sicil_No, ' ')))::text[], array_agg(O.Tarih::date))
-    FROM ESKI O;
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
+    SELECT DISTINCT O.Sicil_No, O.Tarih::date FROM ESKI O WHERE O.Sicil_No IS NOT NULL AND O.Tarih IS NOT NULL;
+  ELSIF TG_OP = 'UPDATE' THEN
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
+    SELECT N.Sicil_No, N.Tarih::date FROM YENI N WHERE N.Sicil_No IS NOT NULL AND N.Tarih IS NOT NULL
+    UNION
+    SELECT O.Sicil_No, O.Tarih::date FROM ESKI O WHERE O.Sicil_No IS NOT NULL AND O.Tarih IS NOT NULL;
   ELSE
-    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(K.SICIL)::text[], array_agg(K.GUN))
-    FROM (SELECT upper(rtrim(N.Sicil_No, ' ')) AS SICIL, N.Tarih::date AS GUN FROM YENI N
-          UNION
-          SELECT upper(rtrim(O.Sicil_No, ' ')), O.Tarih::date FROM ESKI O) K;
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NULL, NULL);
   END IF;
   RETURN NULL;
 END
 $$
 GO
 /****** Object:  Trigger function TR_BELGE_SATIR_DEGISIKLIK: lines, discounts or payments of documents ******/
--- The register and day are those of the document the rows belong to; rows
+-- The register and day are those of the document the rows belong to, looked
+-- up by its key one document at a time (OFFSET 0 keeps the lookup from
+-- becoming a scan of the documents, whatever the statement's size); rows
 -- deleted together with their document are counted by the document.
 CREATE OR REPLACE FUNCTION TR_BELGE_SATIR_DEGISIKLIK() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN
   IF TG_OP = 'INSERT' THEN
-    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(B.Sicil_No, ' ')))::text[], array_agg(B.Tarih::date))
-    FROM BELGE B WHERE B.Belge_ID IN (SELECT N.Belge_ID FROM YENI N);
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
+    SELECT DISTINCT B.Sicil_No, B.Tarih::date
+    FROM (SELECT DISTINCT N.Belge_ID FROM YENI N) K
+    CROSS JOIN LATERAL (SELECT B.Sicil_No, B.Tarih FROM BELGE B WHERE B.Belge_ID = K.Belge_ID OFFSET 0) B
+    WHERE B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
   ELSIF TG_OP = 'DELETE' THEN
-    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(B.Sicil_No, ' ')))::text[], array_agg(B.Tarih::date))
-    FROM BELGE B WHERE B.Belge_ID IN (SELECT O.Belge_ID FROM ESKI O);
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
+    SELECT DISTINCT B.Sicil_No, B.Tarih::date
+    FROM (SELECT DISTINCT O.Belge_ID FROM ESKI O) K
+    CROSS JOIN LATERAL (SELECT B.Sicil_No, B.Tarih FROM BELGE B WHERE B.Belge_ID = K.Belge_ID OFFSET 0) B
+    WHERE B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
+  ELSIF TG_OP = 'UPDATE' THEN
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
+    SELECT DISTINCT B.Sicil_No, B.Tarih::date
+    FROM (SELECT N.Belge_ID FROM YENI N UNION SELECT O.Belge_ID FROM ESKI O) K
+    CROSS JOIN LATERAL (SELECT B.Sicil_No, B.Tarih FROM BELGE B WHERE B.Belge_ID = K.Belge_ID OFFSET 0) B
+    WHERE B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
   ELSE
-    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(B.Sicil_No, ' ')))::text[], array_agg(B.Tarih::date))
-    FROM BELGE B WHERE B.Belge_ID IN (SELECT N.Belge_ID FROM YENI N UNION SELECT O.Belge_ID FROM ESKI O);
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NULL, NULL);
   END IF;
   RETURN NULL;
 END
 $$
 GO
+/****** The triggers of the four document tables ******/
+-- Made or switched only where they are not yet as wanted: creating or
+-- switching a trigger locks its table against the registers' writes.
+-- The counters' old function (it made the registers' statements update
+-- shared rows) is gone; the triggers of that version call the functions
+-- above under the same names.
 DO $$
 DECLARE
   T text;
+  KIND text;
+  EVENT text;
+  NAME text;
+  STATE "char";
 BEGIN
-  FOREACH T IN ARRAY ARRAY['BELGE', 'HAREKET', 'ISKONTO', 'ODEME'] LOOP
-    EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER INSERT ON %I REFERENCING NEW TABLE AS YENI '
-                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_ekle', lower(T),
-                   CASE WHEN T = 'BELGE' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
-    EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER UPDATE ON %I REFERENCING NEW TABLE AS YENI OLD TABLE AS ESKI '
-                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_degistir', lower(T),
-                   CASE WHEN T = 'BELGE' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
-    EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER DELETE ON %I REFERENCING OLD TABLE AS ESKI '
-                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_sil', lower(T),
-                   CASE WHEN T = 'BELGE' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
+  FOREACH T IN ARRAY ARRAY['belge', 'hareket', 'iskonto', 'odeme'] LOOP
+    FOR KIND, EVENT IN VALUES ('ekle', 'INSERT ON %I REFERENCING NEW TABLE AS YENI'),
+                              ('degistir', 'UPDATE ON %I REFERENCING NEW TABLE AS YENI OLD TABLE AS ESKI'),
+                              ('sil', 'DELETE ON %I REFERENCING OLD TABLE AS ESKI'),
+                              ('bosalt', 'TRUNCATE ON %I') LOOP
+      NAME := 'tr_' || T || '_degisiklik_' || KIND;
+      SELECT G.tgenabled INTO STATE FROM pg_trigger G WHERE G.tgrelid = T::regclass AND G.tgname = NAME;
+      IF NOT FOUND THEN
+        EXECUTE format('CREATE TRIGGER %I AFTER ' || EVENT || ' FOR EACH STATEMENT EXECUTE FUNCTION %s()', NAME, T,
+                       CASE WHEN T = 'belge' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
+      END IF;
+      IF STATE IS DISTINCT FROM 'A' THEN
+        EXECUTE format('ALTER TABLE %I ENABLE ALWAYS TRIGGER %I', T, NAME);
+      END IF;
+    END LOOP;
   END LOOP;
 END $$
+GO
+DROP FUNCTION IF EXISTS HAREKET_DEGISIKLIK_SAY(text[], date[])
 GO
 /****** Upgrade of the register document tables (safe to run again) ******/
 ALTER TABLE HAREKET ADD COLUMN IF NOT EXISTS ReferansId varchar(50) NULL

@@ -216,10 +216,11 @@ LANGUAGE sql STABLE AS $$
 $$
 GO
 /****** Object:  StoredProcedure SP_HAREKET_GUN_DURUM: what the lines of a day are made of, per register ******/
--- For every register number: its register codes with the change counters of
--- their documents of the day, and a fingerprint of the credit types and
--- meal-voucher firms the payments are written with. Equal texts in two calls
--- mean equal lines; the counters are kept by triggers on the document tables.
+-- For every register number: its register codes with the number of changes
+-- ever made to their documents of the day (the counter plus the change rows
+-- not folded yet, read in one snapshot, see BELGE_DEGISIKLIK), the number of
+-- truncates, and a fingerprint of the credit types and meal-voucher firms the
+-- payments are written with. Equal texts in two calls mean equal lines.
 CREATE OR REPLACE FUNCTION SP_HAREKET_GUN_DURUM("@TARIH" date)
 RETURNS TABLE (KASANO int, DURUM text)
 LANGUAGE sql STABLE AS $$
@@ -231,13 +232,22 @@ LANGUAGE sql STABLE AS $$
     SELECT md5(coalesce((SELECT string_agg(concat_ws(':', K.BKMNO, K.KREDINO), ',' ORDER BY K.BKMNO, K.KREDINO)
                          FROM TBL_KREDI_TIP K), '') || '|'
                || coalesce((SELECT string_agg(concat_ws(':', Y.ID, Y.Firma_No, Y.KREDINO), ',' ORDER BY Y.ID)
-                            FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y), '')) AS IZ
+                            FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y), '')) || '|'
+           || (coalesce((SELECT D.SAYAC FROM HAREKET_DEGISIKLIK D WHERE D.SICIL = '' AND D.GUN = '-infinity'), 0)
+               + (SELECT count(*) FROM BELGE_DEGISIKLIK C WHERE C.GUN IS NULL)) AS IZ
+  ),
+  BEKLEYEN AS (
+    SELECT upper(rtrim(C.SICIL, ' ')) AS SICIL, count(*) AS SAYAC
+    FROM BELGE_DEGISIKLIK C WHERE C.GUN = "@TARIH"
+    GROUP BY 1
   )
   SELECT REG.KASANO,
          (SELECT IZ FROM ORTAK) || '|'
-           || string_agg(coalesce(REG.SICIL, '') || '=' || coalesce(D.SAYAC, 0), ',' ORDER BY REG.SICIL)
+           || string_agg(coalesce(REG.SICIL, '') || '=' || (coalesce(D.SAYAC, 0) + coalesce(P.SAYAC, 0)), ','
+                         ORDER BY REG.SICIL)
   FROM REG
   LEFT JOIN HAREKET_DEGISIKLIK D ON D.SICIL = REG.SICIL AND D.GUN = "@TARIH"
+  LEFT JOIN BEKLEYEN P ON P.SICIL = REG.SICIL
   GROUP BY REG.KASANO
   ORDER BY REG.KASANO
 $$
