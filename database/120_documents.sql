@@ -241,7 +241,7 @@ END $$
 GO
 /****** Change tracking of the documents: which register-days the transaction pass builds again ******/
 -- The registers' statements only add rows to BELGE_DEGISIKLIK, one for each
--- register code and day a statement touches. They read, update or lock no
+-- register code and day they touch. They read, update or lock no
 -- row another transaction wrote, the table has no index (so no insert checks
 -- or waits on another's row) and vacuum never shortens it (that would take a
 -- lock an insert waits for): a register never waits for another register or
@@ -264,6 +264,12 @@ GO
 -- register-day's state. The triggers fire in every replication role
 -- (ENABLE ALWAYS), so rows written by logical replication or by a restore
 -- with session_replication_role = replica are counted too.
+--
+-- A register adds its documents row by row, so an insert is followed row by
+-- row: a document is logged with its register code and day, and a line,
+-- discount or payment of the document this transaction logged last costs no
+-- lookup and no row (the transaction's own log row commits with it, or goes
+-- with it). Changes, deletes and truncates are followed per statement.
 CREATE TABLE IF NOT EXISTS BELGE_DEGISIKLIK (
   SICIL varchar(12) NULL,
   GUN date NULL
@@ -300,7 +306,39 @@ BEGIN
 END
 $$
 GO
-/****** Object:  Trigger function TR_BELGE_DEGISIKLIK: documents added, changed, deleted or truncated ******/
+/****** Object:  Trigger function TR_BELGE_EKLE: a document added ******/
+-- The transaction's last logged document is kept in a setting local to the
+-- transaction (it ends with it, and with a savepoint rolled back); the "B"
+-- keeps an empty value from ever matching a document.
+CREATE OR REPLACE FUNCTION TR_BELGE_EKLE() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF NEW.Sicil_No IS NOT NULL AND NEW.Tarih IS NOT NULL THEN
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NEW.Sicil_No, NEW.Tarih::date);
+  END IF;
+  PERFORM set_config('selvo.degisen_belge', 'B' || NEW.Belge_ID, true);
+  RETURN NULL;
+END
+$$
+GO
+/****** Object:  Trigger function TR_BELGE_SATIR_EKLE: a line, discount or payment added ******/
+CREATE OR REPLACE FUNCTION TR_BELGE_SATIR_EKLE() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF 'B' || NEW.Belge_ID = current_setting('selvo.degisen_belge', true) THEN
+    RETURN NULL;
+  END IF;
+  INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
+  SELECT B.Sicil_No, B.Tarih::date FROM BELGE B
+  WHERE B.Belge_ID = NEW.Belge_ID AND B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
+  PERFORM set_config('selvo.degisen_belge', 'B' || NEW.Belge_ID, true);
+  RETURN NULL;
+END
+$$
+GO
+/****** Object:  Trigger function TR_BELGE_DEGISIKLIK: documents changed, deleted or truncated ******/
+-- Inserts are followed row by row (above); a statement-level insert trigger
+-- of an earlier version is served too until the triggers below replace it.
 CREATE OR REPLACE FUNCTION TR_BELGE_DEGISIKLIK() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN
@@ -322,7 +360,7 @@ BEGIN
 END
 $$
 GO
-/****** Object:  Trigger function TR_BELGE_SATIR_DEGISIKLIK: lines, discounts or payments of documents ******/
+/****** Object:  Trigger function TR_BELGE_SATIR_DEGISIKLIK: lines, discounts or payments changed, deleted or truncated ******/
 -- The register and day are those of the document the rows belong to, looked
 -- up by its key one document at a time (OFFSET 0 keeps the lookup from
 -- becoming a scan of the documents, whatever the statement's size); rows
@@ -356,29 +394,36 @@ END
 $$
 GO
 /****** The triggers of the four document tables ******/
--- Made or switched only where they are not yet as wanted: creating or
--- switching a trigger locks its table against the registers' writes.
--- The counters' old function (it made the registers' statements update
--- shared rows) is gone; the triggers of that version call the functions
--- above under the same names.
+-- Made, replaced or switched only where they are not yet as wanted: each of
+-- these locks its table against the registers' writes. The counters' old
+-- function (it made the registers' statements update shared rows) goes.
 DO $$
 DECLARE
   T text;
   KIND text;
   EVENT text;
+  FN text;
   NAME text;
   STATE "char";
+  SAME boolean;
 BEGIN
   FOREACH T IN ARRAY ARRAY['belge', 'hareket', 'iskonto', 'odeme'] LOOP
-    FOR KIND, EVENT IN VALUES ('ekle', 'INSERT ON %I REFERENCING NEW TABLE AS YENI'),
-                              ('degistir', 'UPDATE ON %I REFERENCING NEW TABLE AS YENI OLD TABLE AS ESKI'),
-                              ('sil', 'DELETE ON %I REFERENCING OLD TABLE AS ESKI'),
-                              ('bosalt', 'TRUNCATE ON %I') LOOP
+    FOR KIND, EVENT, FN IN
+      VALUES ('ekle', 'INSERT ON %I FOR EACH ROW',
+              CASE WHEN T = 'belge' THEN 'tr_belge_ekle' ELSE 'tr_belge_satir_ekle' END),
+             ('degistir', 'UPDATE ON %I REFERENCING NEW TABLE AS YENI OLD TABLE AS ESKI FOR EACH STATEMENT',
+              CASE WHEN T = 'belge' THEN 'tr_belge_degisiklik' ELSE 'tr_belge_satir_degisiklik' END),
+             ('sil', 'DELETE ON %I REFERENCING OLD TABLE AS ESKI FOR EACH STATEMENT',
+              CASE WHEN T = 'belge' THEN 'tr_belge_degisiklik' ELSE 'tr_belge_satir_degisiklik' END),
+             ('bosalt', 'TRUNCATE ON %I FOR EACH STATEMENT',
+              CASE WHEN T = 'belge' THEN 'tr_belge_degisiklik' ELSE 'tr_belge_satir_degisiklik' END) LOOP
       NAME := 'tr_' || T || '_degisiklik_' || KIND;
-      SELECT G.tgenabled INTO STATE FROM pg_trigger G WHERE G.tgrelid = T::regclass AND G.tgname = NAME;
-      IF NOT FOUND THEN
-        EXECUTE format('CREATE TRIGGER %I AFTER ' || EVENT || ' FOR EACH STATEMENT EXECUTE FUNCTION %s()', NAME, T,
-                       CASE WHEN T = 'belge' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
+      SELECT G.tgenabled, G.tgfoid = to_regproc(FN)::oid AND ((G.tgtype & 1) = 1) = (KIND = 'ekle')
+      INTO STATE, SAME
+      FROM pg_trigger G WHERE G.tgrelid = T::regclass AND G.tgname = NAME;
+      IF NOT coalesce(SAME, false) THEN
+        EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER ' || EVENT || ' EXECUTE FUNCTION %I()', NAME, T, FN);
+        STATE := NULL;
       END IF;
       IF STATE IS DISTINCT FROM 'A' THEN
         EXECUTE format('ALTER TABLE %I ENABLE ALWAYS TRIGGER %I', T, NAME);

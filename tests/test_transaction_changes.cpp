@@ -127,10 +127,10 @@ TEST_F(TransactionChanges, AnOpenRegisterTransactionMakesNoOneWaitAndIsSeenWhenI
 }
 
 // Changes that no ordinary statement trigger sees: a truncate of any of the
-// four tables, and writes under session_replication_role = replica (logical
-// replication, a restore with triggers off). Each reaches the files in the
-// next pass.
-TEST_F(TransactionChanges, ATruncateOrAWriteUnderReplicationReachesTheFiles) {
+// four tables, writes under session_replication_role = replica (logical
+// replication, a restore) and writes with the triggers switched off. Each
+// reaches the files in the next pass.
+TEST_F(TransactionChanges, ATruncateAWriteUnderReplicationOrWithTriggersOffReachesTheFiles) {
   REQUIRE_TEST_SERVER();
   InsertDemoReceipts(conn(), 3, 20, day, true);
   EXPECT_EQ(pass().registersBuilt, 3);
@@ -166,6 +166,17 @@ TEST_F(TransactionChanges, ATruncateOrAWriteUnderReplicationReachesTheFiles) {
     EXPECT_EQ(pass().registersBuilt, 0) << c.name;
   }
   EXPECT_FALSE(bytes(name("HR", 1)).contains(",IND,"));
+  // Triggers switched off (a restore with triggers off): every pass builds
+  // every register-day until they are on again, and once more then.
+  conn().exec("ALTER TABLE BELGE DISABLE TRIGGER USER");
+  for (int i = 0; i < 2; ++i) {
+    conn().exec("UPDATE BELGE SET Toplam = Toplam + 1 WHERE Belge_ID = 'DEMO-20240916-2-1'");
+    EXPECT_EQ(pass().registersBuilt, 3);
+    expectFilesAsBuilt({1, 2, 3}, "triggers off");
+  }
+  conn().exec("ALTER TABLE BELGE ENABLE TRIGGER USER");
+  EXPECT_EQ(pass().registersBuilt, 3);
+  EXPECT_EQ(pass().registersBuilt, 0);
   // Every document gone: every register-day is built again (a day that loses
   // all its lines keeps its last files).
   conn().exec("TRUNCATE BELGE CASCADE");
@@ -232,15 +243,20 @@ TEST_F(TransactionChanges, TheScriptRunAgainLeavesNoSharedRowToTheRegistersWrite
   conn().exec("CREATE OR REPLACE FUNCTION TR_BELGE_DEGISIKLIK() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
               "PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(N.Sicil_No)::text[], array_agg(N.Tarih::date)) FROM YENI N; "
               "RETURN NULL; END $$");
-  conn().exec("ALTER TABLE BELGE ENABLE TRIGGER tr_belge_degisiklik_ekle");
+  conn().exec("CREATE OR REPLACE TRIGGER tr_belge_degisiklik_ekle AFTER INSERT ON BELGE REFERENCING NEW TABLE AS YENI "
+              "FOR EACH STATEMENT EXECUTE FUNCTION TR_BELGE_DEGISIKLIK()");
   EXPECT_EQ(settings::RunCreationScript(conn(), settings::CreationScriptLines(), "/tmp/"), "");
   EXPECT_TRUE(conn().query("SELECT 1 FROM pg_proc WHERE proname = 'hareket_degisiklik_say'").isEmpty());
   const auto triggers = conn().query(
-      "SELECT tgrelid::regclass::text || '.' || tgname || '=' || tgenabled::text FROM pg_trigger "
+      "SELECT tgrelid::regclass::text || '.' || tgname || '=' || tgenabled::text || (tgtype & 1)::text FROM pg_trigger "
       "WHERE NOT tgisinternal AND tgrelid IN ('belge'::regclass, 'hareket'::regclass, 'iskonto'::regclass, "
       "'odeme'::regclass) ORDER BY 1");
   ASSERT_EQ(triggers.size(), 16);
-  for (const auto& row : triggers.rows) EXPECT_TRUE(row[0].toString().endsWith("=A")) << row[0].toString().toStdString();
+  // Enabled in every replication role; an insert followed row by row.
+  for (const auto& row : triggers.rows) {
+    const QString t = row[0].toString();
+    EXPECT_TRUE(t.endsWith(t.contains("_ekle=") ? "=A1" : "=A0")) << t.toStdString();
+  }
   RegisterWriter w(database->connStr());
   w.receipt("W-1", "KASA000001", "2024-09-16 10:00");
   EXPECT_TRUE(conn().query("SELECT 1 FROM HAREKET_DEGISIKLIK").isEmpty());
