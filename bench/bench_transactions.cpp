@@ -162,7 +162,10 @@ void RunAt(int registers) {
     InsertDemoReceipts(t.conn(), kBlock, kReceipts, today, true);
     InsertDemoReceipts(t.conn(), kBlock, kReceipts / 10, today.addDays(-1), true);
     CopyRegisters(t.conn(), registers / kBlock);
-    for (const char* table : {"BELGE", "HAREKET", "ISKONTO", "ODEME", "HAREKET_DEGISIKLIK"})
+    // The registers store a day's receipts over the day, the pass folding as
+    // they come: the change log is not left a bulk load long.
+    t.conn().callProc(QStringLiteral("HAREKET_DEGISIKLIK_TOPLA"), {}, 600);
+    for (const char* table : {"BELGE", "HAREKET", "ISKONTO", "ODEME", "HAREKET_DEGISIKLIK", "BELGE_DEGISIKLIK"})
       t.conn().exec(QStringLiteral("VACUUM ANALYZE %1").arg(QLatin1String(table)), 600);
   });
   SetApplicationFolder(appDir.path());
@@ -218,10 +221,10 @@ BENCH("transactions: timer pass, 50 and 200 registers x 1000 receipts") {
 // Storing receipts as a register does (a document, five lines, a discount and
 // a payment: eight statements in one transaction) with what this system adds
 // to the registers' writes (the change tracking's triggers) and without it
-// (the triggers switched off), in alternating rounds on the same data. During
-// the rounds with it, a pass-like loop folds and trims the change log and
-// reads the day's state every 100 ms, twenty times as often as the timer's
-// default. Prints the time per receipt of both and their ratio.
+// (the triggers switched off), in alternating rounds on the same data; in a
+// third kind of round a pass-like loop also folds and trims the change log
+// and reads the day's state every 100 ms, fifty times as often as the timer's
+// default. Prints the median time per receipt of each and the ratios.
 namespace {
 
 constexpr int kStoreRounds = 8;
@@ -294,7 +297,7 @@ BENCH("transactions: storing receipts with and without the change tracking") {
   });
   db::Connection writer;
   writer.open(t.connStr());
-  std::vector<double> with, without;
+  std::vector<double> with, withPass, without;
   int next = 0;
   const auto round = [&] {
     return bench::secondsOf([&] {
@@ -307,16 +310,19 @@ BENCH("transactions: storing receipts with and without the change tracking") {
     SwitchTracking(t.conn(), false);
     without.push_back(round());
     SwitchTracking(t.conn(), true);
-    folding = true;
     with.push_back(round());
+    folding = true;
+    withPass.push_back(round());
     folding = false;
   }
   quit = true;
   pass.join();
-  const double a = Median(without), b = Median(with);
+  const double a = Median(without), b = Median(with), c = Median(withPass);
   bench::report("receipt of 8 statements, without the change tracking (median)", a, "ms");
-  bench::report("receipt of 8 statements, with it and a pass every 100 ms (median)", b, "ms");
+  bench::report("receipt of 8 statements, with it (median)", b, "ms");
+  bench::report("receipt of 8 statements, with it and a pass every 100 ms (median)", c, "ms");
   bench::report("with / without (target <= 1.2)", b / a, "x");
+  bench::report("with and the passes / without (target <= 1.2)", c / a, "x");
   bench::report("folds of the change log during the rounds", folds, "");
   bench::report("change rows left unfolded at the end",
                 t.conn().query(QStringLiteral("SELECT count(*) FROM BELGE_DEGISIKLIK")).rows[0][0].toDouble(), "");
