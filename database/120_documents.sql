@@ -265,11 +265,13 @@ GO
 -- (ENABLE ALWAYS), so rows written by logical replication or by a restore
 -- with session_replication_role = replica are counted too.
 --
--- A register adds its documents row by row, so an insert is followed row by
--- row: a document is logged with its register code and day, and a line,
--- discount or payment of the document this transaction logged last costs no
--- lookup and no row (the transaction's own log row commits with it, or goes
--- with it). Changes, deletes and truncates are followed per statement.
+-- The triggers follow rows (logical replication fires no statement trigger
+-- but a truncate's): a document's row is logged with its register code and
+-- day, a line, discount or payment's with those of its document. What this
+-- transaction logged last is kept in a setting local to the transaction (it
+-- ends with it, and with a savepoint rolled back): a row of the same document
+-- whose register code and day did not change costs no lookup and no row, its
+-- document's row is in the log already and commits with it.
 CREATE TABLE IF NOT EXISTS BELGE_DEGISIKLIK (
   SICIL varchar(12) NULL,
   GUN date NULL
@@ -306,13 +308,35 @@ BEGIN
 END
 $$
 GO
-/****** Object:  Trigger function TR_BELGE_EKLE: a document added ******/
--- The transaction's last logged document is kept in a setting local to the
--- transaction (it ends with it, and with a savepoint rolled back); the "B"
--- keeps an empty value from ever matching a document.
-CREATE OR REPLACE FUNCTION TR_BELGE_EKLE() RETURNS trigger
+/****** Object:  Trigger function TR_BELGE_DEGISIKLIK: documents added, changed, deleted or truncated ******/
+-- At statement level (a truncate, or a trigger of an earlier version until
+-- the script replaces it) every register-day counts as changed. The "B" of
+-- the setting keeps its empty value from ever matching a document.
+CREATE OR REPLACE FUNCTION TR_BELGE_DEGISIKLIK() RETURNS trigger
 LANGUAGE plpgsql AS $$
+DECLARE
+  SON text := current_setting('selvo.degisen_belge', true);
 BEGIN
+  IF TG_LEVEL = 'STATEMENT' THEN
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NULL, NULL);
+    RETURN NULL;
+  END IF;
+  IF TG_OP = 'DELETE' THEN
+    IF 'B' || OLD.Belge_ID IS DISTINCT FROM SON AND OLD.Sicil_No IS NOT NULL AND OLD.Tarih IS NOT NULL THEN
+      INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (OLD.Sicil_No, OLD.Tarih::date);
+    END IF;
+    RETURN NULL;
+  END IF;
+  IF TG_OP = 'UPDATE' THEN
+    IF OLD.Belge_ID IS NOT DISTINCT FROM NEW.Belge_ID AND OLD.Sicil_No IS NOT DISTINCT FROM NEW.Sicil_No
+       AND OLD.Tarih::date IS NOT DISTINCT FROM NEW.Tarih::date AND 'B' || NEW.Belge_ID = SON THEN
+      RETURN NULL;
+    END IF;
+    IF OLD.Sicil_No IS NOT NULL AND OLD.Tarih IS NOT NULL
+       AND (OLD.Sicil_No IS DISTINCT FROM NEW.Sicil_No OR OLD.Tarih::date IS DISTINCT FROM NEW.Tarih::date) THEN
+      INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (OLD.Sicil_No, OLD.Tarih::date);
+    END IF;
+  END IF;
   IF NEW.Sicil_No IS NOT NULL AND NEW.Tarih IS NOT NULL THEN
     INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NEW.Sicil_No, NEW.Tarih::date);
   END IF;
@@ -321,73 +345,38 @@ BEGIN
 END
 $$
 GO
-/****** Object:  Trigger function TR_BELGE_SATIR_EKLE: a line, discount or payment added ******/
-CREATE OR REPLACE FUNCTION TR_BELGE_SATIR_EKLE() RETURNS trigger
+/****** Object:  Trigger function TR_BELGE_SATIR_DEGISIKLIK: lines, discounts or payments of documents ******/
+-- The register and day are those of the document, looked up by its key;
+-- rows deleted together with their document find none and are counted by
+-- the document.
+CREATE OR REPLACE FUNCTION TR_BELGE_SATIR_DEGISIKLIK() RETURNS trigger
 LANGUAGE plpgsql AS $$
+DECLARE
+  SON text := current_setting('selvo.degisen_belge', true);
+  BELGEID varchar(30);
 BEGIN
-  IF 'B' || NEW.Belge_ID = current_setting('selvo.degisen_belge', true) THEN
+  IF TG_LEVEL = 'STATEMENT' THEN
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NULL, NULL);
     RETURN NULL;
+  END IF;
+  IF TG_OP = 'DELETE' THEN
+    BELGEID := OLD.Belge_ID;
+  ELSE
+    BELGEID := NEW.Belge_ID;
+  END IF;
+  IF 'B' || BELGEID = SON AND (TG_OP <> 'UPDATE' OR OLD.Belge_ID IS NOT DISTINCT FROM NEW.Belge_ID) THEN
+    RETURN NULL;
+  END IF;
+  IF TG_OP = 'UPDATE' AND OLD.Belge_ID IS DISTINCT FROM NEW.Belge_ID THEN
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
+    SELECT B.Sicil_No, B.Tarih::date FROM BELGE B
+    WHERE B.Belge_ID = OLD.Belge_ID AND B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
   END IF;
   INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
   SELECT B.Sicil_No, B.Tarih::date FROM BELGE B
-  WHERE B.Belge_ID = NEW.Belge_ID AND B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
-  PERFORM set_config('selvo.degisen_belge', 'B' || NEW.Belge_ID, true);
-  RETURN NULL;
-END
-$$
-GO
-/****** Object:  Trigger function TR_BELGE_DEGISIKLIK: documents changed, deleted or truncated ******/
--- Inserts are followed row by row (above); a statement-level insert trigger
--- of an earlier version is served too until the triggers below replace it.
-CREATE OR REPLACE FUNCTION TR_BELGE_DEGISIKLIK() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  IF TG_OP = 'INSERT' THEN
-    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
-    SELECT DISTINCT N.Sicil_No, N.Tarih::date FROM YENI N WHERE N.Sicil_No IS NOT NULL AND N.Tarih IS NOT NULL;
-  ELSIF TG_OP = 'DELETE' THEN
-    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
-    SELECT DISTINCT O.Sicil_No, O.Tarih::date FROM ESKI O WHERE O.Sicil_No IS NOT NULL AND O.Tarih IS NOT NULL;
-  ELSIF TG_OP = 'UPDATE' THEN
-    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
-    SELECT N.Sicil_No, N.Tarih::date FROM YENI N WHERE N.Sicil_No IS NOT NULL AND N.Tarih IS NOT NULL
-    UNION
-    SELECT O.Sicil_No, O.Tarih::date FROM ESKI O WHERE O.Sicil_No IS NOT NULL AND O.Tarih IS NOT NULL;
-  ELSE
-    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NULL, NULL);
-  END IF;
-  RETURN NULL;
-END
-$$
-GO
-/****** Object:  Trigger function TR_BELGE_SATIR_DEGISIKLIK: lines, discounts or payments changed, deleted or truncated ******/
--- The register and day are those of the document the rows belong to, looked
--- up by its key one document at a time (OFFSET 0 keeps the lookup from
--- becoming a scan of the documents, whatever the statement's size); rows
--- deleted together with their document are counted by the document.
-CREATE OR REPLACE FUNCTION TR_BELGE_SATIR_DEGISIKLIK() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  IF TG_OP = 'INSERT' THEN
-    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
-    SELECT DISTINCT B.Sicil_No, B.Tarih::date
-    FROM (SELECT DISTINCT N.Belge_ID FROM YENI N) K
-    CROSS JOIN LATERAL (SELECT B.Sicil_No, B.Tarih FROM BELGE B WHERE B.Belge_ID = K.Belge_ID OFFSET 0) B
-    WHERE B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
-  ELSIF TG_OP = 'DELETE' THEN
-    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
-    SELECT DISTINCT B.Sicil_No, B.Tarih::date
-    FROM (SELECT DISTINCT O.Belge_ID FROM ESKI O) K
-    CROSS JOIN LATERAL (SELECT B.Sicil_No, B.Tarih FROM BELGE B WHERE B.Belge_ID = K.Belge_ID OFFSET 0) B
-    WHERE B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
-  ELSIF TG_OP = 'UPDATE' THEN
-    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
-    SELECT DISTINCT B.Sicil_No, B.Tarih::date
-    FROM (SELECT N.Belge_ID FROM YENI N UNION SELECT O.Belge_ID FROM ESKI O) K
-    CROSS JOIN LATERAL (SELECT B.Sicil_No, B.Tarih FROM BELGE B WHERE B.Belge_ID = K.Belge_ID OFFSET 0) B
-    WHERE B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
-  ELSE
-    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NULL, NULL);
+  WHERE B.Belge_ID = BELGEID AND B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
+  IF FOUND THEN
+    PERFORM set_config('selvo.degisen_belge', 'B' || BELGEID, true);
   END IF;
   RETURN NULL;
 END
@@ -395,7 +384,8 @@ $$
 GO
 /****** The triggers of the four document tables ******/
 -- Made, replaced or switched only where they are not yet as wanted: each of
--- these locks its table against the registers' writes. The counters' old
+-- these locks its table against the registers' writes. The statement
+-- triggers of the earlier version become row triggers; its counters'
 -- function (it made the registers' statements update shared rows) goes.
 DO $$
 DECLARE
@@ -408,17 +398,12 @@ DECLARE
   SAME boolean;
 BEGIN
   FOREACH T IN ARRAY ARRAY['belge', 'hareket', 'iskonto', 'odeme'] LOOP
-    FOR KIND, EVENT, FN IN
-      VALUES ('ekle', 'INSERT ON %I FOR EACH ROW',
-              CASE WHEN T = 'belge' THEN 'tr_belge_ekle' ELSE 'tr_belge_satir_ekle' END),
-             ('degistir', 'UPDATE ON %I REFERENCING NEW TABLE AS YENI OLD TABLE AS ESKI FOR EACH STATEMENT',
-              CASE WHEN T = 'belge' THEN 'tr_belge_degisiklik' ELSE 'tr_belge_satir_degisiklik' END),
-             ('sil', 'DELETE ON %I REFERENCING OLD TABLE AS ESKI FOR EACH STATEMENT',
-              CASE WHEN T = 'belge' THEN 'tr_belge_degisiklik' ELSE 'tr_belge_satir_degisiklik' END),
-             ('bosalt', 'TRUNCATE ON %I FOR EACH STATEMENT',
-              CASE WHEN T = 'belge' THEN 'tr_belge_degisiklik' ELSE 'tr_belge_satir_degisiklik' END) LOOP
+    FOR KIND, EVENT IN
+      VALUES ('ekle', 'INSERT ON %I FOR EACH ROW'), ('degistir', 'UPDATE ON %I FOR EACH ROW'),
+             ('sil', 'DELETE ON %I FOR EACH ROW'), ('bosalt', 'TRUNCATE ON %I FOR EACH STATEMENT') LOOP
       NAME := 'tr_' || T || '_degisiklik_' || KIND;
-      SELECT G.tgenabled, G.tgfoid = to_regproc(FN)::oid AND ((G.tgtype & 1) = 1) = (KIND = 'ekle')
+      FN := CASE WHEN T = 'belge' THEN 'tr_belge_degisiklik' ELSE 'tr_belge_satir_degisiklik' END;
+      SELECT G.tgenabled, G.tgfoid = to_regproc(FN)::oid AND ((G.tgtype & 1) = 1) = (KIND <> 'bosalt')
       INTO STATE, SAME
       FROM pg_trigger G WHERE G.tgrelid = T::regclass AND G.tgname = NAME;
       IF NOT coalesce(SAME, false) THEN

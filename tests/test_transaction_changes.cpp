@@ -126,6 +126,47 @@ TEST_F(TransactionChanges, AnOpenRegisterTransactionMakesNoOneWaitAndIsSeenWhenI
   EXPECT_EQ(pass().registersBuilt, 0);
 }
 
+// A transaction's rows are logged once per document and register-day it
+// touches: rows of the document it logged last cost nothing, any other
+// document, a document moved to another register or day, or a savepoint
+// rolled back is logged as it ends.
+TEST_F(TransactionChanges, EveryRegisterDayAnyTransactionTouchesIsBuiltAgain) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 3, 10, day, true);
+  EXPECT_EQ(pass().registersBuilt, 3);
+  const QString doc = QStringLiteral(
+      "INSERT INTO BELGE (Belge_ID, Sicil_No, Kasiyer_No, Tarih, Belge_Tipi, Belge_No, Toplam, Iptal) "
+      "VALUES ('%1', '%2', 7, '2024-09-16 21:00', 'FIS', %3, 5, 0);");
+  const QString line = QStringLiteral(
+      "INSERT INTO HAREKET (Belge_ID, Satir, Tip, PLUNO, Adet, Tutar) VALUES ('%1', %2, 'SAT', 7, 1, 5);");
+  struct Case {
+    QString name, sql;
+    int built;
+  } cases[] = {
+      {"two documents, then lines of the first",
+       doc.arg("T-1", "KASA000001").arg(801) + doc.arg("T-2", "KASA000002").arg(802) + line.arg("T-1").arg(1), 2},
+      {"lines of a document stored earlier", line.arg("T-1").arg(2) + line.arg("T-1").arg(3), 1},
+      {"lines of two earlier documents", line.arg("T-1").arg(4) + line.arg("T-2").arg(1) + line.arg("T-1").arg(5), 2},
+      {"a document moved to another register after its lines",
+       doc.arg("T-3", "KASA000001").arg(803) + line.arg("T-3").arg(1) +
+           "UPDATE BELGE SET Sicil_No = 'KASA000003' WHERE Belge_ID = 'T-3';" + line.arg("T-3").arg(2), 2},
+      {"a document moved to another day", "UPDATE BELGE SET Tarih = Tarih + interval '1 day' WHERE Belge_ID = 'T-3';", 1},
+      {"a move rolled back to a savepoint",
+       doc.arg("T-4", "KASA000002").arg(804) + "SAVEPOINT S; UPDATE BELGE SET Sicil_No = 'KASA000001' "
+       "WHERE Belge_ID = 'T-4'; ROLLBACK TO SAVEPOINT S;" + line.arg("T-4").arg(1), 1},
+      {"a line moved to another document", "UPDATE HAREKET SET Belge_ID = 'T-4' WHERE Belge_ID = 'T-1' AND Satir = 5;", 2},
+      {"a payment added", "INSERT INTO ODEME (Belge_ID, Satir, Tus_No, Tutar) VALUES ('T-2', 1, 0, 5);", 1},
+      {"a payment deleted after a change of its document", "UPDATE BELGE SET Toplam = 6 WHERE Belge_ID = 'T-2'; DELETE FROM ODEME WHERE Belge_ID = 'T-2';", 1},
+      {"a document deleted with its rows", "DELETE FROM BELGE WHERE Belge_ID = 'T-1';", 1},
+  };
+  for (const auto& c : cases) {
+    conn().exec("BEGIN;" + c.sql + "COMMIT;");
+    EXPECT_EQ(pass().registersBuilt, c.built) << c.name.toStdString();
+    expectFilesAsBuilt({1, 2, 3}, c.name.toStdString());
+    EXPECT_EQ(pass().registersBuilt, 0) << c.name.toStdString();
+  }
+}
+
 // Changes that no ordinary statement trigger sees: a truncate of any of the
 // four tables, writes under session_replication_role = replica (logical
 // replication, a restore) and writes with the triggers switched off. Each
@@ -252,10 +293,11 @@ TEST_F(TransactionChanges, TheScriptRunAgainLeavesNoSharedRowToTheRegistersWrite
       "WHERE NOT tgisinternal AND tgrelid IN ('belge'::regclass, 'hareket'::regclass, 'iskonto'::regclass, "
       "'odeme'::regclass) ORDER BY 1");
   ASSERT_EQ(triggers.size(), 16);
-  // Enabled in every replication role; an insert followed row by row.
+  // Enabled in every replication role; rows followed row by row, a truncate
+  // per statement.
   for (const auto& row : triggers.rows) {
     const QString t = row[0].toString();
-    EXPECT_TRUE(t.endsWith(t.contains("_ekle=") ? "=A1" : "=A0")) << t.toStdString();
+    EXPECT_TRUE(t.endsWith(t.contains("_bosalt=") ? "=A0" : "=A1")) << t.toStdString();
   }
   RegisterWriter w(database->connStr());
   w.receipt("W-1", "KASA000001", "2024-09-16 10:00");
