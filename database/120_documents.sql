@@ -241,8 +241,8 @@ END $$
 GO
 /****** Change tracking of the documents: which register-days the transaction pass builds again ******/
 -- The registers' statements only add rows to BELGE_DEGISIKLIK, one for each
--- register code and day they touch. They read, update or lock no
--- row another transaction wrote, the table has no index (so no insert checks
+-- register code and day they touch. They update or lock no row (reading a
+-- document's row never waits), the table has no index (so no insert checks
 -- or waits on another's row) and vacuum never shortens it (that would take a
 -- lock an insert waits for): a register never waits for another register or
 -- for the program because of it. The transaction pass folds what it sees
@@ -311,7 +311,8 @@ GO
 /****** Object:  Trigger function TR_BELGE_DEGISIKLIK: documents added, changed, deleted or truncated ******/
 -- At statement level (a truncate, or a trigger of an earlier version until
 -- the script replaces it) every register-day counts as changed. The "B" of
--- the setting keeps its empty value from ever matching a document.
+-- the setting keeps its empty value from ever matching a document; it is set
+-- by assignment, which costs less than a PERFORM.
 CREATE OR REPLACE FUNCTION TR_BELGE_DEGISIKLIK() RETURNS trigger
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -340,7 +341,7 @@ BEGIN
   IF NEW.Sicil_No IS NOT NULL AND NEW.Tarih IS NOT NULL THEN
     INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NEW.Sicil_No, NEW.Tarih::date);
   END IF;
-  PERFORM set_config('selvo.degisen_belge', 'B' || NEW.Belge_ID, true);
+  SON := set_config('selvo.degisen_belge', 'B' || NEW.Belge_ID, true);
   RETURN NULL;
 END
 $$
@@ -376,7 +377,7 @@ BEGIN
   SELECT B.Sicil_No, B.Tarih::date FROM BELGE B
   WHERE B.Belge_ID = BELGEID AND B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
   IF FOUND THEN
-    PERFORM set_config('selvo.degisen_belge', 'B' || BELGEID, true);
+    SON := set_config('selvo.degisen_belge', 'B' || BELGEID, true);
   END IF;
   RETURN NULL;
 END
