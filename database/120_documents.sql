@@ -250,14 +250,13 @@ GO
 -- deletes the rows it folded, in one statement.
 --
 -- Why nothing is lost though rows are committed in another order than they
--- were added: the pass keeps no position in the log. A register-day's state
--- is the number of change rows ever written for it, its counter plus its
--- rows still in the log, read in one snapshot. The fold moves rows from the
--- log into the counter in one transaction, so a snapshot sees each row in
--- exactly one of the two. A delete only touches rows its snapshot sees: the
--- row of a transaction still open is neither read nor deleted, and when that
--- transaction commits, however late, the next state is one higher and the
--- register-day is built again.
+-- were added: the pass keeps no position in the log. It compares counters,
+-- and every row counts once, when it is folded: the fold deletes exactly the
+-- rows its snapshot sees and adds their number in the same transaction. The
+-- row of a transaction still open is neither seen nor deleted; it stays in
+-- the log until a later fold sees it, however late it commits and whatever
+-- ids or order rows were given, and the counter then moves. A change the
+-- pass's lines were already built from is so built once more: never missed.
 --
 -- A truncate removes rows of every register-day: it adds one row without
 -- register code and day, counted under ('', -infinity) and part of every

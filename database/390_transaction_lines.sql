@@ -216,15 +216,15 @@ LANGUAGE sql STABLE AS $$
 $$
 GO
 /****** Object:  StoredProcedure SP_HAREKET_GUN_DURUM: what the lines of a day are made of, per register ******/
--- For every register number: its register codes with the number of changes
--- ever made to their documents of the day (the counter plus the change rows
--- not folded yet, read in one snapshot, see BELGE_DEGISIKLIK), the number of
--- truncates, a fingerprint of the credit types and meal-voucher firms the
--- payments are written with, and how the tracking triggers fire. Equal texts
--- in two calls mean equal lines. A trigger switched off (or gone) follows
--- nothing: while one is, the text differs in every call, and once they are
--- switched on again (a restore with triggers off ends so) it differs from
--- the last one the triggers were in before.
+-- For every register number: its register codes with the change counters of
+-- their documents of the day (see BELGE_DEGISIKLIK; the pass folds the log
+-- into them first), the number of truncates, a fingerprint of the credit
+-- types and meal-voucher firms the payments are written with, and how the
+-- tracking triggers fire. Equal texts in two calls mean equal lines. A
+-- trigger switched off (or gone) follows nothing: while one is, the text
+-- differs in every call, and once they are switched on again (a restore
+-- with triggers off ends so) it differs from the last one the triggers were
+-- in before.
 CREATE OR REPLACE FUNCTION SP_HAREKET_GUN_DURUM("@TARIH" date)
 RETURNS TABLE (KASANO int, DURUM text)
 LANGUAGE sql STABLE AS $$
@@ -237,8 +237,8 @@ LANGUAGE sql STABLE AS $$
                          FROM TBL_KREDI_TIP K), '') || '|'
                || coalesce((SELECT string_agg(concat_ws(':', Y.ID, Y.Firma_No, Y.KREDINO), ',' ORDER BY Y.ID)
                             FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y), '')) || '|'
-           || (coalesce((SELECT D.SAYAC FROM HAREKET_DEGISIKLIK D WHERE D.SICIL = '' AND D.GUN = '-infinity'), 0)
-               + (SELECT count(*) FROM BELGE_DEGISIKLIK C WHERE C.GUN IS NULL)) AS IZ
+           || coalesce((SELECT D.SAYAC FROM HAREKET_DEGISIKLIK D WHERE D.SICIL = '' AND D.GUN = '-infinity'), 0)
+           AS IZ
   ),
   IZLEME AS (
     SELECT coalesce(string_agg(G.tgname || '=' || G.tgenabled::text, ',' ORDER BY G.tgname), '')
@@ -247,19 +247,12 @@ LANGUAGE sql STABLE AS $$
     FROM pg_trigger G
     WHERE G.tgrelid IN ('belge'::regclass, 'hareket'::regclass, 'iskonto'::regclass, 'odeme'::regclass)
       AND G.tgname LIKE 'tr\_%\_degisiklik\_%'
-  ),
-  BEKLEYEN AS (
-    SELECT upper(rtrim(C.SICIL, ' ')) AS SICIL, count(*) AS SAYAC
-    FROM BELGE_DEGISIKLIK C WHERE C.GUN = "@TARIH"
-    GROUP BY 1
   )
   SELECT REG.KASANO,
          (SELECT IZ FROM ORTAK) || '|' || (SELECT IZ FROM IZLEME) || '|'
-           || string_agg(coalesce(REG.SICIL, '') || '=' || (coalesce(D.SAYAC, 0) + coalesce(P.SAYAC, 0)), ','
-                         ORDER BY REG.SICIL)
+           || string_agg(coalesce(REG.SICIL, '') || '=' || coalesce(D.SAYAC, 0), ',' ORDER BY REG.SICIL)
   FROM REG
   LEFT JOIN HAREKET_DEGISIKLIK D ON D.SICIL = REG.SICIL AND D.GUN = "@TARIH"
-  LEFT JOIN BEKLEYEN P ON P.SICIL = REG.SICIL
   GROUP BY REG.KASANO
   ORDER BY REG.KASANO
 $$
