@@ -5,7 +5,9 @@
 // them), a full timer pass (from the tick to the timer running again), a pass
 // with nothing changed, their ratios to the floor, the time a receipt stored
 // during a pass takes to reach its file with the timer running, and the
-// longest time the GUI thread did not answer during a pass.
+// longest time the GUI thread did not answer during a pass. A second bench
+// times storing receipts as a register does, with and without the change
+// tracking this system adds to the registers' writes.
 #include "../tools/DemoReceipts.h"
 #include "Bench.h"
 #include "TestSupport.h"
@@ -17,10 +19,15 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -156,7 +163,10 @@ void RunAt(int registers) {
     InsertDemoReceipts(t.conn(), kBlock, kReceipts, today, true);
     InsertDemoReceipts(t.conn(), kBlock, kReceipts / 10, today.addDays(-1), true);
     CopyRegisters(t.conn(), registers / kBlock);
-    for (const char* table : {"BELGE", "HAREKET", "ISKONTO", "ODEME", "HAREKET_DEGISIKLIK"})
+    // The registers store a day's receipts over the day, the pass folding as
+    // they come: the change log is not left a bulk load long.
+    t.conn().callProc(QStringLiteral("HAREKET_DEGISIKLIK_TOPLA"), {}, 600);
+    for (const char* table : {"BELGE", "HAREKET", "ISKONTO", "ODEME", "HAREKET_DEGISIKLIK", "BELGE_DEGISIKLIK"})
       t.conn().exec(QStringLiteral("VACUUM ANALYZE %1").arg(QLatin1String(table)), 600);
   });
   SetApplicationFolder(appDir.path());
@@ -207,4 +217,139 @@ void RunAt(int registers) {
 BENCH("transactions: timer pass, 50 and 200 registers x 1000 receipts") {
   BENCH_REQUIRE_SERVER();
   for (int registers : {50, 200}) RunAt(registers);
+}
+
+// Storing receipts as a register does (a document, five lines, a discount and
+// a payment: eight statements in one transaction) with what this system adds
+// to the registers' writes (the change tracking's triggers) and without it
+// (the triggers switched off), in alternating rounds on the same data; in a
+// third kind of round a pass-like loop also folds and trims the change log
+// and reads the day's state every 100 ms, fifty times as often as the timer's
+// default. Prints the median time per receipt of each and the ratios.
+namespace {
+
+constexpr int kStoreRounds = 8;
+constexpr int kReceiptsPerRound = 250;
+constexpr int kStoreRegisters = 50;
+const char* const kTrackedTables[] = {"BELGE", "HAREKET", "ISKONTO", "ODEME"};
+
+// Each statement is sent as it is (no prepare), so the figure is mostly the
+// server's work.
+void StoreReceipt(db::Connection& c, const QString& id, int kasa) {
+  const QString sicil = QStringLiteral("KASA%1").arg(kasa, 6, 10, QChar('0'));
+  c.begin();
+  c.exec(QStringLiteral("INSERT INTO BELGE (Belge_ID, Sicil_No, Kasa_No, Kasiyer_No, Tarih, Belge_Tipi, Belge_No, "
+                        "Toplam, Iptal, SERVERCOMPANYID) VALUES ('%1', '%2', %3, 3, LOCALTIMESTAMP, 'FIS', 1, 10, 0, 1)")
+             .arg(id, sicil)
+             .arg(kasa));
+  for (int satir = 1; satir <= 5; ++satir)
+    c.exec(QStringLiteral("INSERT INTO HAREKET (Belge_ID, Satir, Tip, Stok_Kodu, PLUNO, Barkod, Dep_No, Kdv, Adet, "
+                          "Fiyat, Tutar, Kasiyer_No, Tarih, Bagli_Satir, SERVERCOMPANYID) VALUES ('%1', %2, 'SAT', "
+                          "'STK7', 7, '8690000000007', 1, 20, 1, 2, 2, 3, LOCALTIMESTAMP, 0, 1)")
+               .arg(id)
+               .arg(satir));
+  c.exec(QStringLiteral("INSERT INTO ISKONTO (Belge_ID, Satir, Ind_Flag, Ind_Miktar, Ind_Tutar, SERVERCOMPANYID, "
+                        "Tus_No) VALUES ('%1', 6, 1, 10, -1, 1, 0)")
+             .arg(id));
+  c.exec(QStringLiteral("INSERT INTO ODEME (Belge_ID, Satir, Tus_No, Tutar, SERVERCOMPANYID) VALUES ('%1', 1, 0, 9, 1)")
+             .arg(id));
+  c.commit();
+}
+
+void SwitchTracking(db::Connection& c, bool on) {
+  for (const char* table : kTrackedTables)
+    for (const char* kind : {"ekle", "degistir", "sil", "bosalt"})
+      c.exec(QStringLiteral("ALTER TABLE %1 %2 TRIGGER tr_%3_degisiklik_%4")
+                 .arg(QLatin1String(table), on ? QStringLiteral("ENABLE ALWAYS") : QStringLiteral("DISABLE"),
+                      QString::fromLatin1(table).toLower(), QLatin1String(kind)));
+}
+
+// CPU seconds a server process has run so far (its /proc entry: the server
+// runs on this machine in the bench); -1 when it cannot be read.
+double ProcessCpuSeconds(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/schedstat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  bool ok = false;
+  const double ns = QString::fromLatin1(f.readAll()).section(u' ', 0, 0).toDouble(&ok);
+  return ok ? ns / 1e9 : -1;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace
+
+BENCH("transactions: storing receipts with and without the change tracking") {
+  BENCH_REQUIRE_SERVER();
+  testsupport::TestDatabase t;
+  const QDate today = QDate::currentDate();
+  t.conn().exec(QStringLiteral("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) "
+                               "SELECT g, 'KASA' || lpad(g::text, 6, '0') FROM generate_series(1, %1) g")
+                    .arg(kStoreRegisters));
+  InsertDemoReceipts(t.conn(), kStoreRegisters, 200, today, true);
+  t.conn().callProc(QStringLiteral("HAREKET_DEGISIKLIK_TOPLA"));
+  for (const char* table : kTrackedTables) t.conn().exec(QStringLiteral("VACUUM ANALYZE %1").arg(QLatin1String(table)), 600);
+
+  std::atomic<bool> folding{false}, quit{false};
+  std::atomic<int> folds{0};
+  std::thread pass([&] {
+    db::Connection f;
+    f.open(t.connStr());
+    while (!quit) {
+      if (folding) {
+        f.callProc(QStringLiteral("HAREKET_DEGISIKLIK_TOPLA"));
+        f.callProc(QStringLiteral("SP_HAREKET_GUN_DURUM"), {{"@TARIH", today}});
+        ++folds;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  db::Connection writer;
+  writer.open(t.connStr());
+  const qint64 backend = writer.query(QStringLiteral("SELECT pg_backend_pid()")).rows[0][0].toLongLong();
+  // Per kind of round: wall-clock and the writer's server process's CPU, in
+  // milliseconds per receipt.
+  struct Figures {
+    std::vector<double> wall, cpu;
+  } with, withPass, without;
+  int next = 0;
+  const auto round = [&](Figures& into) {
+    const double cpu0 = ProcessCpuSeconds(backend);
+    const double wall = bench::secondsOf([&] {
+      for (int i = 0; i < kReceiptsPerRound; ++i, ++next)
+        StoreReceipt(writer, QStringLiteral("BENCH-%1").arg(next), 1 + next % kStoreRegisters);
+    });
+    into.wall.push_back(wall * 1000 / kReceiptsPerRound);
+    into.cpu.push_back((ProcessCpuSeconds(backend) - cpu0) * 1000 / kReceiptsPerRound);
+  };
+  Figures warm;
+  round(warm);  // warms the writer's connection and the caches
+  for (int r = 0; r < kStoreRounds; ++r) {
+    SwitchTracking(t.conn(), false);
+    round(without);
+    SwitchTracking(t.conn(), true);
+    round(with);
+    folding = true;
+    round(withPass);
+    folding = false;
+  }
+  quit = true;
+  pass.join();
+  const double a = Median(without.wall), b = Median(with.wall), c = Median(withPass.wall);
+  bench::report("receipt of 8 statements, without the change tracking (median)", a, "ms");
+  bench::report("receipt of 8 statements, with it (median)", b, "ms");
+  bench::report("receipt of 8 statements, with it and a pass every 100 ms (median)", c, "ms");
+  bench::report("with / without (target <= 1.2)", b / a, "x");
+  bench::report("with and the passes / without (target <= 1.2)", c / a, "x");
+  if (ProcessCpuSeconds(backend) >= 0) {  // the server's own work, steadier on a busy machine
+    const double ca = Median(without.cpu), cb = Median(with.cpu);
+    bench::report("server CPU per receipt, without the change tracking (median)", ca, "ms");
+    bench::report("server CPU per receipt, with it (median)", cb, "ms");
+    bench::report("server CPU with / without (target <= 1.2)", cb / ca, "x");
+  }
+  bench::report("folds of the change log during the rounds", folds, "");
+  bench::report("change rows left unfolded at the end",
+                t.conn().query(QStringLiteral("SELECT count(*) FROM BELGE_DEGISIKLIK")).rows[0][0].toDouble(), "");
 }

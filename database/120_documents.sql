@@ -239,12 +239,48 @@ DO $$ BEGIN
   END IF;
 END $$
 GO
-/****** Object:  Table HAREKET_DEGISIKLIK: change counters of the documents per register and day ******/
--- Every statement that adds, changes or deletes documents, lines, discounts or
--- payments counts up the counter of each register code (as the files match
--- it: letter case and trailing blanks aside) and day it touches. The
--- transaction pass compares the counters with those of its last pass and
--- builds the lines only of register-days whose counters moved.
+/****** Change tracking of the documents: which register-days the transaction pass builds again ******/
+-- The registers' statements only add rows to BELGE_DEGISIKLIK, one for each
+-- register code and day they touch. They update or lock no row (reading a
+-- document's row never waits), the table has no index (so no insert checks
+-- or waits on another's row) and vacuum never shortens it (that would take a
+-- lock an insert waits for): a register never waits for another register or
+-- for the program because of it. The transaction pass folds what it sees
+-- into the counters of HAREKET_DEGISIKLIK (written by the pass alone) and
+-- deletes the rows it folded, in one statement.
+--
+-- Why nothing is lost though rows are committed in another order than they
+-- were added: the pass keeps no position in the log. It compares counters,
+-- and every row counts once, when it is folded: the fold deletes exactly the
+-- rows its snapshot sees and adds their number in the same transaction. The
+-- row of a transaction still open is neither seen nor deleted; it stays in
+-- the log until a later fold sees it, however late it commits and whatever
+-- ids or order rows were given, and the counter then moves. A change the
+-- pass's lines were already built from is so built once more: never missed.
+--
+-- A truncate removes rows of every register-day: it adds one row without
+-- register code and day, counted under ('', -infinity) and part of every
+-- register-day's state. The triggers fire in every replication role
+-- (ENABLE ALWAYS), so rows written by logical replication or by a restore
+-- with session_replication_role = replica are counted too.
+--
+-- The triggers follow rows (logical replication fires no statement trigger
+-- but a truncate's): a document's row is logged with its register code and
+-- day, a line, discount or payment's with those of its document. What this
+-- transaction logged last is kept in a setting local to the transaction (it
+-- ends with it, and with a savepoint rolled back): a row of the same document
+-- whose register code and day did not change costs no lookup and no row, its
+-- document's row is in the log already and commits with it.
+CREATE TABLE IF NOT EXISTS BELGE_DEGISIKLIK (
+  SICIL varchar(12) NULL,
+  GUN date NULL
+) WITH (vacuum_truncate = false)
+GO
+-- Whatever login the registers write with may add its rows (and only that).
+GRANT INSERT ON BELGE_DEGISIKLIK TO PUBLIC
+GO
+/****** Object:  Table HAREKET_DEGISIKLIK: change counters per register code and day ******/
+-- Register codes as the files match them (upper case, no trailing blanks).
 CREATE TABLE IF NOT EXISTS HAREKET_DEGISIKLIK (
   SICIL varchar(12) NOT NULL,
   GUN date NOT NULL,
@@ -252,75 +288,136 @@ CREATE TABLE IF NOT EXISTS HAREKET_DEGISIKLIK (
   CONSTRAINT PK_HAREKET_DEGISIKLIK PRIMARY KEY (GUN, SICIL)
 )
 GO
-/****** Object:  Function HAREKET_DEGISIKLIK_SAY: counts up the given register-days ******/
--- In key order, so that two writers touching the same days never wait for
--- each other in a circle.
-CREATE OR REPLACE FUNCTION HAREKET_DEGISIKLIK_SAY("@SICILLER" text[], "@GUNLER" date[]) RETURNS void
-LANGUAGE sql AS $$
-  INSERT INTO HAREKET_DEGISIKLIK AS D (SICIL, GUN, SAYAC)
-  SELECT DISTINCT K.SICIL, K.GUN, 1
-  FROM unnest("@SICILLER", "@GUNLER") AS K (SICIL, GUN)
-  WHERE K.SICIL IS NOT NULL AND K.GUN IS NOT NULL
-  ORDER BY 1, 2
-  ON CONFLICT (SICIL, GUN) DO UPDATE SET SAYAC = D.SAYAC + 1
-$$
-GO
-/****** Object:  Trigger function TR_BELGE_DEGISIKLIK: documents added, changed or deleted ******/
-CREATE OR REPLACE FUNCTION TR_BELGE_DEGISIKLIK() RETURNS trigger
+/****** Object:  Function HAREKET_DEGISIKLIK_TOPLA: the change rows the pass sees, folded into the counters ******/
+-- One fold at a time: a pass that finds another folding leaves its rows in
+-- the log, where they count just as well.
+CREATE OR REPLACE FUNCTION HAREKET_DEGISIKLIK_TOPLA() RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
-  IF TG_OP = 'INSERT' THEN
-    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(N.Sicil_No, ' ')))::text[], array_agg(N.Tarih::date))
-    FROM YENI N;
-  ELSIF TG_OP = 'DELETE' THEN
-    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(O.Sicil_No, ' ')))::text[], array_agg(O.Tarih::date))
-    FROM ESKI O;
-  ELSE
-    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(K.SICIL)::text[], array_agg(K.GUN))
-    FROM (SELECT upper(rtrim(N.Sicil_No, ' ')) AS SICIL, N.Tarih::date AS GUN FROM YENI N
-          UNION
-          SELECT upper(rtrim(O.Sicil_No, ' ')), O.Tarih::date FROM ESKI O) K;
+  IF NOT pg_try_advisory_xact_lock(120, 1) THEN
+    RETURN;
   END IF;
+  WITH GIDEN AS (DELETE FROM BELGE_DEGISIKLIK RETURNING SICIL, GUN)
+  INSERT INTO HAREKET_DEGISIKLIK AS D (SICIL, GUN, SAYAC)
+  SELECT coalesce(upper(rtrim(G.SICIL, ' ')), ''), coalesce(G.GUN, '-infinity'), count(*)
+  FROM GIDEN G
+  GROUP BY 1, 2
+  ORDER BY 2, 1
+  ON CONFLICT (SICIL, GUN) DO UPDATE SET SAYAC = D.SAYAC + EXCLUDED.SAYAC;
+END
+$$
+GO
+/****** Object:  Trigger function TR_BELGE_DEGISIKLIK: documents added, changed, deleted or truncated ******/
+-- At statement level (a truncate, or a trigger of an earlier version until
+-- the script replaces it) every register-day counts as changed. The "B" of
+-- the setting keeps its empty value from ever matching a document; it is set
+-- by assignment, which costs less than a PERFORM.
+CREATE OR REPLACE FUNCTION TR_BELGE_DEGISIKLIK() RETURNS trigger
+LANGUAGE plpgsql AS $$
+DECLARE
+  SON text := current_setting('selvo.degisen_belge', true);
+BEGIN
+  IF TG_LEVEL = 'STATEMENT' THEN
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NULL, NULL);
+    RETURN NULL;
+  END IF;
+  IF TG_OP = 'DELETE' THEN
+    IF 'B' || OLD.Belge_ID IS DISTINCT FROM SON AND OLD.Sicil_No IS NOT NULL AND OLD.Tarih IS NOT NULL THEN
+      INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (OLD.Sicil_No, OLD.Tarih::date);
+    END IF;
+    RETURN NULL;
+  END IF;
+  IF TG_OP = 'UPDATE' THEN
+    IF OLD.Belge_ID IS NOT DISTINCT FROM NEW.Belge_ID AND OLD.Sicil_No IS NOT DISTINCT FROM NEW.Sicil_No
+       AND OLD.Tarih::date IS NOT DISTINCT FROM NEW.Tarih::date AND 'B' || NEW.Belge_ID = SON THEN
+      RETURN NULL;
+    END IF;
+    IF OLD.Sicil_No IS NOT NULL AND OLD.Tarih IS NOT NULL
+       AND (OLD.Sicil_No IS DISTINCT FROM NEW.Sicil_No OR OLD.Tarih::date IS DISTINCT FROM NEW.Tarih::date) THEN
+      INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (OLD.Sicil_No, OLD.Tarih::date);
+    END IF;
+  END IF;
+  IF NEW.Sicil_No IS NOT NULL AND NEW.Tarih IS NOT NULL THEN
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NEW.Sicil_No, NEW.Tarih::date);
+  END IF;
+  SON := set_config('selvo.degisen_belge', 'B' || NEW.Belge_ID, true);
   RETURN NULL;
 END
 $$
 GO
 /****** Object:  Trigger function TR_BELGE_SATIR_DEGISIKLIK: lines, discounts or payments of documents ******/
--- The register and day are those of the document the rows belong to; rows
--- deleted together with their document are counted by the document.
+-- The register and day are those of the document, looked up by its key;
+-- rows deleted together with their document find none and are counted by
+-- the document.
 CREATE OR REPLACE FUNCTION TR_BELGE_SATIR_DEGISIKLIK() RETURNS trigger
 LANGUAGE plpgsql AS $$
+DECLARE
+  SON text := current_setting('selvo.degisen_belge', true);
+  BELGEID varchar(30);
 BEGIN
-  IF TG_OP = 'INSERT' THEN
-    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(B.Sicil_No, ' ')))::text[], array_agg(B.Tarih::date))
-    FROM BELGE B WHERE B.Belge_ID IN (SELECT N.Belge_ID FROM YENI N);
-  ELSIF TG_OP = 'DELETE' THEN
-    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(B.Sicil_No, ' ')))::text[], array_agg(B.Tarih::date))
-    FROM BELGE B WHERE B.Belge_ID IN (SELECT O.Belge_ID FROM ESKI O);
+  IF TG_LEVEL = 'STATEMENT' THEN
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NULL, NULL);
+    RETURN NULL;
+  END IF;
+  IF TG_OP = 'DELETE' THEN
+    BELGEID := OLD.Belge_ID;
   ELSE
-    PERFORM HAREKET_DEGISIKLIK_SAY(array_agg(upper(rtrim(B.Sicil_No, ' ')))::text[], array_agg(B.Tarih::date))
-    FROM BELGE B WHERE B.Belge_ID IN (SELECT N.Belge_ID FROM YENI N UNION SELECT O.Belge_ID FROM ESKI O);
+    BELGEID := NEW.Belge_ID;
+  END IF;
+  IF 'B' || BELGEID = SON AND (TG_OP <> 'UPDATE' OR OLD.Belge_ID IS NOT DISTINCT FROM NEW.Belge_ID) THEN
+    RETURN NULL;
+  END IF;
+  IF TG_OP = 'UPDATE' AND OLD.Belge_ID IS DISTINCT FROM NEW.Belge_ID THEN
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
+    SELECT B.Sicil_No, B.Tarih::date FROM BELGE B
+    WHERE B.Belge_ID = OLD.Belge_ID AND B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
+  END IF;
+  INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
+  SELECT B.Sicil_No, B.Tarih::date FROM BELGE B
+  WHERE B.Belge_ID = BELGEID AND B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
+  IF FOUND THEN
+    SON := set_config('selvo.degisen_belge', 'B' || BELGEID, true);
   END IF;
   RETURN NULL;
 END
 $$
 GO
+/****** The triggers of the four document tables ******/
+-- Made, replaced or switched only where they are not yet as wanted: each of
+-- these locks its table against the registers' writes. The statement
+-- triggers of the earlier version become row triggers; its counters'
+-- function (it made the registers' statements update shared rows) goes.
 DO $$
 DECLARE
   T text;
+  KIND text;
+  EVENT text;
+  FN text;
+  NAME text;
+  STATE "char";
+  SAME boolean;
 BEGIN
-  FOREACH T IN ARRAY ARRAY['BELGE', 'HAREKET', 'ISKONTO', 'ODEME'] LOOP
-    EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER INSERT ON %I REFERENCING NEW TABLE AS YENI '
-                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_ekle', lower(T),
-                   CASE WHEN T = 'BELGE' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
-    EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER UPDATE ON %I REFERENCING NEW TABLE AS YENI OLD TABLE AS ESKI '
-                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_degistir', lower(T),
-                   CASE WHEN T = 'BELGE' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
-    EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER DELETE ON %I REFERENCING OLD TABLE AS ESKI '
-                   'FOR EACH STATEMENT EXECUTE FUNCTION %s()', 'tr_' || lower(T) || '_degisiklik_sil', lower(T),
-                   CASE WHEN T = 'BELGE' THEN 'TR_BELGE_DEGISIKLIK' ELSE 'TR_BELGE_SATIR_DEGISIKLIK' END);
+  FOREACH T IN ARRAY ARRAY['belge', 'hareket', 'iskonto', 'odeme'] LOOP
+    FOR KIND, EVENT IN
+      VALUES ('ekle', 'INSERT ON %I FOR EACH ROW'), ('degistir', 'UPDATE ON %I FOR EACH ROW'),
+             ('sil', 'DELETE ON %I FOR EACH ROW'), ('bosalt', 'TRUNCATE ON %I FOR EACH STATEMENT') LOOP
+      NAME := 'tr_' || T || '_degisiklik_' || KIND;
+      FN := CASE WHEN T = 'belge' THEN 'tr_belge_degisiklik' ELSE 'tr_belge_satir_degisiklik' END;
+      SELECT G.tgenabled, G.tgfoid = to_regproc(FN)::oid AND ((G.tgtype & 1) = 1) = (KIND <> 'bosalt')
+      INTO STATE, SAME
+      FROM pg_trigger G WHERE G.tgrelid = T::regclass AND G.tgname = NAME;
+      IF NOT coalesce(SAME, false) THEN
+        EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER ' || EVENT || ' EXECUTE FUNCTION %I()', NAME, T, FN);
+        STATE := NULL;
+      END IF;
+      IF STATE IS DISTINCT FROM 'A' THEN
+        EXECUTE format('ALTER TABLE %I ENABLE ALWAYS TRIGGER %I', T, NAME);
+      END IF;
+    END LOOP;
   END LOOP;
 END $$
+GO
+DROP FUNCTION IF EXISTS HAREKET_DEGISIKLIK_SAY(text[], date[])
 GO
 /****** Upgrade of the register document tables (safe to run again) ******/
 ALTER TABLE HAREKET ADD COLUMN IF NOT EXISTS ReferansId varchar(50) NULL

@@ -217,9 +217,14 @@ $$
 GO
 /****** Object:  StoredProcedure SP_HAREKET_GUN_DURUM: what the lines of a day are made of, per register ******/
 -- For every register number: its register codes with the change counters of
--- their documents of the day, and a fingerprint of the credit types and
--- meal-voucher firms the payments are written with. Equal texts in two calls
--- mean equal lines; the counters are kept by triggers on the document tables.
+-- their documents of the day (see BELGE_DEGISIKLIK; the pass folds the log
+-- into them first), the number of truncates, a fingerprint of the credit
+-- types and meal-voucher firms the payments are written with, and how the
+-- tracking triggers fire. Equal texts in two calls mean equal lines. A
+-- trigger switched off (or gone) follows nothing: while one is, the text
+-- differs in every call, and once they are switched on again (a restore
+-- with triggers off ends so) it differs from the last one the triggers were
+-- in before.
 CREATE OR REPLACE FUNCTION SP_HAREKET_GUN_DURUM("@TARIH" date)
 RETURNS TABLE (KASANO int, DURUM text)
 LANGUAGE sql STABLE AS $$
@@ -231,10 +236,20 @@ LANGUAGE sql STABLE AS $$
     SELECT md5(coalesce((SELECT string_agg(concat_ws(':', K.BKMNO, K.KREDINO), ',' ORDER BY K.BKMNO, K.KREDINO)
                          FROM TBL_KREDI_TIP K), '') || '|'
                || coalesce((SELECT string_agg(concat_ws(':', Y.ID, Y.Firma_No, Y.KREDINO), ',' ORDER BY Y.ID)
-                            FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y), '')) AS IZ
+                            FROM POS_YEMEK_CEKI_KARTI_FIRMALARI Y), '')) || '|'
+           || coalesce((SELECT D.SAYAC FROM HAREKET_DEGISIKLIK D WHERE D.SICIL = '' AND D.GUN = '-infinity'), 0)
+           AS IZ
+  ),
+  IZLEME AS (
+    SELECT coalesce(string_agg(G.tgname || '=' || G.tgenabled::text, ',' ORDER BY G.tgname), '')
+           || CASE WHEN count(*) FILTER (WHERE G.tgenabled <> 'D') < 16  -- four on each of the four tables
+                   THEN '|' || clock_timestamp()::text ELSE '' END AS IZ
+    FROM pg_trigger G
+    WHERE G.tgrelid IN ('belge'::regclass, 'hareket'::regclass, 'iskonto'::regclass, 'odeme'::regclass)
+      AND G.tgname LIKE 'tr\_%\_degisiklik\_%'
   )
   SELECT REG.KASANO,
-         (SELECT IZ FROM ORTAK) || '|'
+         (SELECT IZ FROM ORTAK) || '|' || (SELECT IZ FROM IZLEME) || '|'
            || string_agg(coalesce(REG.SICIL, '') || '=' || coalesce(D.SAYAC, 0), ',' ORDER BY REG.SICIL)
   FROM REG
   LEFT JOIN HAREKET_DEGISIKLIK D ON D.SICIL = REG.SICIL AND D.GUN = "@TARIH"

@@ -75,6 +75,16 @@ class BackgroundWrites {
   std::future<void> pending_;
 };
 
+// Renames a transaction file of the folder to its aside name, the partner
+// takes it no more; an error text, empty when it went (or there was none).
+QString setAside(const QDir& folder, const QString& fileName) {
+  const QFileInfo info(folder.filePath(fileName));
+  if (!info.exists() && !info.isSymLink()) return {};
+  const QByteArray from = QFile::encodeName(folder.filePath(fileName));
+  const QByteArray to = QFile::encodeName(folder.filePath(AsideFileName(fileName)));
+  return std::rename(from.constData(), to.constData()) == 0 ? QString() : textfile::SystemErrorText(errno);
+}
+
 QString arrayText(const QVector<Register*>& regs) {
   QStringList nos;
   for (const Register* r : regs) nos << QString::number(r->no);
@@ -124,6 +134,9 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
   QVector<Register> registers;
   try {
     registers = registerList(conn, timeout);
+    // What the registers' statements logged is folded into the counters
+    // first, so the log stays short.
+    conn.callProc(QStringLiteral("HAREKET_DEGISIKLIK_TOPLA"), {}, timeout);
     std::map<int, QString> states;
     const db::ResultSet rs = conn.callProc(QStringLiteral("SP_HAREKET_GUN_DURUM"), {{"@TARIH", tarih}}, timeout);
     for (const auto& row : rs.rows) states[row[0].toInt()] = row[1].toString();
@@ -164,7 +177,10 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     const std::lock_guard<std::mutex> lock(shared);
     return stop && stop->load() && (result.stopped = true);
   };
-  BackgroundWrites writes;
+  const auto failed = [&](const Register& r) {
+    const std::lock_guard<std::mutex> lock(shared);
+    return r.failed;
+  };
   // The returns go into the sales file: the returns file of the day steps
   // aside first, so no return is ever in both; a register whose returns file
   // cannot step aside keeps its sales file as it is.
@@ -172,11 +188,9 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     QVector<Register*> ready;
     for (Register* r : changed) {
       const QString hd = BuildHdFileName(r->text, tarih);
-      const QByteArray from = QFile::encodeName(folder.filePath(hd));
-      const QByteArray to = QFile::encodeName(folder.filePath(AsideFileName(hd)));
-      const QFileInfo info(folder.filePath(hd));
-      if ((info.exists() || info.isSymLink()) && std::rename(from.constData(), to.constData()) != 0) {
-        failFile(*r, hd, textfile::SystemErrorText(errno));
+      const QString error = setAside(folder, hd);
+      if (!error.isEmpty()) {
+        failFile(*r, hd, error);
         memory->Forget(r->key);
         continue;
       }
@@ -184,10 +198,30 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     }
     changed = ready;
   }
+  // IADEHR off (perhaps on before): the returns go into their own file, and
+  // no sales file may hold them beside it. A sales file with returns is
+  // rewritten without them before the returns file is written; when the day
+  // has no sales (an empty result keeps the old file) it steps aside instead,
+  // as the returns file does when IADEHR goes on. False when it could not.
+  const auto clearSalesOfReturns = [&](Register& r, const QString& hrName) {
+    if (!HoldsReturns(folder.filePath(hrName))) return true;
+    const QString error = setAside(folder, hrName);
+    if (error.isEmpty()) return true;
+    failFile(r, hrName, error);
+    return false;
+  };
+  // A register whose sales file could not be brought up to date and still
+  // holds returns keeps its returns file as it was.
+  const auto returnsStillInSales = [&](const Register& r) {
+    return failed(r) && HoldsReturns(folder.filePath(BuildHrFileName(r.text, tarih)));
+  };
+  // Declared after what its jobs use: it waits for them first when it ends.
+  BackgroundWrites writes;
 
   // Every kind for every changed register; false when the pass ended early.
   const auto buildAll = [&]() -> bool {
     for (const Kind& kind : kKinds) {
+      const bool hr = qstrcmp(kind.tip, "HR") == 0;
       const bool hd = qstrcmp(kind.tip, "HD") == 0;
       if (hd && settings.iadeHr) continue;
       if (stopped()) return false;
@@ -206,14 +240,17 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
       };
       // The lines of a group's registers go to its files in the background; a
       // register whose lines could not be built, or that has none, has no entry.
-      const auto writeFiles = [&, kind](QVector<Register*> regs, std::map<int, db::ResultSet> lines) {
-        writes.Run([&, kind, regs = std::move(regs), lines = std::move(lines)] {
+      const auto writeFiles = [&, kind, hr, hd](QVector<Register*> regs, std::map<int, db::ResultSet> lines) {
+        writes.Run([&, kind, hr, hd, regs = std::move(regs), lines = std::move(lines)] {
           for (Register* r : regs) {
             if (stop && stop->load()) return;
             const QString name = kind.fileName(r->text, tarih);
             try {
               const auto it = lines.find(r->no);
-              if (WriteHareketFile(it == lines.end() ? db::ResultSet{} : it->second, settings.hareketFolder, name) ==
+              const bool noRows = it == lines.end();
+              if (!settings.iadeHr && hr && noRows && !clearSalesOfReturns(*r, name)) continue;
+              if (!settings.iadeHr && hd && returnsStillInSales(*r)) continue;
+              if (WriteHareketFile(noRows ? db::ResultSet{} : it->second, settings.hareketFolder, name) ==
                   WriteOutcome::Written) {
                 const std::lock_guard<std::mutex> lock(shared);
                 ++result.filesWritten;

@@ -38,6 +38,14 @@ WriteOutcome WriteHareketFile(const db::ResultSet& rows, const QString& folder, 
   return WriteOutcome::Written;
 }
 
+bool HoldsReturns(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isSymLink() || !info.isFile()) return false;
+  for (const QString& line : textfile::readLines(path))
+    if (line.startsWith(QLatin1String("1,")) && QStringView(line).mid(7, 8) == QLatin1String(",24,GPS,")) return true;
+  return false;
+}
+
 void ReplaceTransactionFile(const QString& folder, const QString& fileName, const QString& text) {
   textfile::replaceFile(QDir(folder).filePath(fileName), textfile::encode1254(text),
                         TemporaryFileName(fileName));

@@ -23,6 +23,10 @@ enum class WriteOutcome {
 // file then stays whole.
 WriteOutcome WriteHareketFile(const db::ResultSet& rows, const QString& folder, const QString& fileName);
 
+// True when the file at path is a regular file holding a return document
+// (a returns header record: "1,<line>,24,GPS,...").
+bool HoldsReturns(const QString& path);
+
 // Replaces folder/fileName with the text (1254) by way of a temporary file
 // beside it whose name the partner does not take.
 void ReplaceTransactionFile(const QString& folder, const QString& fileName, const QString& text);
