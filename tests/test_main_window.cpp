@@ -1,5 +1,6 @@
 // The main window: close protection, the transaction timer's period, the
 // message list and the one-error-box rule.
+#include "DataPassTestSupport.h"
 #include "TestSupport.h"
 #include "dmMain.h"
 #include "untGeneral.h"
@@ -180,7 +181,6 @@ TEST_F(MainWindowFixture, TheSameStatusTextOrListAgainRedrawsNothing) {
   rows.rows = {{1, "ÜRÜN BİLGİLERİ"}, {2, "ÜRÜN BİLGİLERİ"}};
   w.ShowMessageList(rows);
   w.grdMesaj->setCurrentRow(1);
-  QTest::qWait(30);
   struct Paints : QObject {
     int count = 0;
     bool eventFilter(QObject*, QEvent* e) override {
@@ -190,15 +190,22 @@ TEST_F(MainWindowFixture, TheSameStatusTextOrListAgainRedrawsNothing) {
   } status, list;
   w.lblInfo->installEventFilter(&status);
   w.grdMesaj->viewport()->installEventFilter(&list);
+  // What was drawn before is done once a whole round of the event loop
+  // paints neither.
+  for (int round = 0, before = -1; round < 100 && before != status.count + list.count; ++round) {
+    before = status.count + list.count;
+    LetPendingEventsRun();
+  }
+  status.count = list.count = 0;
   w.ShowStatus("İşlem Tamamlandı.");
   w.ShowMessageList(rows);
-  QTest::qWait(30);
+  LetPendingEventsRun();
   EXPECT_EQ(status.count, 0);
   EXPECT_EQ(list.count, 0);
   EXPECT_EQ(w.grdMesaj->currentRow(), 1);  // the user's place is kept
   rows.rows[1][1] = "CARİ BİLGİLERİ";
   w.ShowMessageList(rows);
-  QTest::qWait(30);
+  LetPendingEventsRun();
   EXPECT_GT(list.count, 0);
   EXPECT_EQ(w.grdMesaj->model()->index(1, 1).data().toString(), "CARİ BİLGİLERİ");
 }
