@@ -6,6 +6,7 @@
 // file that cannot be marked stays reported.
 #include "ConnectionOutage.h"
 #include "DataPassTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "TestSupport.h"
 #include "definitions/untKasaTanim.h"
 #include "definitions/untKasiyer.h"
@@ -43,36 +44,22 @@ namespace {
 const QByteArray kDone = "110\r\n200000000000000\r\n300000000000000\r\n";
 const QString kDovizProgress = QStringLiteral("Döviz Bilgileri Aktarılıyor...");
 
-struct DataWindowFixture : ::testing::Test {
-  TempDir dir, mesaj, data;
+struct DataWindowFixture : ::testing::Test, ProgramFolder, MainWindowScene {
   ScriptedPrompter prompter;
   TdmdPrj dataModule;
-  QPointer<TfrmMain> window;
 
-  DataWindowFixture() {
-    SetApplicationFolder(dir.path());
-    WriteIniValue("DB", "PATHMESAJ", mesaj.path());
-    WriteIniValue("DB", "PATHDATA", data.path());
-    WriteIniValue("DB", "HRTIME", "0");  // no transaction pass unless a test wants one
-    dmdPrj = &dataModule;
-    CanCloseMain = false;
-  }
+  DataWindowFixture() { dmdPrj = &dataModule; }
   ~DataWindowFixture() override {
-    CanCloseMain = true;
-    delete window;
-    CanCloseMain = false;
+    closeMain();
     dmdPrj = nullptr;
-    SetApplicationFolder(QString());
   }
   // The main window on the database; its data timer runs when asked.
   TfrmMain& open(TestDatabase& t, bool timerRunning = false) {
     dataModule.ConnDB.open(t.connStr());
-    window = new TfrmMain();
-    window->show();
-    if (!timerRunning) window->tmrData->stop();
-    return *window;
+    TfrmMain& w = openMain();
+    if (timerRunning) w.tmrData->start();
+    return w;
   }
-  QByteArray message(const QString& name = QStringLiteral("MESAJ.1")) { return ReadBytes(mesaj.file(name)); }
   void announceDoviz(const QString& name = QStringLiteral("MESAJ.1")) {
     WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
     WriteBytes(mesaj.file(name), "110\r\n");

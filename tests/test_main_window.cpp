@@ -1,6 +1,7 @@
 // The main window: close protection, the transaction timer's period, the
 // message list and the one-error-box rule.
 #include "DataPassTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "TestSupport.h"
 #include "dmMain.h"
 #include "untGeneral.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
@@ -24,30 +26,16 @@ using namespace testsupport;
 
 namespace {
 
-struct MainWindowFixture : ::testing::Test {
-  TempDir dir;
+struct MainWindowFixture : ::testing::Test, ProgramFolder, MainWindowScene {
   ScriptedPrompter prompter;
   TdmdPrj dataModule;
-  QPointer<TfrmMain> window;
 
-  MainWindowFixture() {
-    SetApplicationFolder(dir.path());
-    dmdPrj = &dataModule;
-    CanCloseMain = false;
-  }
+  MainWindowFixture() { dmdPrj = &dataModule; }
   ~MainWindowFixture() override {
-    CanCloseMain = true;
-    delete window;
-    CanCloseMain = false;
+    closeMain();
     dmdPrj = nullptr;
-    SetApplicationFolder(QString());
   }
-  TfrmMain& open() {
-    window = new TfrmMain();
-    window->show();
-    window->tmrData->stop();  // passes are driven by hand here
-    return *window;
-  }
+  TfrmMain& open() { return openMain(); }
 };
 
 }  // namespace
@@ -72,15 +60,14 @@ TEST_F(MainWindowFixture, TransactionTimerPeriodComesFromHrTime) {
   struct Case { const char* value; int interval; bool active; } cases[] = {
       {nullptr, 5000, true}, {"10", 10000, true}, {"abc", 5000, true}, {"0", 0, false},
       {"3000000", INT_MAX, true}};  // more than a timer holds: as long as it can wait
+  QFile::remove(SettingsFilePath());  // the first case: no HRTIME at all
   for (const auto& c : cases) {
     if (c.value) WriteIniValue("DB", "HRTIME", c.value);
     TfrmMain& w = open();
     EXPECT_EQ(w.tmrHareket->interval(), c.interval) << (c.value ? c.value : "missing");
     EXPECT_EQ(w.tmrHareket->isActive(), c.active) << (c.value ? c.value : "missing");
     EXPECT_EQ(w.tmrData->interval(), 1000);
-    CanCloseMain = true;
-    delete window;
-    CanCloseMain = false;
+    closeMain();
   }
 }
 
