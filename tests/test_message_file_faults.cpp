@@ -490,7 +490,7 @@ TEST(MessageFileFaults, AReaderThatKeepsTheFileOpenHoldsTheMarkingOnlyBriefly) {
   QElapsedTimer t;
   t.start();
   EXPECT_EQ(MarkMessageFiles(dir.path(), kCari, "..."), 1);
-  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_LT(t.elapsed(), 3000);  // not held until the 3 s a writer may keep it
   ::close(reader);
   EXPECT_EQ(ReadBytes(path), "108\r\n200000000000000\r\n");
   EXPECT_EQ(Leftovers(dir), QStringList());

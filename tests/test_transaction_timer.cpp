@@ -56,31 +56,6 @@ struct TransactionTimer : ::testing::Test, TransactionFixture, MainWindowScene {
   QString hr(int kasa) const { return transactions::BuildHrFileName(QString::number(kasa), today); }
 };
 
-// Gates before the day's line-building calls: call n waits while another
-// session holds advisory lock (7301, n).
-class LineBuildingGates {
- public:
-  explicit LineBuildingGates(db::Connection& c) {
-    c.exec("CREATE SEQUENCE test_gate_calls");
-    c.exec("ALTER FUNCTION SP_HAREKET_GUN_LIST(varchar, int[], date, tinyint, boolean) "
-           "RENAME TO sp_hareket_gun_list_gated");
-    c.exec("CREATE FUNCTION SP_HAREKET_GUN_LIST(\"@TIP\" varchar(2) DEFAULT NULL, \"@KASALAR\" int[] DEFAULT NULL, "
-           "\"@TARIH\" date DEFAULT NULL, \"@YMKODEMETIPI\" tinyint DEFAULT NULL, \"@IADEHR\" boolean DEFAULT false) "
-           "RETURNS TABLE (KASANO int, SATIR bigint, DATA text) LANGUAGE plpgsql AS $f$ BEGIN "
-           "PERFORM pg_advisory_xact_lock_shared(7301, nextval('test_gate_calls')::int); "
-           "RETURN QUERY SELECT * FROM sp_hareket_gun_list_gated(\"@TIP\", \"@KASALAR\", \"@TARIH\", "
-           "\"@YMKODEMETIPI\", \"@IADEHR\"); END $f$");
-  }
-  // True while a call waits at gate n.
-  static bool waitingAt(db::Connection& c, int n) {
-    return c.query("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 7301 AND objid::int = ? "
-                   "AND NOT granted",
-                   {n})
-               .rows[0][0]
-               .toInt() > 0;
-  }
-};
-
 // True when the GUI thread (the process's first) sleeps in a wait, seen
 // twice a few milliseconds apart.
 bool GuiThreadAsleep() {
@@ -225,7 +200,7 @@ TEST_F(TransactionTimer, CtrlKDuringAPassStopsItBetweenFilesAndLeavesOnlyWholeFi
   // pass that went on.
   db::Connection third;
   third.open(database->connStr());
-  third.exec("SELECT pg_advisory_lock(7301, 3)");
+  LineBuildingGates::hold(third, 3);
   const int thirdPid = third.query("SELECT pg_backend_pid()").rows[0][0].toInt();
   struct Opener {
     std::atomic<bool> freeing{false}, done{false}, secondHeld{false}, wentOn{false};
@@ -238,11 +213,11 @@ TEST_F(TransactionTimer, CtrlKDuringAPassStopsItBetweenFilesAndLeavesOnlyWholeFi
   opener.thread = std::thread([&] {
     db::Connection second;
     second.open(database->connStr());
-    second.exec("SELECT pg_advisory_lock(7301, 2)");
+    LineBuildingGates::hold(second, 2);
     opener.secondHeld = true;
     while (!opener.done && !(opener.freeing && GuiThreadAsleep()))
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    second.exec("SELECT pg_advisory_unlock(7301, 2)");
+    LineBuildingGates::release(second, 2);
     // A call at the third gate: the pass went on. Let it through so the
     // test ends, and tell.
     while (!opener.done) {
