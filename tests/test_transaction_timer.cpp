@@ -261,10 +261,11 @@ TEST_F(TransactionTimer, ProgramEndsWithExitCodeZeroWhenClosedDuringAPass) {
   slowDown(0.15);
   WriteIniValue("DB", "CONNSTR", database->connStr());
   StartupHooks hooks;
-  hooks.runLoop = [] {
+  hooks.runLoop = [this] {
     frmMain->tmrData->stop();
     frmMain->tmrHareketTimer();
-    QTest::qWait(300);
+    // During the pass: its first files are there.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !files().isEmpty(); }, 60000));
     frmMain->FormKeyDown(Qt::Key_K, Qt::ControlModifier);
     return 0;
   };
