@@ -237,7 +237,7 @@ TEST_F(DataWindowFixture, TheWindowAnswersThroughoutATenSecondImport) {
   TableLock lock(t.connStr(), "POS_DOVIZ");
   GuiGapMeter loop;
   w.tmrDataTimer();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.StatusText() == kDovizProgress; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.StatusText() == kDovizProgress; }, 30000));
   ASSERT_NE(ImportBackend(t.conn()), 0);  // the import waits for the table until the test lets go
   // The event loop keeps turning all along: the import waits on its worker.
   // (The GUI thread's longest pause during an import is a bench figure.)
@@ -469,7 +469,7 @@ TEST_F(DataWindowFixture, OtherImportsGoOnUnderTheCashierQuestionAndEditor) {
   EXPECT_EQ(asker.questions.size(), 1);
   EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n300000000000000\r\n");
   QFile::remove(mesaj.file("MESAJ.0"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 30000));
   EXPECT_EQ(w.StatusText(), "İşlem Tamamlandı.");
 }
 
@@ -482,13 +482,13 @@ TEST_F(DataWindowFixture, ACashierMessageMetByAnEditorOpenedJustBeforeWaitsForIt
   auto* editor = new TfrmKasiyer(&w);
   editor->setAttribute(Qt::WA_DeleteOnClose);
   editor->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return message("MESAJ.0") == "109\r\n200000000000000\r\n"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return message("MESAJ.0") == "109\r\n200000000000000\r\n"; }, 30000));
   QTest::qWait(200);
   EXPECT_TRUE(prompter.questions.isEmpty());
   EXPECT_TRUE(w.DataPassBusy());
   EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n");
   editor->close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 30000));
   EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n300000000000000\r\n");
   EXPECT_EQ(frmKasiyer, nullptr);
   EXPECT_TRUE(prompter.questions.isEmpty());

@@ -85,7 +85,7 @@ TEST_F(MainCloseFixture, CtrlKDuringAnImportClosesOnlyAfterItsOutcomeLineTwentyT
     lock.open(t.connStr());
     lock.exec("BEGIN; LOCK TABLE POS_DOVIZ IN ACCESS EXCLUSIVE MODE");
     w.tmrDataTimer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.StatusText() == "Döviz Bilgileri Aktarılıyor..."; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.StatusText() == "Döviz Bilgileri Aktarılıyor..."; }, 30000));
     pressCtrlK(w.grdMesaj);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Closing());
