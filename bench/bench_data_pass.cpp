@@ -3,7 +3,8 @@
 // changed), what the running program spends between its passes (the
 // settings read on every pass among it), and a 200,000-product import run the previous way (the whole
 // pass on the GUI thread) against the worker: its time, and the GUI
-// thread's longest stall meanwhile.
+// thread's longest stall meanwhile; the GUI thread's longest pause while an
+// import waits for a table another session holds, against its idle loop.
 #include "Bench.h"
 #include "TestSupport.h"
 #include "dmMain.h"
@@ -72,6 +73,22 @@ struct Window {
     SetApplicationFolder(QString());
   }
 };
+
+// The longest pause between two ticks of a 5 ms timer while the event loop
+// runs for `ms`.
+qint64 LongestPauseDuring(int ms) {
+  QEventLoop loop;
+  QElapsedTimer gap;
+  qint64 longest = 0;
+  QTimer tick;
+  tick.setInterval(5);
+  QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  gap.start();
+  tick.start();
+  loop.exec();
+  return std::max(longest, gap.elapsed());
+}
 
 QByteArray ProductLine(int plu) {
   return "0" + QByteArray::number(plu).rightJustified(6, '0') +
@@ -223,4 +240,32 @@ BENCH("data pass: 200,000 products") {
   bench::report("data pass: 200,000 products, import time before", before, "s");
   bench::report("data pass: 200,000 products, import time now", after, "s");
   bench::report("data pass: 200,000 products, now / before (target <= 1.05)", after / before, "x");
+}
+
+BENCH("data pass: GUI thread while an import waits for a held table") {
+  BENCH_REQUIRE_SERVER();
+  testsupport::TestDatabase t;
+  testsupport::TempDir mesaj, data;
+  Window w(t.connStr(), mesaj.path(), data.path());
+  RunPass(*w.window);  // the worker connects
+  const qint64 idle = LongestPauseDuring(3000);
+  db::Connection holder;
+  holder.open(t.connStr());
+  holder.exec(QStringLiteral("BEGIN; LOCK TABLE POS_DOVIZ IN ACCESS EXCLUSIVE MODE"));
+  testsupport::WriteBytes(data.file(QStringLiteral("DOVIZKUR.DAT")), "USD      000350000\r\n");
+  testsupport::WriteBytes(mesaj.file(QStringLiteral("MESAJ.1")), "110\r\n");
+  QEventLoop ended;
+  QObject::connect(w.window, &TfrmMain::DataPassEnded, &ended, [&] {
+    if (!w.window->DataPassBusy()) ended.quit();
+  });
+  w.window->tmrDataTimer();
+  const qint64 held = LongestPauseDuring(3000);
+  const bool waited = w.window->DataPassBusy();
+  holder.exec(QStringLiteral("COMMIT"));
+  if (w.window->DataPassBusy()) ended.exec();
+  w.window->tmrData->stop();
+  if (!waited) std::printf("   the import did not wait for the table\n");
+  bench::report("data pass: GUI thread's longest pause, idle loop for 3 s", double(idle), "ms");
+  bench::report("data pass: GUI thread's longest pause, 3 s of an import waiting (target < 100)", double(held),
+                "ms");
 }

@@ -57,4 +57,32 @@ struct TransactionFixture {
   }
 };
 
+// Gates before the day's line-building calls: call n waits while another
+// session holds advisory lock (7301, n).
+class LineBuildingGates {
+ public:
+  explicit LineBuildingGates(db::Connection& c) {
+    c.exec("CREATE SEQUENCE test_gate_calls");
+    c.exec("ALTER FUNCTION SP_HAREKET_GUN_LIST(varchar, int[], date, tinyint, boolean) "
+           "RENAME TO sp_hareket_gun_list_gated");
+    c.exec("CREATE FUNCTION SP_HAREKET_GUN_LIST(\"@TIP\" varchar(2) DEFAULT NULL, \"@KASALAR\" int[] DEFAULT NULL, "
+           "\"@TARIH\" date DEFAULT NULL, \"@YMKODEMETIPI\" tinyint DEFAULT NULL, \"@IADEHR\" boolean DEFAULT false) "
+           "RETURNS TABLE (KASANO int, SATIR bigint, DATA text) LANGUAGE plpgsql AS $f$ BEGIN "
+           "PERFORM pg_advisory_xact_lock_shared(7301, nextval('test_gate_calls')::int); "
+           "RETURN QUERY SELECT * FROM sp_hareket_gun_list_gated(\"@TIP\", \"@KASALAR\", \"@TARIH\", "
+           "\"@YMKODEMETIPI\", \"@IADEHR\"); END $f$");
+  }
+  // Holds gate n for the session of c until released or the session ends.
+  static void hold(db::Connection& c, int n) { c.query("SELECT pg_advisory_lock(7301, ?)", {n}); }
+  static void release(db::Connection& c, int n) { c.query("SELECT pg_advisory_unlock(7301, ?)", {n}); }
+  // True while a call waits at gate n.
+  static bool waitingAt(db::Connection& c, int n) {
+    return c.query("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 7301 AND objid::int = ? "
+                   "AND NOT granted",
+                   {n})
+               .rows[0][0]
+               .toInt() > 0;
+  }
+};
+
 }  // namespace testsupport

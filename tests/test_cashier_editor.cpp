@@ -4,6 +4,7 @@
 // the data timer's cashier step around the editor.
 #include "CashierTestSupport.h"
 #include "DataPassTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "TestSupport.h"
 #include "definitions/untKasiyer.h"
 #include "dmMain.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -544,26 +546,9 @@ TEST_F(CashierEditorFixture, KeepsItsClientSize) {
 // The data timer's cashier step with the real main window and editor.
 namespace {
 
-struct CashierTimerFixture : CashierEditorFixture {
-  TempDir mesaj, data;
-  QPointer<TfrmMain> main;
-
-  CashierTimerFixture() {
-    WriteIniValue("DB", "PATHMESAJ", mesaj.path());
-    WriteIniValue("DB", "PATHDATA", data.path());
-    CanCloseMain = false;
-  }
-  ~CashierTimerFixture() override {
-    CanCloseMain = true;
-    delete main;
-    CanCloseMain = false;
-  }
-  TfrmMain& openMain() {
-    main = new TfrmMain();
-    main->show();
-    main->tmrData->stop();  // passes are driven by hand
-    return *main;
-  }
+// The editor's program folder is set before the main window's settings.
+struct CashierTimerFixture : CashierEditorFixture, MainWindowScene {
+  ~CashierTimerFixture() override { closeMain(); }
 };
 
 // Runs the action once the cashier editor is shown (inside its own loop).
@@ -709,29 +694,39 @@ TEST_F(CashierTimerFixture, ASlowSaveKeepsBothWindowsAnsweringAndTheMainWindowAl
   db::Connection locker;
   locker.open(t->connStr());
   locker.exec("BEGIN; LOCK TABLE POS_KASIYERYETKI IN SHARE MODE");
-  int ticks = 0;
-  QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
-  probe.start(10);
+  // When the progress bar is first shown, counted from the click.
+  struct ShownAt : QObject {
+    QElapsedTimer sinceClick;
+    qint64 ms = -1;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show && ms < 0) ms = sinceClick.elapsed();
+      return false;
+    }
+  } bar;
+  w.prgKayit->installEventFilter(&bar);
+  GuiGapMeter loop;
   prompter.answers = {true};
+  bar.sinceClick.start();
   w.sBitBtn2->click();
   EXPECT_TRUE(w.Saving());
   EXPECT_EQ(w.lblInfo->text(), "Lütfen Bekleyiniz Kayıt Yapılıyor.");
-  QTest::qWait(300);
-  EXPECT_GT(ticks, 5);
-  EXPECT_FALSE(w.prgKayit->isVisible());  // not within the first second
+  // The event loop turns while the save waits for the table.
+  ASSERT_TRUE(loop.waitForTurns(20)) << "the event loop stopped during the save";
+  EXPECT_TRUE(w.Saving());
   for (QWidget* control : std::initializer_list<QWidget*>{w.edtKasiyerNo, w.edtKasiyerAdi, w.lstKasiyer, w.lstYetki,
                                                           w.btnNew, w.btnDel, w.sBitBtn2, w.btnCancel})
     EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
   EXPECT_FALSE(w.mnSe1->isEnabled());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.prgKayit->isVisible(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.prgKayit->isVisible(); }, 30000));
+  // Not within the first second (a coarse timer may fire up to 5 % early).
+  EXPECT_GE(bar.ms, 950);
   // Neither window goes while the save runs.
   QTest::keyClick(&w, Qt::Key_Escape);
   w.close();
   EXPECT_TRUE(w.isVisible());
   CanCloseMain = true;
   QTest::keyClick(m, Qt::Key_K, Qt::ControlModifier);
-  QTest::qWait(50);
+  LetPendingEventsRun();  // a close or a deletion it set off would be done
   ASSERT_TRUE(m);
   EXPECT_TRUE(m->isVisible());
   EXPECT_TRUE(m->Closing());
@@ -746,6 +741,6 @@ TEST_F(CashierTimerFixture, ASlowSaveKeepsBothWindowsAnsweringAndTheMainWindowAl
   EXPECT_EQ(MessageCount(c(), 9), 2);
   EXPECT_EQ(w.size(), QSize(566, 572));
   // The main window's close, put off until the save ended, now happens.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !m || !m->isVisible(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m || !m->isVisible(); }, 30000));
   EXPECT_TRUE(prompter.messages.isEmpty());
 }

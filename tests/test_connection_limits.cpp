@@ -34,6 +34,11 @@ class StoppedProcess {
   bool stopped_;
 };
 
+// What a call waits at most when only the connection's keep-alives find a
+// silent server (idle 10 s, then 3 probes 5 s apart): a call given up before
+// was ended by its own deadline (time-out plus the client's margin).
+constexpr qint64 kLinkNoticesMs = (10 + 3 * 5) * 1000;
+
 int BackendPid(db::Connection& c, int timeoutSec = db::kDefaultTimeoutSec) {
   return c.query("SELECT pg_backend_pid()", {}, timeoutSec).rows[0][0].toInt();
 }
@@ -123,7 +128,7 @@ TEST(ConnectionLimits, AServerThatStopsAnsweringIsGivenUpAfterTheTimeoutAndMargi
     EXPECT_TRUE(e.noAnswer);
   }
   EXPECT_GE(clock.elapsed(), 2000);
-  EXPECT_LT(clock.elapsed(), 2000 + 10000);
+  EXPECT_LT(clock.elapsed(), kLinkNoticesMs);
   // The next call opens a new connection, while the old process still sleeps.
   EXPECT_NE(BackendPid(c), pid);
   EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
@@ -154,7 +159,7 @@ TEST(ConnectionLimits, AStatementWithBytesIsBoundedAndReportedLikeAnyOther) {
     EXPECT_TRUE(e.linkLost);
     EXPECT_TRUE(e.noAnswer);
   }
-  EXPECT_LT(clock.elapsed(), 2000 + 10000);
+  EXPECT_LT(clock.elapsed(), kLinkNoticesMs);
   EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
 }
 
@@ -179,7 +184,7 @@ TEST(ConnectionLimits, ASilentServerInsideATransactionIsNotAskedTwice) {
   } catch (const db::DbError& e) {
     EXPECT_TRUE(e.noAnswer) << e.what();
   }
-  EXPECT_LT(clock.elapsed(), 1000 + 10000);
+  EXPECT_LT(clock.elapsed(), kLinkNoticesMs);
   EXPECT_EQ(runs, 1);
   EXPECT_FALSE(c.inTransaction());
   stop.reset();

@@ -2,6 +2,7 @@
 // window stays alive under it and closes right after; a real start ends with
 // exit code 0.
 #include "DataPassTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "Startup.h"
 #include "TestSupport.h"
 #include "definitions/untKasiyer.h"
@@ -35,34 +36,19 @@ struct CtrlKPrompter : ScriptedPrompter {
   }
 };
 
-struct MainCloseFixture : ::testing::Test {
-  TempDir dir, mesaj, data;
+struct MainCloseFixture : ::testing::Test, ProgramFolder, MainWindowScene {
   CtrlKPrompter prompter;
   TdmdPrj dataModule;
-  QPointer<TfrmMain> window;
 
   MainCloseFixture() {
-    SetApplicationFolder(dir.path());
-    WriteIniValue("DB", "PATHMESAJ", mesaj.path());
-    WriteIniValue("DB", "PATHDATA", data.path());
+    // The transaction timer runs, as in the program, so a close is seen to
+    // stop it; no test lasts its period.
+    WriteIniValue("DB", "HRTIME", "3600");
     dmdPrj = &dataModule;
-    CanCloseMain = false;
   }
   ~MainCloseFixture() override {
-    CanCloseMain = true;
-    delete window;
-    CanCloseMain = false;
+    closeMain();
     dmdPrj = nullptr;
-    SetApplicationFolder(QString());
-  }
-  QByteArray message() { return ReadBytes(mesaj.file("MESAJ.1")); }
-  // A new main window, shown, its passes driven by hand.
-  TfrmMain& openMain() {
-    CanCloseMain = false;
-    window = new TfrmMain();
-    window->show();
-    window->tmrData->stop();
-    return *window;
   }
 };
 
@@ -99,7 +85,7 @@ TEST_F(MainCloseFixture, CtrlKDuringAnImportClosesOnlyAfterItsOutcomeLineTwentyT
     lock.open(t.connStr());
     lock.exec("BEGIN; LOCK TABLE POS_DOVIZ IN ACCESS EXCLUSIVE MODE");
     w.tmrDataTimer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.StatusText() == "Döviz Bilgileri Aktarılıyor..."; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.StatusText() == "Döviz Bilgileri Aktarılıyor..."; }, 30000));
     pressCtrlK(w.grdMesaj);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Closing());

@@ -1,5 +1,7 @@
 // The main window: close protection, the transaction timer's period, the
 // message list and the one-error-box rule.
+#include "DataPassTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "TestSupport.h"
 #include "dmMain.h"
 #include "untGeneral.h"
@@ -7,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
@@ -23,30 +26,16 @@ using namespace testsupport;
 
 namespace {
 
-struct MainWindowFixture : ::testing::Test {
-  TempDir dir;
+struct MainWindowFixture : ::testing::Test, ProgramFolder, MainWindowScene {
   ScriptedPrompter prompter;
   TdmdPrj dataModule;
-  QPointer<TfrmMain> window;
 
-  MainWindowFixture() {
-    SetApplicationFolder(dir.path());
-    dmdPrj = &dataModule;
-    CanCloseMain = false;
-  }
+  MainWindowFixture() { dmdPrj = &dataModule; }
   ~MainWindowFixture() override {
-    CanCloseMain = true;
-    delete window;
-    CanCloseMain = false;
+    closeMain();
     dmdPrj = nullptr;
-    SetApplicationFolder(QString());
   }
-  TfrmMain& open() {
-    window = new TfrmMain();
-    window->show();
-    window->tmrData->stop();  // passes are driven by hand here
-    return *window;
-  }
+  TfrmMain& open() { return openMain(); }
 };
 
 }  // namespace
@@ -71,15 +60,14 @@ TEST_F(MainWindowFixture, TransactionTimerPeriodComesFromHrTime) {
   struct Case { const char* value; int interval; bool active; } cases[] = {
       {nullptr, 5000, true}, {"10", 10000, true}, {"abc", 5000, true}, {"0", 0, false},
       {"3000000", INT_MAX, true}};  // more than a timer holds: as long as it can wait
+  QFile::remove(SettingsFilePath());  // the first case: no HRTIME at all
   for (const auto& c : cases) {
     if (c.value) WriteIniValue("DB", "HRTIME", c.value);
     TfrmMain& w = open();
     EXPECT_EQ(w.tmrHareket->interval(), c.interval) << (c.value ? c.value : "missing");
     EXPECT_EQ(w.tmrHareket->isActive(), c.active) << (c.value ? c.value : "missing");
     EXPECT_EQ(w.tmrData->interval(), 1000);
-    CanCloseMain = true;
-    delete window;
-    CanCloseMain = false;
+    closeMain();
   }
 }
 
@@ -180,7 +168,6 @@ TEST_F(MainWindowFixture, TheSameStatusTextOrListAgainRedrawsNothing) {
   rows.rows = {{1, "ÜRÜN BİLGİLERİ"}, {2, "ÜRÜN BİLGİLERİ"}};
   w.ShowMessageList(rows);
   w.grdMesaj->setCurrentRow(1);
-  QTest::qWait(30);
   struct Paints : QObject {
     int count = 0;
     bool eventFilter(QObject*, QEvent* e) override {
@@ -190,15 +177,22 @@ TEST_F(MainWindowFixture, TheSameStatusTextOrListAgainRedrawsNothing) {
   } status, list;
   w.lblInfo->installEventFilter(&status);
   w.grdMesaj->viewport()->installEventFilter(&list);
+  // What was drawn before is done once a whole round of the event loop
+  // paints neither.
+  for (int round = 0, before = -1; round < 100 && before != status.count + list.count; ++round) {
+    before = status.count + list.count;
+    LetPendingEventsRun();
+  }
+  status.count = list.count = 0;
   w.ShowStatus("İşlem Tamamlandı.");
   w.ShowMessageList(rows);
-  QTest::qWait(30);
+  LetPendingEventsRun();
   EXPECT_EQ(status.count, 0);
   EXPECT_EQ(list.count, 0);
   EXPECT_EQ(w.grdMesaj->currentRow(), 1);  // the user's place is kept
   rows.rows[1][1] = "CARİ BİLGİLERİ";
   w.ShowMessageList(rows);
-  QTest::qWait(30);
+  LetPendingEventsRun();
   EXPECT_GT(list.count, 0);
   EXPECT_EQ(w.grdMesaj->model()->index(1, 1).data().toString(), "CARİ BİLGİLERİ");
 }

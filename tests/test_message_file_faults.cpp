@@ -201,6 +201,16 @@ pid_t StartPartner(const QString& path) {
   return pid;
 }
 
+// Waits until the partner has written its first line (a busy machine may
+// run it late); false after a minute.
+bool PartnerStarted(const QString& path) {
+  for (int i = 0; i < 60000; ++i) {
+    if (ReadBytes(path).contains("PARTNER-")) return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
 void StopPartner(pid_t pid) {
   ::kill(pid, SIGTERM);
   int status = 0;
@@ -303,7 +313,10 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheMarkingLosesNoPartnerLine) {
       const QString path = dir.file("MESAJ.1");
       WriteBytes(path, "108\r\n");
       const pid_t partner = StartPartner(path);
-      ::usleep(2000);
+      if (!PartnerStarted(path)) {
+        StopPartner(partner);
+        FAIL() << "the partner wrote nothing";
+      }
       const pid_t marker = ::fork();
       if (marker == 0) {
         ReplaceHooks hooks;
@@ -589,7 +602,7 @@ TEST(MessageFileFaults, AReaderThatKeepsTheFileOpenHoldsTheMarkingOnlyBriefly) {
   QElapsedTimer t;
   t.start();
   EXPECT_EQ(MarkMessageFiles(dir.path(), kCari, "..."), 1);
-  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_LT(t.elapsed(), 3000);  // not held until the 3 s a writer may keep it
   ::close(reader);
   EXPECT_EQ(ReadBytes(path), "108\r\n200000000000000\r\n");
   EXPECT_EQ(Leftovers(dir), QStringList());

@@ -1,5 +1,6 @@
 // Start-up: settings-only start, no database, normal start, one copy.
 #include "Startup.h"
+#include "DataPassTestSupport.h"
 #include "TestSupport.h"
 #include "dmMain.h"
 #include "settings/untSettings.h"
@@ -109,7 +110,7 @@ TEST_F(StartupFixture, NormalStartConnectsWithTheUserCodeAndShowsTheMainWindowOn
   EXPECT_EQ(settingsShown, 0);
   EXPECT_EQ(dmdPrj, nullptr);
   // The claim ends with the window.
-  QTest::qWait(50);
+  LetPendingEventsRun();
   EXPECT_FALSE(IsAlreadyRunning(TfrmMain::kCaption));
 }
 

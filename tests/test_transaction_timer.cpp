@@ -7,36 +7,42 @@
 #include "transactions/ErrorNotice.h"
 #include "transactions/HareketFileNames.h"
 #include "untMain.h"
+#include "MainWindowTestSupport.h"
 
-#include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
+#include <unistd.h>
 
 using namespace testsupport;
 
 namespace {
 
-struct TransactionTimer : ::testing::Test, TransactionFixture {
+struct TransactionTimer : ::testing::Test, TransactionFixture, MainWindowScene {
   ScriptedPrompter prompter;
   TdmdPrj dataModule;
-  QPointer<TfrmMain> window;
   const QDate today = QDate::currentDate();
 
-  TransactionTimer() { dmdPrj = &dataModule; }
+  TransactionTimer() {
+    // The timer runs as in the program, with a period no test lasts: the
+    // passes are started by hand.
+    WriteIniValue("DB", "HRTIME", "3600");
+    dmdPrj = &dataModule;
+  }
   ~TransactionTimer() override {
-    CanCloseMain = true;
-    delete window;
-    CanCloseMain = false;
+    closeMain();
     dmdPrj = nullptr;
   }
   TfrmMain& open() {
     dataModule.ConnDB.open(database->connStr());
-    window = new TfrmMain();
-    window->tmrData->stop();
-    return *window;
+    return openMain();
   }
   // Runs one pass as the timer does and waits for its end.
   void pass(TfrmMain& w) {
@@ -49,6 +55,26 @@ struct TransactionTimer : ::testing::Test, TransactionFixture {
   }
   QString hr(int kasa) const { return transactions::BuildHrFileName(QString::number(kasa), today); }
 };
+
+// True when the GUI thread (the process's first) sleeps in a wait, seen
+// twice a few milliseconds apart.
+bool GuiThreadAsleep() {
+  const auto state = [] {
+    QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(::getpid()));
+    if (!f.open(QIODevice::ReadOnly)) return '?';
+    const QByteArray line = f.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() ? line[end + 2] : '?';
+  };
+  if (state() != 'S') return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return state() == 'S';
+}
+
+// Files whose names are their own (no temporary one being written).
+qsizetype WholeFiles(const QStringList& names) {
+  return std::count_if(names.begin(), names.end(), [](const QString& n) { return !n.startsWith('~'); });
+}
 
 }  // namespace
 
@@ -167,18 +193,59 @@ TEST_F(TransactionTimer, AMissingFolderIsShownOnceAndStopsTheTimer) {
 TEST_F(TransactionTimer, CtrlKDuringAPassStopsItBetweenFilesAndLeavesOnlyWholeFiles) {
   REQUIRE_TEST_SERVER();
   InsertDemoReceipts(conn(), 3, 20, today, true);
-  slowDown(0.15);
+  LineBuildingGates gates(conn());
+  // The first line-building call goes through. The second waits at its gate
+  // until freeing the window has asked the pass to stop (the GUI thread then
+  // sleeps in its wait for the worker). The third would be reached only by a
+  // pass that went on.
+  db::Connection third;
+  third.open(database->connStr());
+  LineBuildingGates::hold(third, 3);
+  const int thirdPid = third.query("SELECT pg_backend_pid()").rows[0][0].toInt();
+  struct Opener {
+    std::atomic<bool> freeing{false}, done{false}, secondHeld{false}, wentOn{false};
+    std::thread thread;
+    ~Opener() {
+      done = true;
+      if (thread.joinable()) thread.join();
+    }
+  } opener;
+  opener.thread = std::thread([&] {
+    db::Connection second;
+    second.open(database->connStr());
+    LineBuildingGates::hold(second, 2);
+    opener.secondHeld = true;
+    while (!opener.done && !(opener.freeing && GuiThreadAsleep()))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LineBuildingGates::release(second, 2);
+    // A call at the third gate: the pass went on. Let it through so the
+    // test ends, and tell.
+    while (!opener.done) {
+      if (LineBuildingGates::waitingAt(second, 3)) {
+        opener.wentOn = true;
+        second.query("SELECT pg_terminate_backend(?)", {thirdPid});
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opener.secondHeld.load(); }, 60000));
   TfrmMain& w = open();
   w.tmrHareketTimer();
-  QTest::qWait(400);  // some files are written, others not yet
+  // Some files are written, others not yet.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WholeFiles(files()) == 3; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return LineBuildingGates::waitingAt(conn(), 2); }, 60000));
   // The close does not wait for the pass; freeing the window (as the program
   // does after its message loop) stops the pass before its next file.
   EXPECT_TRUE(w.FormKeyDown(Qt::Key_K, Qt::ControlModifier));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 1000));
-  QElapsedTimer clock;
-  clock.start();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 10000));
+  EXPECT_EQ(WholeFiles(files()), 3);
+  opener.freeing = true;
   delete window;
-  EXPECT_LT(clock.elapsed(), 1500);
+  opener.done = true;
+  opener.thread.join();
+  EXPECT_FALSE(opener.wentOn) << "the pass went on after the window was freed";
+  third.close();  // the line-building calls below pass the third gate
   for (const QString& name : files()) {
     EXPECT_FALSE(name.startsWith('~')) << name.toStdString();
     const QString tip = name.left(2).toUpper();
@@ -194,10 +261,11 @@ TEST_F(TransactionTimer, ProgramEndsWithExitCodeZeroWhenClosedDuringAPass) {
   slowDown(0.15);
   WriteIniValue("DB", "CONNSTR", database->connStr());
   StartupHooks hooks;
-  hooks.runLoop = [] {
+  hooks.runLoop = [this] {
     frmMain->tmrData->stop();
     frmMain->tmrHareketTimer();
-    QTest::qWait(300);
+    // During the pass: its first files are there.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !files().isEmpty(); }, 60000));
     frmMain->FormKeyDown(Qt::Key_K, Qt::ControlModifier);
     return 0;
   };

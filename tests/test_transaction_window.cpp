@@ -8,6 +8,7 @@
 #include "untMain.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -46,17 +48,27 @@ struct TransactionWindow : ::testing::Test, TransactionFixture {
     return *window;
   }
   // Clicks and waits for the end of the work; returns the status texts seen.
+  // The text is looked at before every event the GUI thread handles, so a
+  // text shown by one event is seen however late the next one comes.
   QStringList click(QPushButton* button) {
     QSignalSpy done(window.data(), &TfrmHareket::WorkFinished);
     QStringList seen;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    struct Watch : QObject {
+      std::function<void()> look;
+      bool eventFilter(QObject*, QEvent*) override {
+        look();
+        return false;
+      }
+    } watch;
+    watch.look = [&] {
       if (window && (seen.isEmpty() || seen.last() != window->lblInfo->text())) seen << window->lblInfo->text();
-    });
-    probe.start(2);
+    };
     QTest::mouseClick(button, Qt::LeftButton);
-    if (window && window->Busy()) done.wait(20000);
-    if (window && (seen.isEmpty() || seen.last() != window->lblInfo->text())) seen << window->lblInfo->text();
+    watch.look();
+    qApp->installEventFilter(&watch);
+    if (window && window->Busy()) done.wait(60000);
+    qApp->removeEventFilter(&watch);
+    watch.look();
     return seen;
   }
 };
@@ -129,14 +141,21 @@ TEST_F(TransactionWindow, TamamWritesEveryDayOfTheRangeAnnouncingEach) {
   for (int d = 0; d < 3; ++d) InsertDemoReceipts(conn(), 2, 25, first.addDays(d), true);
   WriteIniValue("DB", "IADEHR", "1");  // the returns go into the sales files, as the timer writes them
   slowDown(0.02);
+  // The first line-building call waits until the window was looked at busy.
+  LineBuildingGates gates(conn());
+  db::Connection gate;
+  gate.open(database->connStr());
+  LineBuildingGates::hold(gate, 1);
   TfrmHareket& w = open(first, first.addDays(2));
   prompter.answers = {true, true};
-  QTimer::singleShot(30, [&] {
+  QTimer::singleShot(0, [&] {
     // Busy: the buttons are off and a second click starts nothing.
+    EXPECT_TRUE(w.Busy());
     EXPECT_FALSE(w.btnGunSonuOk->isEnabled());
     EXPECT_FALSE(w.btnGunSonuClose->isEnabled());
     EXPECT_FALSE(w.sBitBtn1->isEnabled());
     w.btnGunSonuOkClick();
+    LineBuildingGates::release(gate, 1);
   });
   EXPECT_EQ(click(w.btnGunSonuOk),
             QStringList({"01.09.2024 Dosyaları Oluşturuluyor...", "02.09.2024 Dosyaları Oluşturuluyor...",
@@ -272,17 +291,23 @@ TEST_F(TransactionWindow, ZReportButtonWritesOneFilePerReport) {
 TEST_F(TransactionWindow, ACloseWhileItWorksWaitsForTheEnd) {
   REQUIRE_TEST_SERVER();
   InsertDemoReceipts(conn(), 3, 5, first, false);
-  slowDown(0.1);
+  // The first line-building call waits until the close was tried.
+  LineBuildingGates gates(conn());
+  db::Connection gate;
+  gate.open(database->connStr());
+  LineBuildingGates::hold(gate, 1);
   TfrmHareket& w = open(first, first);
   w.setAttribute(Qt::WA_DeleteOnClose);
   prompter.answers = {true};
-  QTimer::singleShot(50, [&] {
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(w.Busy());
     w.close();
     w.reject();  // Escape
     EXPECT_TRUE(w.isVisible());
+    LineBuildingGates::release(gate, 1);
   });
   click(w.btnGunSonuOk);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
   EXPECT_EQ(files().size(), 3);
 }
 

@@ -6,11 +6,16 @@
 #include "platform/Worker.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <latch>
 #include <memory>
+#include <thread>
 
 using namespace testsupport;
 
@@ -22,6 +27,22 @@ struct Result {
   bool onWorker = false;
   QString error;
 };
+
+// Only a guarded context can be handed back: a raw pointer, taken on a
+// worker thread, may name a window freed before it would be guarded again.
+template <class P>
+concept CanHandBack = requires(P p) { platform::HandBack(p, std::function<void()>{}); };
+static_assert(!CanHandBack<QObject*>);
+static_assert(!CanHandBack<QTimer*>);
+static_assert(CanHandBack<QPointer<QObject>>);
+static_assert(CanHandBack<QPointer<QTimer>>);
+
+// Lets every call posted to the GUI thread so far arrive.
+bool DeliverHandedBack() {
+  bool arrived = false;
+  platform::PostToGuiThread([&] { arrived = true; });
+  return QTest::qWaitFor([&] { return arrived; }, 10000);
+}
 
 }  // namespace
 
@@ -81,8 +102,13 @@ TEST(Worker, AnErrorGoesIntoTheResultAndAGoneContextGetsNothing) {
       gone.get(), [&](db::Connection&) { ran = true; return Result{}; }, &Result::error,
       [&](const Result&) { called = true; });
   gone.reset();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ran.load(); }, 10000));
-  QTest::qWait(50);
+  // A later job's result comes back after it: by then the first one's would
+  // have arrived.
+  bool later = false;
+  worker.Run<Result>(
+      &context, [](db::Connection&) { return Result{}; }, &Result::error, [&](const Result&) { later = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 10000));
+  EXPECT_TRUE(ran);
   EXPECT_FALSE(called);
 
   // A connection that cannot be opened is an error of the job, not a crash.
@@ -93,4 +119,38 @@ TEST(Worker, AnErrorGoesIntoTheResultAndAGoneContextGetsNothing) {
       [&](const Result& r) { error = r.error, done = true; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// A context freed at any point after a worker thread took its guard gets
+// nothing, also when a new object is made at its address meanwhile; a living
+// one gets its call.
+TEST(Worker, AContextFreedWhileAThreadHoldsItsGuardGetsNothing) {
+  enum class FreedWhen { WhileHeld, AfterHandingBack, Never };
+  for (const FreedWhen when : {FreedWhen::WhileHeld, FreedWhen::AfterHandingBack, FreedWhen::Never}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    auto* context = new QTimer;
+    QPointer<QTimer> guard(context);
+    std::latch held(1), freed(1);
+    int called = 0;
+    std::thread worker([&, guard] {
+      held.count_down();
+      if (when == FreedWhen::WhileHeld) freed.wait();
+      platform::HandBack(guard, [&] { ++called; });
+    });
+    held.wait();
+    std::unique_ptr<QTimer> newcomer;
+    if (when == FreedWhen::WhileHeld) {
+      delete context;
+      newcomer = std::make_unique<QTimer>();  // often where the old one was
+      freed.count_down();
+    }
+    worker.join();
+    if (when == FreedWhen::AfterHandingBack) {
+      delete context;
+      newcomer = std::make_unique<QTimer>();
+    }
+    ASSERT_TRUE(DeliverHandedBack());
+    EXPECT_EQ(called, when == FreedWhen::Never ? 1 : 0);
+    if (when == FreedWhen::Never) delete context;
+  }
 }

@@ -1,10 +1,12 @@
 #include "platform/DatabaseDeadline.h"
 
 #include <condition_variable>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace db {
 namespace {
@@ -20,18 +22,32 @@ class Watchdog {
     return *dog;
   }
 
+  // The entry holds a descriptor of its own for the socket: libpq may close
+  // its descriptor inside the call, and the number may then name another
+  // thread's socket; the socket the call was armed for stays what is shut
+  // down. 0 when no descriptor could be had (the call stays unbounded).
   std::uint64_t arm(int socket, Clock::time_point deadline) {
+    const int own = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return 0;
     std::lock_guard lock(mutex_);
     const std::uint64_t id = nextId_++;
-    entries_.emplace(id, Entry{socket, deadline, false});
+    entries_.emplace(id, Entry{own, deadline, false});
     if (deadline < sleepsUntil_) wake_.notify_one();  // most calls end long before the next deadline
     return id;
   }
 
-  // Removes the entry; the socket is never touched after this returns.
+  // Removes the entry and lets its descriptor go; the socket is never
+  // touched after this returns.
   void disarm(std::uint64_t id) {
-    std::lock_guard lock(mutex_);
-    entries_.erase(id);
+    int own = -1;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = entries_.find(id);
+      if (it == entries_.end()) return;
+      own = it->second.socket;
+      entries_.erase(it);
+    }
+    ::close(own);
   }
 
   bool expired(std::uint64_t id) {
@@ -42,7 +58,7 @@ class Watchdog {
 
  private:
   struct Entry {
-    int socket;
+    int socket;  // the entry's own descriptor
     Clock::time_point deadline;
     bool expired;
   };

@@ -12,8 +12,9 @@ namespace db {
 
 class CallDeadline {
  public:
-  // Arms the deadline for the socket; a negative socket or a non-positive
-  // time leaves the call unbounded.
+  // Arms the deadline for the socket (a descriptor of its own is kept while
+  // armed); a negative socket or a non-positive time leaves the call
+  // unbounded.
   CallDeadline(int socket, std::chrono::milliseconds after);
   ~CallDeadline();
   CallDeadline(const CallDeadline&) = delete;

@@ -7,16 +7,11 @@
 
 namespace platform {
 
-void HandBack(QObject* context, std::function<void()> fn) {
+void PostToGuiThread(std::function<void()> fn) {
   // Posted to the application object, which outlives every worker, so the
-  // call is never lost with a worker that ends meanwhile; the context is
-  // checked on arrival. Calls of one thread arrive in the order made.
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [context = QPointer<QObject>(context), fn = std::move(fn)] {
-        if (context) fn();
-      },
-      Qt::QueuedConnection);
+  // call is never lost with a worker that ends meanwhile. Calls of one
+  // thread arrive in the order made.
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
 Worker::Worker(const QString& name, const QString& connStr) : connStr_(connStr) {

@@ -23,9 +23,22 @@ class Connection;
 
 namespace platform {
 
+// Runs fn on the GUI thread, later (calls of one thread arrive in the order
+// made). Safe to call from any thread.
+void PostToGuiThread(std::function<void()> fn);
+
 // Runs fn on the GUI thread, later, while context lives (nothing runs when
-// it has gone meanwhile). Safe to call from any thread.
-void HandBack(QObject* context, std::function<void()> fn);
+// it has gone meanwhile). The guarded pointer is passed through as it is: a
+// raw one, taken on another thread, may name a window freed before it is
+// guarded again.
+template <class T>
+void HandBack(QPointer<T> context, std::function<void()> fn) {
+  PostToGuiThread([context = std::move(context), fn = std::move(fn)] {
+    if (context) fn();
+  });
+}
+template <class T>
+void HandBack(T* context, std::function<void()> fn) = delete;
 
 class Worker {
  public:

@@ -1,0 +1,76 @@
+// The client's deadline on a call's socket: when it passes, the socket it was
+// armed for is shut down, and only that one, even when the call's own
+// descriptor was closed meanwhile and its number now names another socket.
+#include "platform/DatabaseDeadline.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Two connected local sockets, closed at the end.
+struct SocketPair {
+  int ends[2] = {-1, -1};
+  SocketPair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0); }
+  ~SocketPair() {
+    for (int fd : ends)
+      if (fd >= 0) ::close(fd);
+  }
+};
+
+// One byte sent from one end reaches the other.
+bool Carries(int from, int to) {
+  char c = 'x';
+  if (::send(from, &c, 1, MSG_NOSIGNAL) != 1) return false;
+  return ::recv(to, &c, 1, 0) == 1 && c == 'x';
+}
+
+// How many descriptors the process has open.
+qsizetype OpenDescriptors() { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); }
+
+bool WaitUntilExpired(const db::CallDeadline& d) {
+  return QTest::qWaitFor([&] { return d.expired(); }, 10000);
+}
+
+}  // namespace
+
+TEST(CallDeadline, ThePassedDeadlineShutsTheArmedSocketDown) {
+  SocketPair call;
+  db::CallDeadline deadline(call.ends[0], std::chrono::milliseconds(20));
+  ASSERT_TRUE(WaitUntilExpired(deadline));
+  char c;
+  EXPECT_EQ(::recv(call.ends[1], &c, 1, 0), 0);  // the server's side sees the end
+  EXPECT_EQ(::recv(call.ends[0], &c, 1, 0), 0);  // the caller's wait ends
+}
+
+TEST(CallDeadline, ASocketThatTookTheClosedDescriptorsNumberSurvivesTheDeadline) {
+  SocketPair call, other;
+  const int number = call.ends[0];
+  db::CallDeadline deadline(number, std::chrono::milliseconds(50));
+  // The call's library closes its descriptor; another thread's new socket
+  // gets the same number.
+  ASSERT_EQ(::dup2(other.ends[0], number), number);
+  ::close(other.ends[0]);
+  other.ends[0] = number;
+  call.ends[0] = -1;
+  ASSERT_TRUE(WaitUntilExpired(deadline));
+  EXPECT_TRUE(Carries(other.ends[0], other.ends[1]));
+  EXPECT_TRUE(Carries(other.ends[1], other.ends[0]));
+  // The socket the deadline was armed for was shut down all the same.
+  char c;
+  EXPECT_EQ(::recv(call.ends[1], &c, 1, 0), 0);
+}
+
+TEST(CallDeadline, AnEndedCallLeavesItsSocketAlone) {
+  SocketPair call;
+  { db::CallDeadline deadline(call.ends[0], std::chrono::seconds(30)); }
+  EXPECT_TRUE(Carries(call.ends[0], call.ends[1]));
+  EXPECT_TRUE(Carries(call.ends[1], call.ends[0]));
+  // Nothing of the deadlines' stays open.
+  const auto before = OpenDescriptors();
+  for (int i = 0; i < 1000; ++i) db::CallDeadline deadline(call.ends[0], std::chrono::seconds(30));
+  EXPECT_EQ(OpenDescriptors(), before);
+}
