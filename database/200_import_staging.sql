@@ -30,27 +30,53 @@ CREATE OR REPLACE FUNCTION cp1254_chars() RETURNS text LANGUAGE sql IMMUTABLE AS
     AND convert_from(set_byte('\x00'::bytea, 0, b), 'LATIN1') <> convert_from(set_byte('\x00'::bytea, 0, b), 'WIN1254')
 $$
 GO
-/****** Object:  StoredProcedure SP_IMPORT_FILE ******/
--- The program opens the data file itself and sends its bytes in "@DATA"; the
--- server never reads a file by its path, so the program's login needs no
--- right to read the server's files and the data folder need not be readable
--- by the server. "@FILENAME" names the file in every error text. The bytes
--- are converted from code page 1254 and staged one row per line: lines end
--- at LF alone (a CR before it stays in DATA), an empty line is NULL, nothing
--- follows the last LF. Then the import procedure of the file type runs.
--- The earlier form read the path on the server; it goes, or a call by name
--- would find two candidates.
-DROP FUNCTION IF EXISTS SP_IMPORT_FILE(varchar, int)
+/****** Object:  Function import_file_chunks_ready: the session's table of a file's bytes ******/
+-- The program streams a data file's bytes (COPY ... FROM STDIN, binary) into
+-- the temporary table import_file_chunks, in the transaction that then calls
+-- SP_IMPORT_FILE; the rows go with that transaction's end. Each chunk holds
+-- whole lines: every chunk but the last ends with an LF. A large file thus
+-- never travels as one value that the server would copy several times.
+CREATE OR REPLACE FUNCTION import_file_chunks_ready()
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  IF to_regclass('pg_temp.import_file_chunks') IS NULL THEN
+    CREATE TEMPORARY TABLE import_file_chunks (
+      SEQ int NOT NULL,
+      BYTES bytea NOT NULL
+    ) ON COMMIT DELETE ROWS;
+    -- Stored as they come: compressing the chunks would cost more than it saves.
+    ALTER TABLE pg_temp.import_file_chunks ALTER COLUMN BYTES SET STORAGE EXTERNAL;
+  END IF;
+END $$
 GO
-CREATE OR REPLACE FUNCTION SP_IMPORT_FILE("@FILENAME" varchar(500), "@FILETYPE" int, "@DATA" bytea DEFAULT NULL)
+/****** Object:  StoredProcedure SP_IMPORT_FILE ******/
+-- The program opens the data file itself and streams its bytes into
+-- import_file_chunks before the call; the server never reads a file by its
+-- path, so the program's login needs no right to read the server's files and
+-- the data folder need not be readable by the server. "@FILENAME" names the
+-- file in every error text. The bytes are converted from code page 1254 and
+-- staged one row per line: lines end at LF alone (a CR before it stays in
+-- DATA), an empty line is NULL, nothing follows the last LF. Then the import
+-- procedure of the file type runs.
+-- The earlier forms read the path on the server or took the bytes as one
+-- parameter; they go, or a call by name would find two candidates.
+DROP FUNCTION IF EXISTS SP_IMPORT_FILE(varchar, int, bytea)
+GO
+CREATE OR REPLACE FUNCTION SP_IMPORT_FILE("@FILENAME" varchar(500), "@FILETYPE" int)
 RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
+  bom constant text := chr(239) || chr(187) || chr(191);  -- EF BB BF read as 1254
+  chunk record;
+  chunks int := 0;
   raw bytea;
   content text;
-  bad_line bigint;
-  bad_at int;
   bare text;
-  last_line bigint;
+  ends_with_lf boolean := true;
+  lines_before bigint := 0;
+  added bigint;
+  at int;
+  bom_line bigint;
+  cr_line bigint;
 BEGIN
   -- Only the imports use the staging table, so TRUNCATE's lock harms no reader.
   TRUNCATE TABLE TBL_IMPORT_FILE;
@@ -58,49 +84,81 @@ BEGIN
     IF "@FILENAME" IS NULL OR "@FILENAME" = '' THEN
       RAISE EXCEPTION USING MESSAGE = 'no file name given';
     END IF;
-    IF "@DATA" IS NULL THEN
+    IF to_regclass('pg_temp.import_file_chunks') IS NULL THEN
       RAISE EXCEPTION USING MESSAGE = 'DOSYANIN İÇERİĞİ GÖNDERİLMEDİ';
     END IF;
-    raw := "@DATA";
-    -- A UTF-8 byte-order mark would become the text of the first field.
-    IF substring(raw FROM 1 FOR 3) = '\xefbbbf'::bytea THEN
-      RAISE EXCEPTION USING MESSAGE = 'DOSYA UTF-8 BYTE-ORDER MARK (EF BB BF) İLE BAŞLIYOR; DOSYALAR KOD SAYFASI 1254 İLE YAZILMALI';
-    END IF;
-    BEGIN
-      content := convert_from(raw, 'WIN1254');
-    EXCEPTION WHEN untranslatable_character THEN
-      -- The bytes 1254 leaves undefined (81, 8D, 8E, 8F, 90, 9D, 9E) pass
-      -- through as the control characters of the same number; every other
-      -- byte reads as 1254 reads it.
-      content := translate(convert_from(raw, 'LATIN1'), cp1254_latin1_chars(), cp1254_chars());
-    END;
-    -- The LF that ends the last line starts no line of its own; a file that
-    -- is only an LF holds one empty line.
-    last_line := octet_length(content) - octet_length(replace(content, E'\n', '')) + 1;
-    IF right(content, 1) = E'\n' THEN
-      last_line := last_line - 1;
-    END IF;
-    INSERT INTO TBL_IMPORT_FILE (LINE_NO, DATA)
-    SELECT t.n, NULLIF(t.line, '')
-    FROM string_to_table(content, E'\n') WITH ORDINALITY AS t(line, n)
-    WHERE t.n <= last_line;
-    -- A byte-order mark at the start of a later line (two files joined)
-    -- would become the text of that line's first field, as at the start.
-    bad_at := strpos(content, E'\n' || chr(239) || chr(187) || chr(191));
-    IF bad_at > 0 THEN
-      bad_line := bad_at - length(replace(left(content, bad_at), E'\n', '')) + 1;
-      RAISE EXCEPTION USING MESSAGE = bad_line || '. SATIR UTF-8 BYTE-ORDER MARK (EF BB BF) İLE BAŞLIYOR; DOSYALAR KOD SAYFASI 1254 İLE YAZILMALI';
-    END IF;
-    -- A CR ends a line only together with its LF: a CR elsewhere (CR-only
-    -- line ends, a stray CR inside a field, a CR closing a last line that
-    -- has no LF) would shift or join records.
-    IF strpos(content, E'\r') > 0 THEN
-      bare := replace(content, E'\r\n', E'\n');
-      bad_at := strpos(bare, E'\r');
-      IF bad_at > 0 THEN
-        bad_line := bad_at - length(replace(left(bare, bad_at), E'\n', '')) + 1;
-        RAISE EXCEPTION USING MESSAGE = bad_line || '. SATIRDA SATIR SONU DIŞINDA CR KARAKTERİ VAR; SATIRLAR CR LF VEYA LF İLE BİTMELİ';
+    -- One chunk at a time: the server holds no more than a chunk's lines.
+    FOR chunk IN SELECT c.SEQ, c.BYTES FROM pg_temp.import_file_chunks c ORDER BY c.SEQ LOOP
+      raw := chunk.BYTES;
+      -- A UTF-8 byte-order mark would become the text of the first field.
+      IF chunks = 0 AND substring(raw FROM 1 FOR 3) = '\xefbbbf'::bytea THEN
+        RAISE EXCEPTION USING MESSAGE = 'DOSYA UTF-8 BYTE-ORDER MARK (EF BB BF) İLE BAŞLIYOR; DOSYALAR KOD SAYFASI 1254 İLE YAZILMALI';
       END IF;
+      chunks := chunks + 1;
+      -- Lines never span chunks: a missing or misplaced chunk would join or
+      -- drop lines.
+      IF chunk.SEQ <> chunks OR NOT ends_with_lf THEN
+        RAISE EXCEPTION USING MESSAGE = 'DOSYANIN PARÇALARI EKSİK YA DA SIRASIZ GELDİ';
+      END IF;
+      ends_with_lf := octet_length(raw) > 0 AND get_byte(raw, octet_length(raw) - 1) = 10;
+      IF ends_with_lf THEN
+        raw := substring(raw FROM 1 FOR octet_length(raw) - 1);
+      END IF;
+      BEGIN
+        content := convert_from(raw, 'WIN1254');
+      EXCEPTION WHEN untranslatable_character THEN
+        -- The bytes 1254 leaves undefined (81, 8D, 8E, 8F, 90, 9D, 9E) pass
+        -- through as the control characters of the same number; every other
+        -- byte reads as 1254 reads it.
+        content := translate(convert_from(raw, 'LATIN1'), cp1254_latin1_chars(), cp1254_chars());
+      END;
+      IF content = '' THEN
+        -- A chunk of only an LF is one empty line; an empty file has none.
+        IF ends_with_lf THEN
+          INSERT INTO TBL_IMPORT_FILE (LINE_NO, DATA) VALUES (lines_before + 1, NULL);
+        END IF;
+        added := CASE WHEN ends_with_lf THEN 1 ELSE 0 END;
+      ELSE
+        INSERT INTO TBL_IMPORT_FILE (LINE_NO, DATA)
+        SELECT lines_before + t.n, NULLIF(t.line, '')
+        FROM string_to_table(content, E'\n') WITH ORDINALITY AS t(line, n);
+        GET DIAGNOSTICS added = ROW_COUNT;
+      END IF;
+      -- A byte-order mark at the start of a later line (two files joined)
+      -- would become the text of that line's first field, as at the start.
+      IF bom_line IS NULL THEN
+        IF lines_before > 0 AND left(content, 3) = bom THEN
+          bom_line := lines_before + 1;
+        ELSE
+          at := strpos(content, E'\n' || bom);
+          IF at > 0 THEN
+            bom_line := lines_before + at - length(replace(left(content, at), E'\n', '')) + 1;
+          END IF;
+        END IF;
+      END IF;
+      -- A CR ends a line only together with its LF: a CR elsewhere (CR-only
+      -- line ends, a stray CR inside a field, a CR closing a last line that
+      -- has no LF) would shift or join records.
+      IF cr_line IS NULL AND strpos(content, E'\r') > 0 THEN
+        bare := replace(content, E'\r\n', E'\n');
+        IF ends_with_lf AND right(bare, 1) = E'\r' THEN
+          bare := left(bare, -1);  -- the chunk's own last LF was cut off above
+        END IF;
+        at := strpos(bare, E'\r');
+        IF at > 0 THEN
+          cr_line := lines_before + at - length(replace(left(bare, at), E'\n', '')) + 1;
+        END IF;
+      END IF;
+      lines_before := lines_before + added;
+    END LOOP;
+    IF chunks = 0 THEN
+      RAISE EXCEPTION USING MESSAGE = 'DOSYANIN İÇERİĞİ GÖNDERİLMEDİ';
+    END IF;
+    IF bom_line IS NOT NULL THEN
+      RAISE EXCEPTION USING MESSAGE = bom_line || '. SATIR UTF-8 BYTE-ORDER MARK (EF BB BF) İLE BAŞLIYOR; DOSYALAR KOD SAYFASI 1254 İLE YAZILMALI';
+    END IF;
+    IF cr_line IS NOT NULL THEN
+      RAISE EXCEPTION USING MESSAGE = cr_line || '. SATIRDA SATIR SONU DIŞINDA CR KARAKTERİ VAR; SATIRLAR CR LF VEYA LF İLE BİTMELİ';
     END IF;
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = coalesce("@FILENAME", '') || ' İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :' || SQLERRM;
