@@ -1,6 +1,6 @@
 #pragma once
 // Reads a data file for its import: the program opens the file itself and
-// hands the server the very bytes it read, so nothing the server's account
+// stages the very bytes it read, so nothing the server's account
 // could reach through a link ever takes the file's place.
 #include <QByteArray>
 #include <QString>
