@@ -206,15 +206,19 @@ TEST_F(Staging, TheServerProcessGrowsFarLessThanTheFile) {
   }
   const double fileKb = QFile(dir.file("URUN.DAT")).size() / 1024.0;
   const int pid = t->conn().query("SELECT pg_backend_pid() AS n").value(0, "n").toInt();
-  // The peak resident size of the server process is reset, then read after.
+  // The peak resident size of the server process is reset, then read after,
+  // less the shared buffers the process touched meanwhile: those hold the
+  // staged rows, are shared by every server process and stay within the
+  // server's setting whatever the file's size.
   { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
-  const long before = StatusKb(pid, "VmRSS");
-  if (before < 0 || StatusKb(pid, "VmHWM") > before + 1024)
+  const long before = StatusKb(pid, "VmRSS"), sharedBefore = StatusKb(pid, "RssShmem");
+  if (before < 0 || sharedBefore < 0 || StatusKb(pid, "VmHWM") > before + 1024)
     GTEST_SKIP() << "the server's process cannot be watched from here";
   importFile(dir.file("URUN.DAT"), 999);
   EXPECT_EQ(count("SELECT count(*) AS n FROM TBL_IMPORT_FILE"), int(QFile(dir.file("URUN.DAT")).size() / 65));
-  const long grown = StatusKb(pid, "VmHWM") - before;
-  EXPECT_LT(grown, 2 * fileKb) << grown << " kB";
+  const long shared = StatusKb(pid, "RssShmem") - sharedBefore;
+  const long grown = StatusKb(pid, "VmHWM") - before - shared;
+  EXPECT_LT(grown, 2 * fileKb) << grown << " kB, besides " << shared << " kB of shared buffers";
 }
 
 TEST_F(Staging, MissingFileGivesTheBulkLoadText) {

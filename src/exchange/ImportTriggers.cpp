@@ -1,7 +1,6 @@
 #include "exchange/ImportTriggers.h"
 
 #include "exchange/DataFileReader.h"
-#include "exchange/ImportStaging.h"
 #include "exchange/ImportOutcomeText.h"
 #include "exchange/MessageFiles.h"
 #include "platform/Database.h"
@@ -12,25 +11,43 @@
 namespace exchange {
 namespace {
 
-// Stages the file's lines (import_file_staging, then COPY into the staging
-// table) and calls SP_IMPORT_FILE, in one transaction: a failed import
-// leaves the staging table and every target as they were. The file is
-// opened and checked before the server hears of it.
+// The file's bytes in the binary COPY format of import_file_chunks: one
+// row (SEQ int, BYTES bytea) per chunk of whole lines.
+void WriteChunks(DataFileReader& file, const db::Connection::CopyPut& put) {
+  const auto bigEndian = [](QByteArray& out, quint32 v, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
+  };
+  QByteArray head("PGCOPY\n\xFF\r\n\0", 11);
+  bigEndian(head, 0, 4);  // flags
+  bigEndian(head, 0, 4);  // no header extension
+  put(head);
+  LineChunks chunks(file, kImportChunkBytes);
+  QByteArray chunk, row;
+  for (quint32 seq = 1; chunks.next(chunk); ++seq) {
+    row.resize(0);
+    bigEndian(row, 2, 2);  // fields
+    bigEndian(row, 4, 4);
+    bigEndian(row, seq, 4);
+    bigEndian(row, quint32(chunk.size()), 4);
+    put(row);
+    put(chunk);
+  }
+  put(QByteArray("\xFF\xFF", 2));  // the end of the rows
+}
+
+// Streams the file's bytes to the server, which converts, splits and checks
+// them into the staging table as they arrive (import_file_chunks_ready, then
+// COPY into import_file_chunks), and calls SP_IMPORT_FILE, in one
+// transaction: a failed import leaves the staging table and every target as
+// they were. The file is opened and checked before the server hears of it.
 void StageAndImport(db::Connection& conn, const QString& path, int fileType) {
   DataFileReader file(path);
   const bool ownTransaction = !conn.inTransaction();
   if (ownTransaction) conn.begin();
   try {
-    conn.query(QStringLiteral("SELECT import_file_staging(?)"), {path});
-    try {
-      conn.copyIn("COPY TBL_IMPORT_FILE (LINE_NO, DATA) FROM STDIN (FORMAT binary)",
-                  [&](const db::Connection::CopyPut& put) { WriteStagedLines(file, path, put); },
-                  db::kImportTimeoutSec);
-    } catch (const db::DbError& e) {
-      // What the server refused of the lines is a load error of the file.
-      if (e.linkLost) throw;
-      throw DataFileError(LoadErrorText(path, e.text()).toStdString());
-    }
+    conn.query(QStringLiteral("SELECT import_file_chunks_ready(?)"), {path});
+    conn.copyIn("COPY pg_temp.import_file_chunks (SEQ, BYTES) FROM STDIN (FORMAT binary)",
+                [&file](const db::Connection::CopyPut& put) { WriteChunks(file, put); }, db::kImportTimeoutSec);
     conn.callProc(QStringLiteral("SP_IMPORT_FILE"),
                   {{QStringLiteral("@FILENAME"), path}, {QStringLiteral("@FILETYPE"), fileType}}, db::kImportTimeoutSec);
     if (ownTransaction) conn.commit();
