@@ -210,7 +210,7 @@ BENCH("import: staging large files against COPY FROM STDIN") {
     WriteSized(path, block, qint64(mb) * 1000000);
     const double fileMb = QFileInfo(path).size() / 1e6;
     const int runs = mb <= 12 ? 3 : 1;
-    std::vector<double> floorTimes, stagingTimes;
+    std::vector<double> floorTimes, stagingTimes, insertTimes;
     Growth floorGrowth, stagingGrowth;
     const auto worse = [](Growth& into, const Growth& g) {
       into.peakMb = std::max(into.peakMb, g.peakMb);
@@ -233,18 +233,29 @@ BENCH("import: staging large files against COPY FROM STDIN") {
       worse(stagingGrowth, GrowthWhile(stagingPid, [&] {
               stagingTimes.push_back(bench::secondsOf([&] { exchange::ServerImport(stagingConn)(path, 999); }));
             }));
+      // The share no server-side split avoids: the copied lines, already
+      // split and converted, inserted row by row into a table like the
+      // staging table (COPY writes its rows in batches).
+      floorConn.exec("DROP TABLE IF EXISTS bare_lines; CREATE UNLOGGED TABLE bare_lines (LIKE TBL_IMPORT_FILE)");
+      insertTimes.push_back(bench::secondsOf([&] {
+        floorConn.exec("INSERT INTO bare_lines (LINE_NO, DATA) SELECT 0, DATA FROM bare_copy", db::kImportTimeoutSec);
+      }));
       const int copied = floorConn.query("SELECT count(*) AS n FROM bare_copy").value(0, "n").toInt();
       const int staged = stagingConn.query("SELECT count(*) AS n FROM TBL_IMPORT_FILE").value(0, "n").toInt();
       if (copied != staged) std::printf("   WRONG RESULT: %d lines copied, %d staged\n", copied, staged);
     }
     std::sort(floorTimes.begin(), floorTimes.end());
     std::sort(stagingTimes.begin(), stagingTimes.end());
+    std::sort(insertTimes.begin(), insertTimes.end());
     const double floorTime = floorTimes[floorTimes.size() / 2], stagingTime = stagingTimes[stagingTimes.size() / 2];
+    const double insertTime = insertTimes[insertTimes.size() / 2];
     const std::string head = "staging " + std::to_string(mb) + " MB: ";
     const std::string of = runs > 1 ? " (median of " + std::to_string(runs) + ")" : "";
     bench::report(head + "floor, COPY FROM STDIN" + of, floorTime, "s");
     bench::report(head + "staging (file type 999)" + of, stagingTime, "s");
     bench::report(head + "ratio staging / floor (target <= 1.5)", stagingTime / floorTime, "x");
+    bench::report(head + "bound: the same lines INSERTed row by row" + of, insertTime, "s");
+    bench::report(head + "  ratio bound / floor", insertTime / floorTime, "x");
     bench::report(head + "server peak RSS growth, floor", floorGrowth.peakMb, "MB");
     bench::report(head + "server peak RSS growth, staging", stagingGrowth.peakMb, "MB");
     bench::report(head + "  as a multiple of the file (target <= 2)", stagingGrowth.peakMb / fileMb, "x");
