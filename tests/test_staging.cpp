@@ -176,6 +176,10 @@ TEST_F(Staging, ALoadErrorNamesTheLineOfTheWholeFile) {
     }
     return bytes;
   };
+  // Lines are 20 bytes: the first line of the second chunk the program
+  // sends, and the last line of the first.
+  const int chunkStart = int(exchange::kImportChunkBytes / 20) + 1;
+  const QString atStart = QString::number(chunkStart), beforeStart = QString::number(chunkStart - 1);
   struct Case {
     int markAt, crAt;
     QString cause;
@@ -184,6 +188,8 @@ TEST_F(Staging, ALoadErrorNamesTheLineOfTheWholeFile) {
       {0, 123457, "123457. SATIRDA SATIR SONU DIŞINDA CR"},
       {250000, 2, "250000. SATIR UTF-8 BYTE-ORDER MARK"},  // the mark is reported first
       {1, 2, "DOSYA UTF-8 BYTE-ORDER MARK"},
+      {chunkStart, 0, atStart + ". SATIR UTF-8 BYTE-ORDER MARK"},
+      {0, chunkStart - 1, beforeStart + ". SATIRDA SATIR SONU DIŞINDA CR"},
   };
   for (const auto& c : cases) {
     stage("eski\n");
