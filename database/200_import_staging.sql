@@ -30,81 +30,171 @@ CREATE OR REPLACE FUNCTION cp1254_chars() RETURNS text LANGUAGE sql IMMUTABLE AS
     AND convert_from(set_byte('\x00'::bytea, 0, b), 'LATIN1') <> convert_from(set_byte('\x00'::bytea, 0, b), 'WIN1254')
 $$
 GO
-/****** Object:  StoredProcedure SP_IMPORT_FILE ******/
--- The program opens the data file itself and sends its bytes in "@DATA"; the
--- server never reads a file by its path, so the program's login needs no
--- right to read the server's files and the data folder need not be readable
--- by the server. "@FILENAME" names the file in every error text. The bytes
--- are converted from code page 1254 and staged one row per line: lines end
--- at LF alone (a CR before it stays in DATA), an empty line is NULL, nothing
--- follows the last LF. Then the import procedure of the file type runs.
--- The earlier form read the path on the server; it goes, or a call by name
--- would find two candidates.
-DROP FUNCTION IF EXISTS SP_IMPORT_FILE(varchar, int)
+/****** Earlier helpers: the program no longer stages lines itself ******/
+DROP FUNCTION IF EXISTS import_file_staging(varchar)
 GO
-CREATE OR REPLACE FUNCTION SP_IMPORT_FILE("@FILENAME" varchar(500), "@FILETYPE" int, "@DATA" bytea DEFAULT NULL)
+/****** Object:  Functions import_file_error, import_file_first_line: the import's notes ******/
+-- The import of a file keeps its notes in settings of its own transaction
+-- (selvo.import_*), set by import_file_chunks_ready.
+-- The load-error text of the file being imported.
+CREATE OR REPLACE FUNCTION import_file_error(reason text) RETURNS text LANGUAGE sql STABLE AS $$
+  SELECT coalesce(current_setting('selvo.import_file', true), '') || ' İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :' || reason
+$$
+GO
+-- Keeps the least line number noted under setting; always true.
+CREATE OR REPLACE FUNCTION import_file_first_line(setting text, line bigint) RETURNS boolean
+LANGUAGE sql VOLATILE AS $$
+  SELECT set_config(setting, least(line, nullif(current_setting(setting, true), '')::bigint)::text, true) IS NOT NULL
+$$
+GO
+/****** Object:  Function import_file_text: a chunk of a data file as text ******/
+-- The bytes are code page 1254; the bytes 1254 leaves undefined (81, 8D, 8E,
+-- 8F, 90, 9D, 9E) pass through as the control characters of the same number.
+-- Any other fault is a load error of the file.
+CREATE OR REPLACE FUNCTION import_file_text(raw bytea) RETURNS text LANGUAGE plpgsql AS $$
+BEGIN
+  RETURN convert_from(raw, 'WIN1254');
+EXCEPTION WHEN OTHERS THEN
+  BEGIN
+    IF SQLSTATE <> '22P05' THEN  -- untranslatable_character
+      RAISE;
+    END IF;
+    -- Every other byte reads as 1254 reads it.
+    RETURN translate(convert_from(raw, 'LATIN1'), cp1254_latin1_chars(), cp1254_chars());
+  EXCEPTION WHEN OTHERS THEN
+    RAISE EXCEPTION USING MESSAGE = import_file_error(SQLERRM);
+  END;
+END $$
+GO
+/****** Object:  Trigger function import_file_chunk: stages one chunk of a data file ******/
+-- The program opens the data file itself and streams its bytes by COPY ...
+-- FROM STDIN (binary) into the session's table import_file_chunks, one row
+-- (SEQ, BYTES) per chunk of whole lines: every chunk but the last ends with
+-- an LF. Each chunk is converted from code page 1254 (import_file_text),
+-- split at LF and its lines added to TBL_IMPORT_FILE as it arrives; the
+-- chunk itself is not kept, so the server holds one chunk at a time. Lines
+-- end at LF alone (a CR before it stays in DATA), an empty line is NULL,
+-- nothing follows the last LF.
+CREATE OR REPLACE FUNCTION import_file_chunk() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+  chunks int := coalesce(nullif(current_setting('selvo.import_chunks', true), ''), '0')::int;
+  lines_before bigint := coalesce(nullif(current_setting('selvo.import_lines', true), ''), '0')::bigint;
+  raw bytea := NEW.BYTES;
+  ends_with_lf boolean := octet_length(raw) > 0 AND get_byte(raw, octet_length(raw) - 1) = 10;
+  content text;
+  has_cr boolean;
+  added bigint;
+BEGIN
+  IF coalesce(current_setting('selvo.import_file', true), '') = '' THEN
+    RAISE EXCEPTION USING MESSAGE = import_file_error('no file name given');
+  END IF;
+  -- Lines never span chunks: a missing or misplaced chunk would join or
+  -- drop lines.
+  IF NEW.SEQ IS DISTINCT FROM chunks + 1 OR current_setting('selvo.import_open', true) = 'on' THEN
+    RAISE EXCEPTION USING MESSAGE = import_file_error('DOSYANIN PARÇALARI EKSİK YA DA SIRASIZ GELDİ');
+  END IF;
+  -- A UTF-8 byte-order mark would become the text of the first field.
+  IF chunks = 0 AND substring(raw FROM 1 FOR 3) = '\xefbbbf'::bytea THEN
+    RAISE EXCEPTION USING MESSAGE = import_file_error('DOSYA UTF-8 BYTE-ORDER MARK (EF BB BF) İLE BAŞLIYOR; DOSYALAR KOD SAYFASI 1254 İLE YAZILMALI');
+  END IF;
+  -- The LF that ends the chunk's last line starts no line of its own.
+  content := import_file_text(CASE WHEN ends_with_lf THEN substring(raw FROM 1 FOR octet_length(raw) - 1) ELSE raw END);
+  has_cr := strpos(content, E'\r') > 0;
+  -- One pass over the lines stores them and notes the first line that starts
+  -- with a byte-order mark (two files joined: the mark would become the text
+  -- of that line's first field) and the first with a CR that no LF follows
+  -- (CR-only line ends or a stray CR inside a field would shift or join
+  -- records); SP_IMPORT_FILE reports them once the whole file is here.
+  INSERT INTO TBL_IMPORT_FILE (LINE_NO, DATA)
+  SELECT lines_before + t.n, NULLIF(t.line, '')
+  FROM string_to_table(content, E'\n') WITH ORDINALITY AS t(line, n)
+  WHERE CASE WHEN t.line LIKE chr(239) || chr(187) || chr(191) || '%'
+               THEN import_file_first_line('selvo.import_bom_line', lines_before + t.n)
+             WHEN has_cr AND t.line LIKE E'%\r_%'
+               THEN import_file_first_line('selvo.import_cr_line', lines_before + t.n)
+             ELSE true END;
+  GET DIAGNOSTICS added = ROW_COUNT;
+  IF content = '' AND ends_with_lf THEN
+    -- A chunk of only an LF is one empty line (an empty file has none).
+    INSERT INTO TBL_IMPORT_FILE (LINE_NO, DATA) VALUES (lines_before + 1, NULL);
+    added := 1;
+  END IF;
+  IF NOT ends_with_lf THEN
+    -- The file's last line has no LF: a CR closing it ends no line either.
+    IF has_cr AND right(content, 1) = E'\r' THEN
+      PERFORM import_file_first_line('selvo.import_cr_line', lines_before + added);
+    END IF;
+    PERFORM set_config('selvo.import_open', 'on', true);
+  END IF;
+  PERFORM set_config('selvo.import_chunks', (chunks + 1)::text, true),
+          set_config('selvo.import_lines', (lines_before + added)::text, true);
+  RETURN NULL;  -- the chunk is not kept
+END $$
+GO
+/****** Object:  Function import_file_chunks_ready: the session's table of a file's chunks ******/
+-- Called in the transaction that then streams the chunks of "@FILENAME" and
+-- calls SP_IMPORT_FILE with the same name: empties the staging table and
+-- starts the file's notes. Only the imports use the staging table, so
+-- TRUNCATE's lock harms no reader; a failed import rolls it back.
+CREATE OR REPLACE FUNCTION import_file_chunks_ready("@FILENAME" varchar(500))
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  IF to_regclass('pg_temp.import_file_chunks') IS NULL THEN
+    CREATE TEMPORARY TABLE import_file_chunks (
+      SEQ int NOT NULL,
+      BYTES bytea NOT NULL
+    );
+    CREATE TRIGGER import_file_chunk BEFORE INSERT ON pg_temp.import_file_chunks
+      FOR EACH ROW EXECUTE FUNCTION import_file_chunk();
+  END IF;
+  TRUNCATE TABLE TBL_IMPORT_FILE;
+  PERFORM set_config('selvo.import_file', coalesce("@FILENAME", ''), true),
+          set_config('selvo.import_chunks', '0', true),
+          set_config('selvo.import_lines', '0', true),
+          set_config('selvo.import_open', 'off', true),
+          set_config('selvo.import_bom_line', '', true),
+          set_config('selvo.import_cr_line', '', true);
+END $$
+GO
+DROP FUNCTION IF EXISTS import_file_chunks_ready()
+GO
+/****** Object:  StoredProcedure SP_IMPORT_FILE ******/
+-- The server never reads a file by its path, so the program's login needs no
+-- right to read the server's files and the data folder need not be readable
+-- by the server: the chunks of "@FILENAME" must have been streamed in this
+-- transaction (import_file_chunks_ready, import_file_chunk). "@FILENAME"
+-- names the file in every error text. Then the import procedure of the file
+-- type runs.
+-- The earlier forms read the path on the server or took the bytes as one
+-- parameter; they go, or a call by name would find two candidates.
+DROP FUNCTION IF EXISTS SP_IMPORT_FILE(varchar, int, bytea)
+GO
+CREATE OR REPLACE FUNCTION SP_IMPORT_FILE("@FILENAME" varchar(500), "@FILETYPE" int)
 RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
-  raw bytea;
-  content text;
-  bad_line bigint;
-  bad_at int;
-  bare text;
-  last_line bigint;
+  bom_line text := current_setting('selvo.import_bom_line', true);
+  cr_line text := current_setting('selvo.import_cr_line', true);
 BEGIN
-  -- Only the imports use the staging table, so TRUNCATE's lock harms no reader.
-  TRUNCATE TABLE TBL_IMPORT_FILE;
   BEGIN
     IF "@FILENAME" IS NULL OR "@FILENAME" = '' THEN
       RAISE EXCEPTION USING MESSAGE = 'no file name given';
     END IF;
-    IF "@DATA" IS NULL THEN
+    IF coalesce(current_setting('selvo.import_file', true), '') <> "@FILENAME"
+       OR coalesce(nullif(current_setting('selvo.import_chunks', true), ''), '0') = '0' THEN
       RAISE EXCEPTION USING MESSAGE = 'DOSYANIN İÇERİĞİ GÖNDERİLMEDİ';
     END IF;
-    raw := "@DATA";
-    -- A UTF-8 byte-order mark would become the text of the first field.
-    IF substring(raw FROM 1 FOR 3) = '\xefbbbf'::bytea THEN
-      RAISE EXCEPTION USING MESSAGE = 'DOSYA UTF-8 BYTE-ORDER MARK (EF BB BF) İLE BAŞLIYOR; DOSYALAR KOD SAYFASI 1254 İLE YAZILMALI';
+    -- A mark starting a later line is reported before any stray CR.
+    IF bom_line <> '' THEN
+      RAISE EXCEPTION USING MESSAGE = bom_line || '. SATIR UTF-8 BYTE-ORDER MARK (EF BB BF) İLE BAŞLIYOR; DOSYALAR KOD SAYFASI 1254 İLE YAZILMALI';
     END IF;
-    BEGIN
-      content := convert_from(raw, 'WIN1254');
-    EXCEPTION WHEN untranslatable_character THEN
-      -- The bytes 1254 leaves undefined (81, 8D, 8E, 8F, 90, 9D, 9E) pass
-      -- through as the control characters of the same number; every other
-      -- byte reads as 1254 reads it.
-      content := translate(convert_from(raw, 'LATIN1'), cp1254_latin1_chars(), cp1254_chars());
-    END;
-    -- The LF that ends the last line starts no line of its own; a file that
-    -- is only an LF holds one empty line.
-    last_line := octet_length(content) - octet_length(replace(content, E'\n', '')) + 1;
-    IF right(content, 1) = E'\n' THEN
-      last_line := last_line - 1;
-    END IF;
-    INSERT INTO TBL_IMPORT_FILE (LINE_NO, DATA)
-    SELECT t.n, NULLIF(t.line, '')
-    FROM string_to_table(content, E'\n') WITH ORDINALITY AS t(line, n)
-    WHERE t.n <= last_line;
-    -- A byte-order mark at the start of a later line (two files joined)
-    -- would become the text of that line's first field, as at the start.
-    bad_at := strpos(content, E'\n' || chr(239) || chr(187) || chr(191));
-    IF bad_at > 0 THEN
-      bad_line := bad_at - length(replace(left(content, bad_at), E'\n', '')) + 1;
-      RAISE EXCEPTION USING MESSAGE = bad_line || '. SATIR UTF-8 BYTE-ORDER MARK (EF BB BF) İLE BAŞLIYOR; DOSYALAR KOD SAYFASI 1254 İLE YAZILMALI';
-    END IF;
-    -- A CR ends a line only together with its LF: a CR elsewhere (CR-only
-    -- line ends, a stray CR inside a field, a CR closing a last line that
-    -- has no LF) would shift or join records.
-    IF strpos(content, E'\r') > 0 THEN
-      bare := replace(content, E'\r\n', E'\n');
-      bad_at := strpos(bare, E'\r');
-      IF bad_at > 0 THEN
-        bad_line := bad_at - length(replace(left(bare, bad_at), E'\n', '')) + 1;
-        RAISE EXCEPTION USING MESSAGE = bad_line || '. SATIRDA SATIR SONU DIŞINDA CR KARAKTERİ VAR; SATIRLAR CR LF VEYA LF İLE BİTMELİ';
-      END IF;
+    IF cr_line <> '' THEN
+      RAISE EXCEPTION USING MESSAGE = cr_line || '. SATIRDA SATIR SONU DIŞINDA CR KARAKTERİ VAR; SATIRLAR CR LF VEYA LF İLE BİTMELİ';
     END IF;
   EXCEPTION WHEN OTHERS THEN
     RAISE EXCEPTION USING MESSAGE = coalesce("@FILENAME", '') || ' İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :' || SQLERRM;
   END;
+  -- One import per staging.
+  PERFORM set_config('selvo.import_file', '', true);
 
   CASE "@FILETYPE"
     WHEN 107 THEN PERFORM SP_IMPORT_URUN_FILE(7);

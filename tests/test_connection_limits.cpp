@@ -163,6 +163,62 @@ TEST(ConnectionLimits, AStatementWithBytesIsBoundedAndReportedLikeAnyOther) {
   EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
 }
 
+TEST(ConnectionLimits, ACopyIsBoundedAndReportedLikeAnyOther) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  db::Connection c;
+  c.open(t.connStr());
+  c.exec("CREATE TEMPORARY TABLE copied (a text)");
+  const auto lines = [](int count) {
+    return [count](const db::Connection::CopyPut& put) {
+      for (int i = 0; i < count; ++i) put("satır\n");
+    };
+  };
+  c.copyIn("COPY copied FROM STDIN", lines(3), 2);
+  EXPECT_EQ(Count(c, "copied"), 3);
+  // The server's error, the link kept.
+  try {
+    c.copyIn("COPY copied FROM STDIN (FORMAT binary)", lines(1), 2);
+    FAIL() << "bad COPY data passed";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.text(), "COPY file signature not recognized");
+    EXPECT_FALSE(e.linkLost);
+  }
+  // The writer's own error ends the COPY and comes through as it is.
+  try {
+    c.copyIn("COPY copied FROM STDIN", [](const db::Connection::CopyPut& put) {
+      put("yarım\n");
+      throw std::runtime_error("okunamadı");
+    }, 2);
+    FAIL() << "the writer's error was lost";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "okunamadı");
+  }
+  EXPECT_EQ(Count(c, "copied"), 3);
+  // The server process stops while the data flow: the sending waits for
+  // room on the socket until the deadline ends it.
+  const int pid = BackendPid(c, 2);
+  std::unique_ptr<StoppedProcess> stop;
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    c.copyIn("COPY copied FROM STDIN", [&](const db::Connection::CopyPut& put) {
+      const QByteArray block = QByteArray(1 << 20, 'x') + '\n';
+      put(block);
+      stop = std::make_unique<StoppedProcess>(pid);
+      ASSERT_TRUE(stop->stopped()) << "the test cannot stop the server's process";
+      for (int i = 0; i < 1024; ++i) put(block);
+    }, 2);
+    FAIL() << "a stopped server took a GB";
+  } catch (const db::DbError& e) {
+    EXPECT_TRUE(e.linkLost) << e.what();
+    EXPECT_TRUE(e.noAnswer) << e.what();
+  }
+  EXPECT_LT(clock.elapsed(), 2000 + 10000);
+  stop.reset();
+  EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
+}
+
 TEST(ConnectionLimits, ASilentServerInsideATransactionIsNotAskedTwice) {
   REQUIRE_TEST_SERVER();
   TestDatabase t;
@@ -209,6 +265,7 @@ TEST(ConnectionLimits, EveryKindOfCallWorksOnAConnectionTheServerClosedWhileIdle
          c.commit();
        }},
       {"transaction", [](db::Connection& c) { c.transaction([&] { c.exec("INSERT INTO idle VALUES (1)"); }); }},
+      {"copy", [](db::Connection& c) { c.copyIn("COPY idle FROM STDIN", [](const auto& put) { put("1\n"); }); }},
   };
   db::Connection c;
   c.open(t.connStr());

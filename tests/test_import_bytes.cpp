@@ -60,6 +60,33 @@ TEST(DataFileRead, ReadsARegularFileAndRefusesEverythingElse) {
                                   "No such file or directory");
 }
 
+TEST(DataFileRead, ChunksHoldWholeLinesAndTogetherTheWholeFile) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QList<QByteArray> chunks;  // of whole lines, about 8 bytes unless a line is longer
+  } cases[] = {
+      {"empty file", "", {""}},
+      {"one line end", "\n", {"\n"}},
+      {"lines that fit", "ab\ncd\nef\n", {"ab\ncd\n", "ef\n"}},
+      {"no final LF", "ab\ncd\nefgh", {"ab\ncd\n", "efgh"}},
+      {"a line longer than a chunk", "a\n0123456789abc\nd\n", {"a\n", "0123456789abc\nd\n"}},
+      {"a long last line", "0123456789abc", {"0123456789abc"}},
+      {"exactly one chunk", "0123456\n", {"0123456\n"}},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(dir.file("DATA.DAT"), c.bytes);
+    exchange::DataFileReader file(dir.file("DATA.DAT"));
+    exchange::LineChunks chunks(file, 8);
+    QList<QByteArray> got;
+    QByteArray chunk;
+    while (chunks.next(chunk)) got << chunk;
+    EXPECT_EQ(got, c.chunks) << c.what;
+    EXPECT_FALSE(chunks.next(chunk)) << c.what;
+  }
+}
+
 TEST(ImportBytes, ALinkSwappedInAfterTheCheckNeverBringsTheSecret) {
   REQUIRE_TEST_SERVER();
   TestDatabase t;

@@ -6,8 +6,10 @@
 #include "platform/TextFile1254.h"
 
 #include <QFile>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 #include <vector>
 
 using testsupport::TempDir;
@@ -64,6 +66,26 @@ class Staging : public ::testing::Test {
   TempDir dir;
 };
 
+// A line as staged: code page 1254, the seven bytes it leaves undefined as
+// the control characters of the same number.
+QString Staged1254(const QByteArray& line) {
+  QString out;
+  for (const char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    out += QByteArray("\x81\x8D\x8E\x8F\x90\x9D\x9E").contains(c) ? QString(QChar(b)) : textfile::decode1254(QByteArray(1, c));
+  }
+  return out;
+}
+
+// A field of /proc/<pid>/status in kB; -1 when it cannot be read.
+long StatusKb(int pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+  return -1;
+}
+
 TEST_F(Staging, SplitsAtLfAloneKeepingCrsAndEmptyLinesAsNull) {
   struct Case {
     const char* what;
@@ -109,6 +131,100 @@ TEST_F(Staging, TurkishLettersOfCodePage1254Survive) {
   const QString text = QStringLiteral("İŞĞÜÇÖ ışğüçö Iı €");
   stage(textfile::encode1254(text) + "\r\n");
   EXPECT_EQ(staged(), Lines{text + "\r"});
+}
+
+TEST_F(Staging, AFileOfManyPiecesIsStagedWholeAndByteExact) {
+  // About 5 MB: lines of every length up to 300 with every byte but LF, CR
+  // and NUL, CR LF and LF ends, empty lines, one line longer than a piece
+  // the program reads at a time, an undefined byte far in, no final LF.
+  QByteArray bytes;
+  Lines expected;
+  const auto add = [&](const QByteArray& line, const char* end) {
+    bytes += line + end;
+    expected.push_back(line.isEmpty() && std::string(end) == "\n" ? std::nullopt
+                                                                    : std::optional<QString>(Staged1254(line + (end[0] == '\r' ? "\r" : ""))));
+  };
+  int b = 0;
+  for (int i = 1; bytes.size() < 5'000'000; ++i) {
+    QByteArray line;
+    for (int k = 0; k < i % 300; ++k) {
+      do b = b % 255 + 1;
+      while (b == '\n' || b == '\r');
+      line += char(b);
+    }
+    if (i % 13 == 0) line.clear();
+    if (i == 20000) line = QByteArray(1'500'000, 'u') + "\xDE";
+    add(line, i % 7 == 0 ? "\r\n" : "\n");
+  }
+  add("son satir \x81", "");
+  stage(bytes);
+  EXPECT_EQ(count("SELECT count(*) AS n FROM TBL_IMPORT_FILE"), int(expected.size()));
+  EXPECT_EQ(count("SELECT count(*) AS n FROM TBL_IMPORT_FILE WHERE LINE_NO < 1 OR LINE_NO > " +
+                  QString::number(expected.size())), 0);
+  EXPECT_EQ(staged() == expected, true) << "the staged lines differ from the file's";
+}
+
+TEST_F(Staging, ALoadErrorNamesTheLineOfTheWholeFile) {
+  // Lines far apart, in different pieces of what the program reads.
+  const auto file = [](int markAt, int crAt) {
+    QByteArray bytes;
+    for (int i = 1; i <= 300000; ++i) {
+      if (i == markAt) bytes += "\xEF\xBB\xBF";
+      bytes += "USD      000003420";
+      if (i == crAt) bytes += "\r?";
+      bytes += "\r\n";
+    }
+    return bytes;
+  };
+  // Lines are 20 bytes: the first line of the second chunk the program
+  // sends, and the last line of the first.
+  const int chunkStart = int(exchange::kImportChunkBytes / 20) + 1;
+  const QString atStart = QString::number(chunkStart), beforeStart = QString::number(chunkStart - 1);
+  struct Case {
+    int markAt, crAt;
+    QString cause;
+  } cases[] = {
+      {250000, 0, "250000. SATIR UTF-8 BYTE-ORDER MARK"},
+      {0, 123457, "123457. SATIRDA SATIR SONU DIŞINDA CR"},
+      {250000, 2, "250000. SATIR UTF-8 BYTE-ORDER MARK"},  // the mark is reported first
+      {1, 2, "DOSYA UTF-8 BYTE-ORDER MARK"},
+      {chunkStart, 0, atStart + ". SATIR UTF-8 BYTE-ORDER MARK"},
+      {0, chunkStart - 1, beforeStart + ". SATIRDA SATIR SONU DIŞINDA CR"},
+  };
+  for (const auto& c : cases) {
+    stage("eski\n");
+    testsupport::WriteBytes(dir.file("BOZUK.DAT"), file(c.markAt, c.crAt));
+    const QString err = errorOf(dir.file("BOZUK.DAT"), 999);
+    EXPECT_EQ(err.left(err.indexOf(u':') + 1), dir.file("BOZUK.DAT") + kBulkText) << err.toStdString();
+    EXPECT_TRUE(err.contains(c.cause)) << err.toStdString();
+    EXPECT_EQ(staged(), Lines{"eski"});
+  }
+}
+
+TEST_F(Staging, TheServerProcessGrowsFarLessThanTheFile) {
+  // 48 MB; the server process once grew by about six times the file.
+  QByteArray block;
+  for (int i = 0; i < 100000; ++i) block += "0000012869000000001" + QByteArray::number(i).rightJustified(44, ' ') + "\r\n";
+  {
+    QFile f(dir.file("URUN.DAT"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    while (f.size() < 48'000'000) f.write(block);
+  }
+  const double fileKb = QFile(dir.file("URUN.DAT")).size() / 1024.0;
+  const int pid = t->conn().query("SELECT pg_backend_pid() AS n").value(0, "n").toInt();
+  // The peak resident size of the server process is reset, then read after,
+  // less the shared buffers the process touched meanwhile: those hold the
+  // staged rows, are shared by every server process and stay within the
+  // server's setting whatever the file's size.
+  { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
+  const long before = StatusKb(pid, "VmRSS"), sharedBefore = StatusKb(pid, "RssShmem");
+  if (before < 0 || sharedBefore < 0 || StatusKb(pid, "VmHWM") > before + 1024)
+    GTEST_SKIP() << "the server's process cannot be watched from here";
+  importFile(dir.file("URUN.DAT"), 999);
+  EXPECT_EQ(count("SELECT count(*) AS n FROM TBL_IMPORT_FILE"), int(QFile(dir.file("URUN.DAT")).size() / 65));
+  const long shared = StatusKb(pid, "RssShmem") - sharedBefore;
+  const long grown = StatusKb(pid, "VmHWM") - before - shared;
+  EXPECT_LT(grown, 2 * fileKb) << grown << " kB, besides " << shared << " kB of shared buffers";
 }
 
 TEST_F(Staging, MissingFileGivesTheBulkLoadText) {

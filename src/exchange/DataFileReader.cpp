@@ -18,55 +18,95 @@ namespace {
 
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Closes the descriptor on every way out.
-struct Descriptor {
-  int fd;
-  ~Descriptor() { ::close(fd); }
-};
-
 }  // namespace
 
 QString LoadErrorText(const QString& path, const QString& reason) {
   return path + QStringLiteral(" İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :") + reason;
 }
 
-QByteArray ReadDataFile(const QString& path) {
+DataFileReader::DataFileReader(const QString& path) : path_(path) {
   const QString name = QFileInfo(path).fileName();
   // O_NONBLOCK: a pipe put in the file's place must not stall the open.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) {
     const int error = errno;
     if (error == ELOOP) fail(NotARegularFileText(name));
     fail(LoadErrorText(path, QStringLiteral("DOSYA AÇILAMADI: ") + systemText(error)));
   }
-  const Descriptor guard{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) fail(LoadErrorText(path, QStringLiteral("DOSYA OKUNAMADI: ") + systemText(errno)));
-  if (!S_ISREG(st.st_mode)) fail(NotARegularFileText(name));
-  const auto tooLarge = [&] {
-    fail(LoadErrorText(path, QStringLiteral("DOSYA ÇOK BÜYÜK; EN ÇOK %1 BAYT OLABİLİR").arg(kMaxDataFileBytes)));
-  };
-  if (st.st_size > kMaxDataFileBytes) tooLarge();
+  // The destructor does not run when the constructor throws.
+  try {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) fail(LoadErrorText(path, QStringLiteral("DOSYA OKUNAMADI: ") + systemText(errno)));
+    if (!S_ISREG(st.st_mode)) fail(NotARegularFileText(name));
+    sizeWhenOpened_ = st.st_size;
+    if (sizeWhenOpened_ > kMaxDataFileBytes) tooLarge();
+  } catch (...) {
+    ::close(fd_);
+    throw;
+  }
+}
 
-  // Read to the end in one pass: a file still growing is taken as far as it
-  // had come.
-  QByteArray bytes;
-  bytes.resize(qsizetype(st.st_size) + 1);
-  qsizetype filled = 0;
+DataFileReader::~DataFileReader() { ::close(fd_); }
+
+void DataFileReader::tooLarge() const {
+  fail(LoadErrorText(path_, QStringLiteral("DOSYA ÇOK BÜYÜK; EN ÇOK %1 BAYT OLABİLİR").arg(kMaxDataFileBytes)));
+}
+
+bool DataFileReader::readMore(QByteArray& out, qsizetype max) {
+  // One byte more than the limit allows tells a file that grew past it.
+  max = qsizetype(std::min<qint64>(max, kMaxDataFileBytes + 1 - read_));
+  const qsizetype filled = out.size();
+  out.resize(filled + max);
   for (;;) {
-    if (filled == bytes.size()) {
-      if (filled > kMaxDataFileBytes) tooLarge();
-      bytes.resize(std::min<qsizetype>(bytes.size() * 2, kMaxDataFileBytes + 1));
-    }
-    const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+    const ssize_t n = ::read(fd_, out.data() + filled, size_t(max));
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(LoadErrorText(path, QStringLiteral("DOSYA OKUNAMADI: ") + systemText(errno)));
+      const int error = errno;
+      out.resize(filled);
+      fail(LoadErrorText(path_, QStringLiteral("DOSYA OKUNAMADI: ") + systemText(error)));
     }
-    if (n == 0) break;
-    filled += n;
+    out.resize(filled + n);
+    read_ += n;
+    if (read_ > kMaxDataFileBytes) tooLarge();
+    return n > 0;
   }
-  bytes.resize(filled);
+}
+
+LineChunks::LineChunks(DataFileReader& file, qsizetype chunkBytes)
+    : file_(file), chunkBytes_(std::max<qsizetype>(chunkBytes, 1)) {}
+
+bool LineChunks::next(QByteArray& chunk) {
+  if (done_) return false;
+  QByteArray bytes = std::exchange(rest_, {});
+  bytes.reserve(chunkBytes_);
+  while (!atEnd_ && bytes.size() < chunkBytes_) atEnd_ = !file_.readMore(bytes, chunkBytes_ - bytes.size());
+  qsizetype lastLf = bytes.lastIndexOf('\n');
+  // A line longer than a chunk: read on until its LF or the end.
+  while (lastLf < 0 && !atEnd_) {
+    const qsizetype from = bytes.size();
+    atEnd_ = !file_.readMore(bytes, chunkBytes_);
+    if (bytes.indexOf('\n', from) >= 0) lastLf = bytes.lastIndexOf('\n');
+  }
+  if (atEnd_) {
+    // The rest of the file; no empty chunk after the last LF.
+    done_ = true;
+    if (bytes.isEmpty() && givenAny_) return false;
+    chunk = std::move(bytes);
+    return true;
+  }
+  givenAny_ = true;
+  rest_ = bytes.mid(lastLf + 1);
+  bytes.truncate(lastLf + 1);
+  chunk = std::move(bytes);
+  return true;
+}
+
+QByteArray ReadDataFile(const QString& path) {
+  DataFileReader file(path);
+  QByteArray bytes;
+  bytes.reserve(qsizetype(file.sizeWhenOpened()) + 1);
+  while (file.readMore(bytes, qsizetype(1) << 20)) {
+  }
   return bytes;
 }
 

@@ -11,20 +11,62 @@
 namespace exchange {
 namespace {
 
-// SP_IMPORT_FILE with the file's bytes as one binary parameter: they travel
-// as they are, without an escaped text copy of a possibly large file.
-void CallImportWithBytes(db::Connection& conn, const QString& path, int fileType, const QByteArray& data) {
-  conn.execWithBytes("SELECT SP_IMPORT_FILE(\"@FILENAME\" => $1::varchar, \"@FILETYPE\" => $2::int, "
-                     "\"@DATA\" => $3::bytea)",
-                     {path.toUtf8(), QByteArray::number(fileType)}, data, db::kImportTimeoutSec);
+// The file's bytes in the binary COPY format of import_file_chunks: one
+// row (SEQ int, BYTES bytea) per chunk of whole lines.
+void WriteChunks(DataFileReader& file, const db::Connection::CopyPut& put) {
+  const auto bigEndian = [](QByteArray& out, quint32 v, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
+  };
+  QByteArray head("PGCOPY\n\xFF\r\n\0", 11);
+  bigEndian(head, 0, 4);  // flags
+  bigEndian(head, 0, 4);  // no header extension
+  put(head);
+  LineChunks chunks(file, kImportChunkBytes);
+  QByteArray chunk, row;
+  for (quint32 seq = 1; chunks.next(chunk); ++seq) {
+    row.resize(0);
+    bigEndian(row, 2, 2);  // fields
+    bigEndian(row, 4, 4);
+    bigEndian(row, seq, 4);
+    bigEndian(row, quint32(chunk.size()), 4);
+    put(row);
+    put(chunk);
+  }
+  put(QByteArray("\xFF\xFF", 2));  // the end of the rows
+}
+
+// Streams the file's bytes to the server, which converts, splits and checks
+// them into the staging table as they arrive (import_file_chunks_ready, then
+// COPY into import_file_chunks), and calls SP_IMPORT_FILE, in one
+// transaction: a failed import leaves the staging table and every target as
+// they were. The file is opened and checked before the server hears of it.
+void StageAndImport(db::Connection& conn, const QString& path, int fileType) {
+  DataFileReader file(path);
+  const bool ownTransaction = !conn.inTransaction();
+  if (ownTransaction) conn.begin();
+  try {
+    conn.query(QStringLiteral("SELECT import_file_chunks_ready(?)"), {path});
+    conn.copyIn("COPY pg_temp.import_file_chunks (SEQ, BYTES) FROM STDIN (FORMAT binary)",
+                [&file](const db::Connection::CopyPut& put) { WriteChunks(file, put); }, db::kImportTimeoutSec);
+    conn.callProc(QStringLiteral("SP_IMPORT_FILE"),
+                  {{QStringLiteral("@FILENAME"), path}, {QStringLiteral("@FILETYPE"), fileType}}, db::kImportTimeoutSec);
+    if (ownTransaction) conn.commit();
+  } catch (...) {
+    if (ownTransaction) {
+      try {
+        conn.rollback();
+      } catch (const db::DbError&) {
+        // The error that ended the import is the one to report.
+      }
+    }
+    throw;
+  }
 }
 
 }  // namespace
 
 ImportCall ServerImport(db::Connection& conn) {
-  return [&conn](const QString& path, int fileType) {
-    CallImportWithBytes(conn, path, fileType, ReadDataFile(path));
-  };
+  return [&conn](const QString& path, int fileType) { StageAndImport(conn, path, fileType); };
 }
 
 ImportTriggers::ImportTriggers(ImportCall import, const QString& dataFolder)

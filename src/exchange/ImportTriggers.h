@@ -1,8 +1,8 @@
 #pragma once
 // The data-file import triggers: one per kind of data file. Each builds the
 // file's path in the data folder, checks that the file is there, reads it and
-// has the database server import its bytes (SP_IMPORT_FILE with the path, a
-// file type and the bytes).
+// has the database server import it (its bytes streamed to the server, which
+// stages its lines, then SP_IMPORT_FILE with the path and a file type).
 // Each returns a result text: empty on success, otherwise the error.
 #include <QString>
 #include <functional>
@@ -42,8 +42,13 @@ DataFileState DataFileStateOf(const QString& path);
 // One import on the server; throws on failure.
 using ImportCall = std::function<void(const QString& path, int fileType)>;
 
-// Reads the file (ReadDataFile) and calls SP_IMPORT_FILE with its bytes
-// through the connection, with the import time-out.
+// How much of a file goes to the server as one chunk of whole lines: small
+// enough that the server splits each one in its processor's cache.
+constexpr qsizetype kImportChunkBytes = qsizetype(64) << 10;
+
+// Reads the file (DataFileReader), streams its bytes to the server in chunks
+// of whole lines and calls SP_IMPORT_FILE through the connection, all in one
+// transaction with the import time-out.
 ImportCall ServerImport(db::Connection& conn);
 
 class ImportTriggers {

@@ -413,10 +413,66 @@ void Connection::execWithBytes(const QByteArray& sql, const QList<QByteArray>& t
       &PQclear);
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return;
-  const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-  const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-  const QString text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(c)).trimmed();
+  raiseResult(result.get(), call);
+}
+
+void Connection::raiseResult(const void* pgResult, const Call& call) {
+  const auto* result = static_cast<const PGresult*>(pgResult);
+  const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  PGconn* c = pgHandle(db_);
+  const QString text = primary ? QString::fromUtf8(primary)
+                               : c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QString();
   raise(QSqlError(text, text, QSqlError::StatementError, state ? QString::fromLatin1(state) : QString()), &call);
+}
+
+void Connection::copyIn(const QByteArray& sql, const std::function<void(const CopyPut& put)>& write, int timeoutSec) {
+  if (transactionLost_) throw linkLostError(QStringLiteral("işlem geri alındı."), true);
+  ensureOpen();
+  // One deadline over the whole COPY: a server that stops reading leaves
+  // PQputCopyData waiting for room on the socket, and the deadline ends that
+  // wait as it ends any other.
+  const Call call(db_, timeoutSec);
+  setTimeout(timeoutSec, call);
+  PGconn* c = pgHandle(db_);
+  if (!c) throw DbError("Connection is not open");
+  using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+  {
+    const Result started(PQexec(c, sql.constData()), &PQclear);
+    if (PQresultStatus(started.get()) != PGRES_COPY_IN) raiseResult(started.get(), call);
+  }
+  struct NotSent {};
+  std::exception_ptr writeError;
+  try {
+    write([c](QByteArrayView data) {
+      if (PQputCopyData(c, data.data(), int(data.size())) != 1) throw NotSent{};
+    });
+  } catch (const NotSent&) {
+    // The link failed; the result below says how.
+  } catch (...) {
+    writeError = std::current_exception();
+  }
+  // Ends the COPY; after a failed write it is aborted, so nothing stays.
+  PQputCopyEnd(c, writeError ? "the data could not be read" : nullptr);
+  Result failure(nullptr, &PQclear);
+  bool copied = false;
+  for (int endsSent = 1; PGresult* r = PQgetResult(c);) {
+    Result result(r, &PQclear);
+    const ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_COPY_IN) {
+      // The end did not go out: the connection is of no further use.
+      if (++endsSent > 2 || PQputCopyEnd(c, "the copy could not be ended") < 0) {
+        close();
+        linkLost_ = true;
+        throw linkLostError(QStringLiteral("COPY sonlandırılamadı."), false, call.expired());
+      }
+      continue;
+    }
+    if (status == PGRES_COMMAND_OK) copied = true;
+    else if (!failure) failure = std::move(result);
+  }
+  if (writeError) std::rethrow_exception(writeError);
+  if (failure || !copied) raiseResult(failure.get(), call);
 }
 
 ResultSet Connection::query(const QString& sql, const QVariantList& binds, int timeoutSec) {

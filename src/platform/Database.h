@@ -5,6 +5,7 @@
 // parameter list has been read from the server; result sets are loaded whole;
 // every error carries the server's own message text and nothing else, or
 // says first that the connection was lost.
+#include <QByteArrayView>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -110,6 +111,14 @@ class Connection {
   // travels without an escaped text copy. Not retried: it may be long.
   void execWithBytes(const QByteArray& sql, const QList<QByteArray>& textValues, const QByteArray& bytes,
                      int timeoutSec = kDefaultTimeoutSec);
+  // Streams data into a table: sql is a COPY ... FROM STDIN statement, and
+  // write hands the COPY data to the put it is given, piece by piece. The
+  // whole COPY is one call under one time-out (and the client's deadline);
+  // not retried: the data are read only once. An exception of write aborts
+  // the COPY and is thrown again.
+  using CopyPut = std::function<void(QByteArrayView data)>;
+  void copyIn(const QByteArray& sql, const std::function<void(const CopyPut& put)>& write,
+              int timeoutSec = kDefaultTimeoutSec);
   // Calls a procedure; parameters it does not declare are an error, the ones
   // the caller leaves out take their defaults.
   ResultSet callProc(const QString& name, const Params& params = {},
@@ -146,6 +155,7 @@ class Connection {
   bool linkAlive();
   void releaseHeldQueries();
   [[noreturn]] void raise(const QSqlError& error, const Call* call = nullptr, bool beforeSending = false);
+  [[noreturn]] void raiseResult(const void* pgResult, const Call& call);
 
   QString name_;
   QString connStr_;
