@@ -3,8 +3,6 @@
 #include "platform/Database.h"
 #include "untGeneral.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 const char* const PermissionTexts[kYetkiSayisi] = {
     "Ürün İndirimi",
@@ -190,53 +188,58 @@ void RollbackQuietly(db::Connection& conn) {
   }
 }
 
-void DeleteAll(db::Connection& conn, const QString& sql, const QString& errorText) {
+// One save of the list at a time: a second save (another copy of the
+// program, the cashier file import) waits here until the first has ended and
+// then replaces all the first one wrote.
+void WaitForOtherSaves(db::Connection& conn, int timeoutSec) {
   try {
-    conn.exec(sql);
+    conn.exec(QStringLiteral("SELECT SP_KASIYER_KILIDI()"), timeoutSec);
+  } catch (const db::DbError& e) {
+    if (e.sqlState != kZamanAsimi) throw;
+    throw db::DbError(kBaskaKayitSuruyor.arg(timeoutSec).toStdString());
+  }
+}
+
+void DeleteAll(db::Connection& conn, const QString& sql, const QString& errorText, int timeoutSec) {
+  try {
+    conn.exec(sql, timeoutSec);
   } catch (const db::DbError& e) {
     throw db::DbError((errorText + e.text()).toStdString());
   }
 }
 
-[[noreturn]] void Raise(const QSqlQuery& q) {
-  QString text = db::primaryMessage(q.lastError().databaseText());
-  if (text.isEmpty()) text = q.lastError().driverText();
-  throw db::DbError(text.toStdString());
-}
-
 }  // namespace
 
 void SaveCashiers(db::Connection& conn, const std::vector<KasiyerKaydi>& kayitlar,
-                  const std::function<void(int)>& progress) {
+                  const std::function<void(int)>& progress, int timeoutSec) {
   conn.begin();
-  // Prepared once for every cashier. Made before the transaction's work and
-  // freed only after the rollback: the server frees no statement inside a
-  // failed transaction.
-  QSqlQuery insert(conn.handle());
   try {
-    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYERYETKI"), kYetkiSilHata);
-    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYEROTURUM"), kOturumSilHata);
-    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYER"), kKasiyerSilHata);
-    if (!kayitlar.empty() &&
-        !insert.prepare(QStringLiteral(
-            "SELECT SP_KASIYER_INSERT(\"@KASIYERNO\" => ?, \"@KASIYERADI\" => ?, \"@KASIYERSIFRESI\" => ?, "
-            "\"@INDIRIMORANI\" => ?, \"@ANAHTAR\" => ?, \"@ANAHTARZORUNLU\" => ?, \"@OTURUMKODU\" => ?, "
-            "\"@YETKILI\" => ?, \"@YETKIKODS\" => ?, \"@YETKI_NUMARALA\" => false)")))
-      Raise(insert);
+    WaitForOtherSaves(conn, timeoutSec);
+    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYERYETKI"), kYetkiSilHata, timeoutSec);
+    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYEROTURUM"), kOturumSilHata, timeoutSec);
+    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYER"), kKasiyerSilHata, timeoutSec);
     int written = 0;
     for (const KasiyerKaydi& k : kayitlar) {
       // Values beyond a parameter's type fail at the server, as they always did.
-      const QVariant values[] = {k.kasiyerNo,      k.kasiyerAdi, k.sifre,   k.indirimOrani, k.anahtar,
-                                 k.anahtarZorunlu, k.oturumKodu, k.yetkili, k.yetkiKods};
-      for (int i = 0; i < 9; ++i) insert.bindValue(i, values[i]);
-      if (!insert.exec()) Raise(insert);
+      conn.callProc(QStringLiteral("SP_KASIYER_INSERT"),
+                    {{QStringLiteral("@KASIYERNO"), k.kasiyerNo},
+                     {QStringLiteral("@KASIYERADI"), k.kasiyerAdi},
+                     {QStringLiteral("@KASIYERSIFRESI"), k.sifre},
+                     {QStringLiteral("@INDIRIMORANI"), k.indirimOrani},
+                     {QStringLiteral("@ANAHTAR"), k.anahtar},
+                     {QStringLiteral("@ANAHTARZORUNLU"), k.anahtarZorunlu},
+                     {QStringLiteral("@OTURUMKODU"), k.oturumKodu},
+                     {QStringLiteral("@YETKILI"), k.yetkili},
+                     {QStringLiteral("@YETKIKODS"), k.yetkiKods},
+                     {QStringLiteral("@YETKI_NUMARALA"), false}},
+                    timeoutSec);
       if (progress) progress(++written);
     }
-    conn.exec(QStringLiteral("SELECT SP_KASIYER_YETKI_NUMARALA()"));
+    conn.exec(QStringLiteral("SELECT SP_KASIYER_YETKI_NUMARALA()"), timeoutSec);
     conn.commit();
   } catch (...) {
     RollbackQuietly(conn);
     throw;
   }
-  conn.callProc(QStringLiteral("SP_SET_KASA_MESSAGE"), {{QStringLiteral("@CODE"), 9}});
+  conn.callProc(QStringLiteral("SP_SET_KASA_MESSAGE"), {{QStringLiteral("@CODE"), 9}}, timeoutSec);
 }

@@ -2,14 +2,12 @@
 // The cashiers in memory: one TKasiyer per cashier, each owning the list of
 // its 58 permissions; the permission texts; reading the cashier list and
 // writing it back whole.
+#include "platform/Database.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
-
-namespace db {
-class Connection;
-}
 
 // Number of cashier permissions; their codes run from 1 to 58.
 inline constexpr int kYetkiSayisi = 58;
@@ -141,6 +139,12 @@ inline const QString kYetkiSilHata = QStringLiteral("Kasiyer Yetkileri Silinirke
 inline const QString kOturumSilHata = QStringLiteral("Kasiyer Oturumları Silinirken Hata : ");
 inline const QString kKasiyerSilHata = QStringLiteral("Kasiyerler Silinirken Hata : ");
 
+// The server's code of a statement stopped by its time-out.
+inline const QString kZamanAsimi = QStringLiteral("57014");
+// A save that waited its whole time-out for another save of the list.
+inline const QString kBaskaKayitSuruyor = QStringLiteral(
+    "Başka bir kasiyer kaydı sürüyor ve %1 saniye içinde bitmedi. Kasiyerler kaydedilmedi; lütfen yeniden deneyiniz.");
+
 // The session code written for a cashier: the settings key OTURUMKODU when
 // it reads as a number above 0, otherwise the cashier's own.
 QString OturumKoduToSave(const TKasiyer& kasiyer);
@@ -162,9 +166,12 @@ std::vector<KasiyerKaydi> KayitlarOf(const std::vector<TKasiyer*>& kasiyerler);
 
 // Replaces every cashier, permission and session row by the given cashiers
 // in one transaction (the rights numbered once, after the last cashier), then
-// queues the cashier message (9) for every register. `progress`, when set,
-// is told the number of cashiers written so far. A failure inside the
-// transaction rolls it back before the error (db::DbError) leaves. Touches no
-// window: runs on any thread that owns the connection.
+// queues the cashier message (9) for every register. Saves of the list run
+// one after the other: the transaction first waits for any other one (see
+// SP_KASIYER_KILIDI). Every statement has `timeoutSec` and the connection's
+// own limit, so a silent server ends the save as a lost link. `progress`,
+// when set, is told the number of cashiers written so far. A failure inside
+// the transaction rolls it back before the error (db::DbError) leaves.
+// Touches no window: runs on any thread that owns the connection.
 void SaveCashiers(db::Connection& conn, const std::vector<KasiyerKaydi>& kayitlar,
-                  const std::function<void(int)>& progress = {});
+                  const std::function<void(int)>& progress = {}, int timeoutSec = db::kDefaultTimeoutSec);
