@@ -72,6 +72,12 @@ struct EditorFields : ::testing::Test {
 
 void Empty(QAbstractSpinBox* field) { field->findChild<QLineEdit*>()->clear(); }
 
+// The cashier editor reads its list on a worker: its controls wait for it.
+TfrmKasiyer* WithItsList(TfrmKasiyer* w) {
+  EXPECT_TRUE(QTest::qWaitFor([w] { return !w->Loading(); }, 10000));
+  return w;
+}
+
 }  // namespace
 
 TEST(EditorChecks, NumberFieldErrorNamesTheFieldAndItsRange) {
@@ -176,7 +182,7 @@ TEST_F(EditorFields, EveryNumberFieldIsRefusedByNameWhenEmptyOrOutOfRange) {
     EXPECT_EQ(everything(), before) << k.label.toStdString();
   }
   // The cashier editor: an emptied number is refused before the question.
-  auto* kasiyer = new TfrmKasiyer();
+  auto* kasiyer = WithItsList(new TfrmKasiyer());
   kasiyer->show();
   kasiyer->btnNew->click();
   for (QSpinBox* s : {kasiyer->edtKasiyerNo, kasiyer->edtIndirimOrani}) {
@@ -216,7 +222,7 @@ TEST_F(EditorFields, EscapeKapatAndCloseBoxAskBeforeUnsavedEditsGo) {
       {"Oran", [] { return new TfrmProgramDosyasi(); },
        [](QDialog* d) { return static_cast<TfrmProgramDosyasi*>(d)->btnCancel; },
        [](QDialog* d) { static_cast<TfrmProgramDosyasi*>(d)->edtDeptOran->setValue(8.5); }},
-      {"Kasiyer Tanımları", [] { return new TfrmKasiyer(); },
+      {"Kasiyer Tanımları", [] { return WithItsList(new TfrmKasiyer()); },
        [](QDialog* d) { return static_cast<TfrmKasiyer*>(d)->btnCancel; },
        [](QDialog* d) { static_cast<TfrmKasiyer*>(d)->btnNew->click(); }},
   };
@@ -426,7 +432,7 @@ TEST_F(EditorFields, AServerRefusalIsIntroducedInTurkish) {
 // The cashier editor's long permission texts wrap inside the list: no item
 // is wider than the list, so no horizontal scroll bar is needed.
 TEST_F(EditorFields, LongPermissionTextsFitTheCashierListsWidth) {
-  auto* kasiyer = new TfrmKasiyer();
+  auto* kasiyer = WithItsList(new TfrmKasiyer());
   kasiyer->show();
   kasiyer->btnNew->click();
   ASSERT_GT(kasiyer->lstYetki->count(), 0);

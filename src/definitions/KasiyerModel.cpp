@@ -81,9 +81,9 @@ TYetki* TYetkiList::Find(int yetkiKodu) const {
   return nullptr;
 }
 
-TKasiyer::TKasiyer(db::Connection& conn, int aKasiyerNo, const QString& aKasiyerAdi, const QString& aPassword,
-                   const QString& aOturumKodu, int aIndirimOrani, int aAnahtar, bool aAnahtarGirisiZorunlu,
-                   bool aYetki)
+TKasiyer::TKasiyer(int aKasiyerNo, const QString& aKasiyerAdi, const QString& aPassword, const QString& aOturumKodu,
+                   int aIndirimOrani, int aAnahtar, bool aAnahtarGirisiZorunlu, bool aYetki,
+                   const QList<int>& grantedCodes)
     : fKasiyerNo(aKasiyerNo),
       fOturumuKodu(aOturumKodu),
       fAnahtarGirisiZorunlu(aAnahtarGirisiZorunlu),
@@ -92,16 +92,24 @@ TKasiyer::TKasiyer(db::Connection& conn, int aKasiyerNo, const QString& aKasiyer
       fPassword(aPassword),
       fIndirimOrani(aIndirimOrani),
       fYetki(aYetki) {
-  LoadYetkiler(conn);
+  Grant(grantedCodes);
 }
 
-void TKasiyer::LoadYetkiler(db::Connection& conn) {
+TKasiyer::TKasiyer(db::Connection& conn, int aKasiyerNo, const QString& aKasiyerAdi, const QString& aPassword,
+                   const QString& aOturumKodu, int aIndirimOrani, int aAnahtar, bool aAnahtarGirisiZorunlu,
+                   bool aYetki)
+    : TKasiyer(aKasiyerNo, aKasiyerAdi, aPassword, aOturumKodu, aIndirimOrani, aAnahtar, aAnahtarGirisiZorunlu,
+               aYetki) {
   const db::ResultSet rs = conn.query(
       QStringLiteral("SELECT Yetki_Kodu FROM POS_KASIYERYETKI WHERE Kasiyer_No = ? ORDER BY ID"), {fKasiyerNo});
-  // Code 0 marks a cashier saved without permissions; codes without a
-  // permission grant nothing.
-  for (const auto& row : rs.rows)
-    if (TYetki* yetki = fYetkiList.Find(row[0].toInt())) yetki->SetSelected(true);
+  QList<int> codes;
+  for (const auto& row : rs.rows) codes << row[0].toInt();
+  Grant(codes);
+}
+
+void TKasiyer::Grant(const QList<int>& codes) {
+  for (int code : codes)
+    if (TYetki* yetki = fYetkiList.Find(code)) yetki->SetSelected(true);
 }
 
 void TKasiyer::SelectAllYetki() {
@@ -131,22 +139,43 @@ QString KasiyerEntryText(const TKasiyer& kasiyer) {
   return u'[' + QString::number(kasiyer.KasiyerNo()) + QStringLiteral("] ") + kasiyer.KasiyerAdi();
 }
 
-std::vector<std::unique_ptr<TKasiyer>> LoadKasiyerler(db::Connection& conn, QString& error) {
+std::vector<std::unique_ptr<TKasiyer>> LoadKasiyerler(db::Connection& conn, QString& error, int timeoutSec) {
   std::vector<std::unique_ptr<TKasiyer>> list;
   error.clear();
   try {
     // Turkish order of the names: Ç after C, İ after I; a missing name first.
-    const db::ResultSet rs = conn.query(QStringLiteral(
-        "SELECT Kasiyer_No, Ad, Sifre, OturumKodu, MaksIndOran, Anahtar, AnahtarGirisZorunlu, Yetkili "
-        "FROM POS_KASIYER ORDER BY Ad COLLATE \"tr-TR-x-icu\" NULLS FIRST, Kasiyer_No, ID"));
-    for (const auto& r : rs.rows)
-      list.push_back(std::make_unique<TKasiyer>(conn, r[0].toInt(), r[1].toString(), r[2].toString(),
-                                                r[3].toString(), r[4].toInt(), r[5].toInt(), r[6].toBool(),
-                                                r[7].toBool()));
+    // Each cashier's granted codes come with it, in the order written.
+    const db::ResultSet rs = conn.query(
+        QStringLiteral(
+            "SELECT K.Kasiyer_No, K.Ad, K.Sifre, K.OturumKodu, K.MaksIndOran, K.Anahtar, K.AnahtarGirisZorunlu, "
+            "K.Yetkili, Y.Kodlar "
+            "FROM POS_KASIYER K LEFT JOIN (SELECT Kasiyer_No, string_agg(Yetki_Kodu::text, ',' ORDER BY ID) AS Kodlar "
+            "FROM POS_KASIYERYETKI GROUP BY Kasiyer_No) Y ON Y.Kasiyer_No = K.Kasiyer_No "
+            "ORDER BY K.Ad COLLATE \"tr-TR-x-icu\" NULLS FIRST, K.Kasiyer_No, K.ID"),
+        {}, timeoutSec);
+    for (const auto& r : rs.rows) {
+      QList<int> codes;
+      for (const QString& code : r[8].toString().split(u',', Qt::SkipEmptyParts)) codes << code.toInt();
+      list.push_back(std::make_unique<TKasiyer>(r[0].toInt(), r[1].toString(), r[2].toString(), r[3].toString(),
+                                                r[4].toInt(), r[5].toInt(), r[6].toBool(), r[7].toBool(), codes));
+    }
   } catch (const db::DbError& e) {
-    error = e.text();
+    error = ReadErrorText(e, timeoutSec);
   }
   return list;
+}
+
+QString ReadErrorText(const db::DbError& e, int timeoutSec) {
+  if (e.sqlState == kZamanAsimi)
+    return QStringLiteral("Okuma %1 saniye içinde bitmedi (zaman aşımı); tablolar başka bir işlem tarafından "
+                          "kilitli tutuluyor olabilir. Sunucunun iletisi: %2")
+        .arg(timeoutSec)
+        .arg(e.text());
+  if (e.sqlState == kKilitZamanAsimi)
+    return QStringLiteral("Tablolar başka bir işlem tarafından kilitli tutuluyor, okuma beklemeyi bıraktı "
+                          "(kilit zaman aşımı). Sunucunun iletisi: %1")
+        .arg(e.text());
+  return e.text();
 }
 
 QString OturumKoduToSave(const TKasiyer& kasiyer) {

@@ -4,6 +4,7 @@
 // writing it back whole.
 #include "platform/Database.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -58,13 +59,18 @@ class TYetkiList {
 // Key levels of a cashier.
 enum KasiyerAnahtar { kAnahtarX = 1, kAnahtarR = 2, kAnahtarZ = 3 };
 
-// One cashier. Made, it reads its granted permissions from POS_KASIYERYETKI
-// on the connection (a database error leaves the constructor).
+// One cashier. Made with a connection, it reads its granted permissions
+// from POS_KASIYERYETKI (a database error leaves the constructor); made
+// without one, it takes the granted codes it is given. Code 0 (a cashier
+// saved without permissions) and codes without a permission grant nothing.
 class TKasiyer {
  public:
   TKasiyer(db::Connection& conn, int aKasiyerNo, const QString& aKasiyerAdi, const QString& aPassword,
            const QString& aOturumKodu, int aIndirimOrani, int aAnahtar, bool aAnahtarGirisiZorunlu,
            bool aYetki);
+  TKasiyer(int aKasiyerNo, const QString& aKasiyerAdi, const QString& aPassword, const QString& aOturumKodu,
+           int aIndirimOrani, int aAnahtar, bool aAnahtarGirisiZorunlu, bool aYetki,
+           const QList<int>& grantedCodes = {});
 
   int KasiyerNo() const { return fKasiyerNo; }
   void SetKasiyerNo(int value) { fKasiyerNo = value; }
@@ -93,7 +99,7 @@ class TKasiyer {
 
  private:
   QString GetYetkiKods() const;
-  void LoadYetkiler(db::Connection& conn);
+  void Grant(const QList<int>& codes);
 
   int fKasiyerNo;
   QString fOturumuKodu;
@@ -119,9 +125,19 @@ inline constexpr int kIndirimOraniMax = 255;                        // tinyint
 inline constexpr int kKasiyerAdiMax = 40, kPasswordMax = 10, kOturumKoduMax = 250;
 
 // Every cashier of POS_KASIYER, in Turkish alphabetical order of the names,
-// each with its permissions. A database error stops the reading: its text
-// goes into `error` and the list holds the cashiers read up to then.
-std::vector<std::unique_ptr<TKasiyer>> LoadKasiyerler(db::Connection& conn, QString& error);
+// each with its permissions, read in one statement (one view of the tables).
+// A database error stops the reading: its text (ReadErrorText) goes into
+// `error` and the list holds the cashiers read up to then.
+std::vector<std::unique_ptr<TKasiyer>> LoadKasiyerler(db::Connection& conn, QString& error,
+                                                      int timeoutSec = db::kDefaultTimeoutSec);
+// The text of a failed read: a read stopped by its time-out, or by a lock it
+// waited for too long, is said to be so in Turkish before the server's text.
+QString ReadErrorText(const db::DbError& e, int timeoutSec);
+
+// The server's codes of a statement stopped by its time-out and of one that
+// waited too long for a lock.
+inline const QString kZamanAsimi = QStringLiteral("57014");
+inline const QString kKilitZamanAsimi = QStringLiteral("55P03");
 
 // Shown when the list could not be read whole (the server's text follows),
 // and the refusal of a save over such a list.
@@ -139,8 +155,6 @@ inline const QString kYetkiSilHata = QStringLiteral("Kasiyer Yetkileri Silinirke
 inline const QString kOturumSilHata = QStringLiteral("Kasiyer Oturumları Silinirken Hata : ");
 inline const QString kKasiyerSilHata = QStringLiteral("Kasiyerler Silinirken Hata : ");
 
-// The server's code of a statement stopped by its time-out.
-inline const QString kZamanAsimi = QStringLiteral("57014");
 // A save that waited its whole time-out for another save of the list.
 inline const QString kBaskaKayitSuruyor = QStringLiteral(
     "Başka bir kasiyer kaydı sürüyor ve %1 saniye içinde bitmedi. Kasiyerler kaydedilmedi; lütfen yeniden deneyiniz.");
