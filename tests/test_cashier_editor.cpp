@@ -5,6 +5,7 @@
 #include "CashierTestSupport.h"
 #include "DataPassTestSupport.h"
 #include "TestSupport.h"
+#include "definitions/EditorChecks.h"
 #include "definitions/untKasiyer.h"
 #include "dmMain.h"
 #include "exchange/DataPass.h"
@@ -586,14 +587,33 @@ TEST_F(CashierEditorFixture, AStartingPasswordLongerThanItsColumnIsRefusedNotCut
   EXPECT_EQ(prompter.messages.size(), 2);
 }
 
-TEST_F(CashierEditorFixture, KeepsItsClientSize) {
+// A name of 40 of the font's widest letters shows whole; the window keeps
+// its height, fits a 1024-pixel screen and keeps its size while a save shows
+// its progress.
+TEST_F(CashierEditorFixture, ShowsAWholeNameAndKeepsItsSize) {
   REQUIRE_TEST_SERVER();
   Insert(c(), 1, QString(40, u'Ş'), "1");
   TfrmKasiyer& w = open();
-  EXPECT_EQ(w.size(), QSize(566, 572));
+  QApplication::processEvents();  // laid out
+  const QSize opened = w.size();
+  EXPECT_EQ(opened.height(), 572);
+  EXPECT_GE(opened.width(), 566);
+  EXPECT_LE(opened.width(), 1024);
+  EXPECT_EQ(w.edtKasiyerAdi->maxLength(), 40);
+  EXPECT_GE(w.edtKasiyerAdi->width(), definitions::WholeValueWidth(w.edtKasiyerAdi, 40, false));
+  EXPECT_LE(w.edtKasiyerAdi->geometry().right(), w.width());
+  // The widest letters of the font, whole inside the field's text area.
+  QString widest;
+  for (QChar ch : QStringLiteral("ABCÇDEFGĞHIİJKLMNOÖPQRSŞTUÜVWXYZ@%&"))
+    if (w.edtKasiyerAdi->fontMetrics().horizontalAdvance(ch) >
+        w.edtKasiyerAdi->fontMetrics().horizontalAdvance(widest.isEmpty() ? QChar(u' ') : widest[0]))
+      widest = QString(ch);
+  w.edtKasiyerAdi->setText(QString(40, widest[0]));
+  EXPECT_LE(w.edtKasiyerAdi->fontMetrics().horizontalAdvance(w.edtKasiyerAdi->text()),
+            w.edtKasiyerAdi->contentsRect().width() - 4);
   w.prgKayit->show();
   QApplication::processEvents();
-  EXPECT_EQ(w.size(), QSize(566, 572));
+  EXPECT_EQ(w.size(), opened);
 }
 
 // The data timer's cashier step with the real main window and editor.
@@ -761,6 +781,7 @@ TEST_F(CashierTimerFixture, ASlowSaveKeepsBothWindowsAnsweringAndTheMainWindowAl
   Insert(c(), 1, "Ali", "1");
   QPointer<TfrmMain> m = &openMain();
   TfrmKasiyer& w = open();
+  const QSize opened = w.size();
   // Another session holds the rights table: the save's first delete waits.
   db::Connection locker;
   locker.open(t->connStr());
@@ -800,7 +821,7 @@ TEST_F(CashierTimerFixture, ASlowSaveKeepsBothWindowsAnsweringAndTheMainWindowAl
   EXPECT_TRUE(w.btnNew->isEnabled());
   EXPECT_TRUE(w.mnSe1->isEnabled());
   EXPECT_EQ(MessageCount(c(), 9), 2);
-  EXPECT_EQ(w.size(), QSize(566, 572));
+  EXPECT_EQ(w.size(), opened);
   // The main window's close, put off until the save ended, now happens.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !m || !m->isVisible(); }, 2000));
   EXPECT_TRUE(prompter.messages.isEmpty());

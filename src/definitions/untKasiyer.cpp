@@ -81,6 +81,7 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
   edtKasiyerNo->setRange(kKasiyerNoMin, kKasiyerNoMax);
   edtKasiyerAdi = new QLineEdit(this);
   edtKasiyerAdi->setMaxLength(kKasiyerAdiMax);
+  definitions::FitWholeValue(edtKasiyerAdi, kKasiyerAdiMax);  // a whole name in the widest letters
   edtPassword = new QLineEdit(this);
   edtPassword->setMaxLength(kPasswordMax);
   edtPassword->setEchoMode(QLineEdit::Password);
@@ -215,7 +216,8 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
           &TfrmKasiyer::KasiyerYetkileriniTmneUygula1Click);
 
   new EnterAsTab(this);
-  resize(566, 572);
+  // As wide as the whole name needs.
+  resize(std::max(566, minimumSizeHint().width()), 572);
   FormCreate();
 }
 
