@@ -214,27 +214,42 @@ TEST_F(CashierSaveFixture, TwoSavesAtOnceLeaveOneWholeListNeverADouble) {
   EXPECT_EQ(MessageCount(c(), 9), 4 * 3);
 }
 
-// A save that waits its whole time-out for another one says so in Turkish
-// and changes nothing.
-TEST_F(CashierSaveFixture, ASaveWaitingTooLongForAnotherOneSaysSoAndChangesNothing) {
+// A save whose statement runs out of time, waiting for another save or for a
+// table another session holds, says so in Turkish and changes nothing.
+TEST_F(CashierSaveFixture, ASaveThatRunsOutOfTimeSaysSoInTurkishAndChangesNothing) {
   REQUIRE_TEST_SERVER();
   SaveCashiers(c(), NamedList("A", 3));
   const QStringList before = SavedRows(c());
-  db::Connection other;
-  other.open(t->connStr());
-  other.begin();
-  other.exec("SELECT SP_KASIYER_KILIDI()");
-  try {
-    SaveCashiers(c(), NamedList("B", 2), {}, 1);
-    ADD_FAILURE() << "saved";
-  } catch (const db::DbError& e) {
-    EXPECT_EQ(e.text(), "Başka bir kasiyer kaydı sürüyor ve 1 saniye içinde bitmedi. Kasiyerler kaydedilmedi; "
-                        "lütfen yeniden deneyiniz.");
+  const QString ranOut = "Kayıt 1 saniye içinde bitmedi (zaman aşımı), kasiyerler kaydedilmedi; tablolar başka bir "
+                         "işlem tarafından kilitli tutuluyor olabilir. Sunucunun iletisi: canceling statement due to "
+                         "statement timeout";
+  const struct {
+    const char* held;
+    QString text;
+  } cases[] = {
+      {"SELECT SP_KASIYER_KILIDI()",
+       "Başka bir kasiyer kaydı sürüyor ve 1 saniye içinde bitmedi. Kasiyerler kaydedilmedi; lütfen yeniden "
+       "deneyiniz."},
+      {"LOCK TABLE POS_KASIYERYETKI IN SHARE MODE", "Kasiyer Yetkileri Silinirken Hata : " + ranOut},
+      {"LOCK TABLE SERVER_CASHREGISTER IN ACCESS EXCLUSIVE MODE", ranOut},  // read by each insert
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.held);
+    db::Connection other;
+    other.open(t->connStr());
+    other.begin();
+    other.exec(k.held);
+    try {
+      SaveCashiers(c(), NamedList("B", 2), {}, 1);
+      ADD_FAILURE() << "saved";
+    } catch (const db::DbError& e) {
+      EXPECT_EQ(e.text(), k.text);
+    }
+    other.rollback();
+    EXPECT_FALSE(c().inTransaction());
+    EXPECT_EQ(SavedRows(c()), before);
+    EXPECT_EQ(MessageCount(c(), 9), 3);
   }
-  other.rollback();
-  EXPECT_FALSE(c().inTransaction());
-  EXPECT_EQ(SavedRows(c()), before);
-  EXPECT_EQ(MessageCount(c(), 9), 3);
 }
 
 // A server that stops answering in the middle of a save: the statement

@@ -229,24 +229,27 @@ void WaitForOtherSaves(db::Connection& conn, int timeoutSec) {
   }
 }
 
+// A statement of the save stopped by its time-out says so in Turkish.
+QString SaveStepText(const db::DbError& e, int timeoutSec) {
+  if (e.sqlState != kZamanAsimi) return e.text();
+  return QStringLiteral("Kayıt %1 saniye içinde bitmedi (zaman aşımı), kasiyerler kaydedilmedi; tablolar başka bir "
+                        "işlem tarafından kilitli tutuluyor olabilir. Sunucunun iletisi: %2")
+      .arg(timeoutSec)
+      .arg(e.text());
+}
+
 void DeleteAll(db::Connection& conn, const QString& sql, const QString& errorText, int timeoutSec) {
   try {
     conn.exec(sql, timeoutSec);
   } catch (const db::DbError& e) {
-    throw db::DbError((errorText + e.text()).toStdString());
+    throw db::DbError((errorText + SaveStepText(e, timeoutSec)).toStdString());
   }
 }
 
-}  // namespace
-
-void SaveCashiers(db::Connection& conn, const std::vector<KasiyerKaydi>& kayitlar,
-                  const std::function<void(int)>& progress, int timeoutSec) {
-  conn.begin();
+// The inserts and the numbering of the rights, inside the save's transaction.
+void WriteAll(db::Connection& conn, const std::vector<KasiyerKaydi>& kayitlar, const std::function<void(int)>& progress,
+              int timeoutSec) {
   try {
-    WaitForOtherSaves(conn, timeoutSec);
-    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYERYETKI"), kYetkiSilHata, timeoutSec);
-    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYEROTURUM"), kOturumSilHata, timeoutSec);
-    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYER"), kKasiyerSilHata, timeoutSec);
     int written = 0;
     for (const KasiyerKaydi& k : kayitlar) {
       // Values beyond a parameter's type fail at the server, as they always did.
@@ -265,6 +268,23 @@ void SaveCashiers(db::Connection& conn, const std::vector<KasiyerKaydi>& kayitla
       if (progress) progress(++written);
     }
     conn.exec(QStringLiteral("SELECT SP_KASIYER_YETKI_NUMARALA()"), timeoutSec);
+  } catch (const db::DbError& e) {
+    if (e.sqlState != kZamanAsimi) throw;
+    throw db::DbError(SaveStepText(e, timeoutSec).toStdString());
+  }
+}
+
+}  // namespace
+
+void SaveCashiers(db::Connection& conn, const std::vector<KasiyerKaydi>& kayitlar,
+                  const std::function<void(int)>& progress, int timeoutSec) {
+  conn.begin();
+  try {
+    WaitForOtherSaves(conn, timeoutSec);
+    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYERYETKI"), kYetkiSilHata, timeoutSec);
+    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYEROTURUM"), kOturumSilHata, timeoutSec);
+    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYER"), kKasiyerSilHata, timeoutSec);
+    WriteAll(conn, kayitlar, progress, timeoutSec);
     conn.commit();
   } catch (...) {
     RollbackQuietly(conn);
