@@ -3,7 +3,6 @@
 #include "platform/Database.h"
 #include "untGeneral.h"
 
-
 const char* const PermissionTexts[kYetkiSayisi] = {
     "Ürün İndirimi",
     "Ara toplam indirimi",

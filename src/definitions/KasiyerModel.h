@@ -127,7 +127,7 @@ inline constexpr int kKasiyerAdiMax = 40, kPasswordMax = 10, kOturumKoduMax = 25
 // Every cashier of POS_KASIYER, in Turkish alphabetical order of the names,
 // each with its permissions, read in one statement (one view of the tables).
 // A database error stops the reading: its text (ReadErrorText) goes into
-// `error` and the list holds the cashiers read up to then.
+// `error` and the list is empty.
 std::vector<std::unique_ptr<TKasiyer>> LoadKasiyerler(db::Connection& conn, QString& error,
                                                       int timeoutSec = db::kDefaultTimeoutSec);
 // The text of a failed read: a read stopped by its time-out, or by a lock it
