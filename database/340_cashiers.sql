@@ -76,6 +76,16 @@ RETURNS varchar(4000) LANGUAGE sql STABLE AS $$
                              "@Password", "@Yetkiler")::text, 'UTF8'), 'sha256'), 'hex')::varchar(4000)
 $$
 GO
+/****** Object:  StoredProcedure SP_KASIYER_KILIDI: one writer of the cashier list at a time ******/
+-- Taken first by every transaction that rewrites the cashier tables (the
+-- editor's save, the cashier file import) and held until it ends: a second
+-- writer waits here for the first and then sees all the first one wrote.
+-- Nobody who only reads the tables waits for it.
+CREATE OR REPLACE FUNCTION SP_KASIYER_KILIDI()
+RETURNS void LANGUAGE sql AS $$
+  SELECT pg_advisory_xact_lock(hashtext('POS_KASIYER'));
+$$
+GO
 /****** Object:  StoredProcedure SP_KASIYER_YETKI_NUMARALA: numbers the rights rows ******/
 -- Every rights row, of every cashier, takes its position counted from 1 in the
 -- order of cashier number, then right code (rows equal in both in the order
@@ -151,6 +161,7 @@ DECLARE
                                 35,36,37,38,43,44,45,46,47,49,50,51,52,53,54,55,56,57,9,10,16,21,33,39,41,30,
                                 40,42];
 BEGIN
+  PERFORM SP_KASIYER_KILIDI();
   IF to_regclass('pg_temp.tempfile_kasiyer') IS NOT NULL THEN
     DROP TABLE tempfile_kasiyer;
   END IF;

@@ -6,6 +6,7 @@
 #include "DataPassTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "TestSupport.h"
+#include "definitions/EditorChecks.h"
 #include "definitions/untKasiyer.h"
 #include "dmMain.h"
 #include "exchange/DataPass.h"
@@ -68,6 +69,11 @@ struct CheckingPrompter : ScriptedPrompter {
   }
 };
 
+// Waits (handling events) until the editor's list is in.
+bool WaitForList(TfrmKasiyer* w) {
+  return QTest::qWaitFor([w] { return !w->Loading(); }, 60000);
+}
+
 // Waits (handling events) until the editor's save has shown its result.
 bool WaitForSave(TfrmKasiyer* w) {
   return QTest::qWaitFor([w] { return !w->Saving(); }, 60000);
@@ -94,10 +100,12 @@ struct CashierEditorFixture : ::testing::Test {
     SetApplicationFolder(QString());
   }
   db::Connection& c() { return t->conn(); }
+  // Opens the window and waits until its list is in.
   TfrmKasiyer& open() {
     delete window;
     window = new TfrmKasiyer();
     window->show();
+    EXPECT_TRUE(WaitForList(window));
     return *window;
   }
   // Presses "Kaydet ve Kasaya Gönder" and waits for the save's result.
@@ -473,7 +481,8 @@ TEST_F(CashierEditorFixture, AListNotReadWholeIsReportedAndNeverSavedOverTheTabl
   Insert(c(), 1, "Ali", "1,2");
   Insert(c(), 2, "Berk", "3");
   const QStringList before = cashierRows(), rightsBefore = rightsRows();
-  dataModule.ConnDB.exec("SET lock_timeout = '200ms'");
+  // For the sessions opened from now on: the window reads on a connection of its own.
+  c().exec(QStringLiteral("ALTER DATABASE \"%1\" SET lock_timeout = '200ms'").arg(c().currentDatabase()));
   // Another session holds a lock past the time-out: on the cashiers the list
   // is not read, on the rights no cashier is made.
   for (const char* table : {"POS_KASIYER", "POS_KASIYERYETKI"}) {
@@ -487,6 +496,7 @@ TEST_F(CashierEditorFixture, AListNotReadWholeIsReportedAndNeverSavedOverTheTabl
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages[0].startsWith("Kasiyerler okunamadı, liste eksik olabilir : "));
     EXPECT_TRUE(prompter.messages[0].contains("lock timeout")) << prompter.messages[0].toStdString();
+    EXPECT_TRUE(prompter.messages[0].contains("kilit zaman aşımı")) << prompter.messages[0].toStdString();
     EXPECT_EQ(w.lstKasiyer->count(), 0);
     // The list is not saved: no question, a clear refusal.
     w.sBitBtn2->click();
@@ -514,6 +524,52 @@ TEST_F(CashierEditorFixture, AListNotReadWholeIsReportedAndNeverSavedOverTheTabl
   EXPECT_EQ(MessageCount(c(), 9), 2);
 }
 
+// The list is read off the GUI thread: while another session holds the
+// cashier table the window is up, its controls wait and it does not close;
+// once the table is free the list comes in and the first cashier is shown.
+TEST_F(CashierEditorFixture, TheWindowShowsAtOnceAndItsControlsWaitForTheList) {
+  REQUIRE_TEST_SERVER();
+  Insert(c(), 1, "Ali", "1,2");
+  Insert(c(), 2, "Berk", "3");
+  db::Connection locker;
+  locker.open(t->connStr());
+  locker.exec("BEGIN; LOCK TABLE POS_KASIYER IN ACCESS EXCLUSIVE MODE");
+  window = new TfrmKasiyer();
+  window->show();
+  TfrmKasiyer& w = *window;
+  // The window's read waits for the table while the window is up.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return Rows(c(), "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                     "AND wait_event_type = 'Lock'") == QStringList({"1"});
+  }, 10000));
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.Loading());
+  EXPECT_EQ(w.lblInfo->text(), "Lütfen Bekleyiniz Kasiyerler Okunuyor.");
+  for (QWidget* control : std::initializer_list<QWidget*>{w.edtKasiyerNo, w.edtKasiyerAdi, w.lstKasiyer, w.lstYetki,
+                                                          w.btnNew, w.btnDel, w.sBitBtn2, w.btnCancel})
+    EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+  EXPECT_FALSE(w.KasiyerYetkileriniTmneUygula1->isEnabled());
+  QTest::keyClick(&w, Qt::Key_Escape);
+  w.close();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(prompter.messages.isEmpty());
+
+  locker.exec("ROLLBACK");
+  ASSERT_TRUE(WaitForList(window));
+  EXPECT_EQ(Entries(w), QStringList({"[1] Ali", "[2] Berk"}));
+  EXPECT_EQ(w.lstKasiyer->currentRow(), 0);
+  EXPECT_EQ(w.edtKasiyerAdi->text(), "Ali");
+  EXPECT_EQ(TickedBoxes(w), "1,2");
+  EXPECT_TRUE(w.btnNew->isEnabled());
+  EXPECT_TRUE(w.sBitBtn2->isEnabled());
+  EXPECT_EQ(w.lblInfo->text(), "");
+  EXPECT_TRUE(prompter.messages.isEmpty());
+  // Nothing was changed: it closes without a question.
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(prompter.questions.isEmpty());
+}
+
 TEST_F(CashierEditorFixture, AStartingPasswordLongerThanItsColumnIsRefusedNotCut) {
   REQUIRE_TEST_SERVER();
   const QString tooLong = "KASIYERSIFRE ayarı en çok 10 karakter olabilir (11 karakter). Yeni kasiyer eklenemez.";
@@ -533,14 +589,33 @@ TEST_F(CashierEditorFixture, AStartingPasswordLongerThanItsColumnIsRefusedNotCut
   EXPECT_EQ(prompter.messages.size(), 2);
 }
 
-TEST_F(CashierEditorFixture, KeepsItsClientSize) {
+// A name of 40 of the font's widest letters shows whole; the window keeps
+// its height, fits a 1024-pixel screen and keeps its size while a save shows
+// its progress.
+TEST_F(CashierEditorFixture, ShowsAWholeNameAndKeepsItsSize) {
   REQUIRE_TEST_SERVER();
   Insert(c(), 1, QString(40, u'Ş'), "1");
   TfrmKasiyer& w = open();
-  EXPECT_EQ(w.size(), QSize(566, 572));
+  QApplication::processEvents();  // laid out
+  const QSize opened = w.size();
+  EXPECT_EQ(opened.height(), 572);
+  EXPECT_GE(opened.width(), 566);
+  EXPECT_LE(opened.width(), 1024);
+  EXPECT_EQ(w.edtKasiyerAdi->maxLength(), 40);
+  EXPECT_GE(w.edtKasiyerAdi->width(), definitions::WholeValueWidth(w.edtKasiyerAdi, 40, false));
+  EXPECT_LE(w.edtKasiyerAdi->geometry().right(), w.width());
+  // The widest letters of the font, whole inside the field's text area.
+  QString widest;
+  for (QChar ch : QStringLiteral("ABCÇDEFGĞHIİJKLMNOÖPQRSŞTUÜVWXYZ@%&"))
+    if (w.edtKasiyerAdi->fontMetrics().horizontalAdvance(ch) >
+        w.edtKasiyerAdi->fontMetrics().horizontalAdvance(widest.isEmpty() ? QChar(u' ') : widest[0]))
+      widest = QString(ch);
+  w.edtKasiyerAdi->setText(QString(40, widest[0]));
+  EXPECT_LE(w.edtKasiyerAdi->fontMetrics().horizontalAdvance(w.edtKasiyerAdi->text()),
+            w.edtKasiyerAdi->contentsRect().width() - 4);
   w.prgKayit->show();
   QApplication::processEvents();
-  EXPECT_EQ(w.size(), QSize(566, 572));
+  EXPECT_EQ(w.size(), opened);
 }
 
 // The data timer's cashier step with the real main window and editor.
@@ -551,11 +626,12 @@ struct CashierTimerFixture : CashierEditorFixture, MainWindowScene {
   ~CashierTimerFixture() override { closeMain(); }
 };
 
-// Runs the action once the cashier editor is shown (inside its own loop).
+// Runs the action once the cashier editor is shown with its list (inside
+// its own loop).
 void WhenEditorShown(std::function<void(TfrmKasiyer&)> action) {
   auto* poll = new QTimer;
   QObject::connect(poll, &QTimer::timeout, [poll, action] {
-    if (!frmKasiyer || !frmKasiyer->isVisible()) return;
+    if (!frmKasiyer || !frmKasiyer->isVisible() || frmKasiyer->Loading()) return;
     poll->stop();
     poll->deleteLater();
     action(*frmKasiyer);
@@ -690,6 +766,7 @@ TEST_F(CashierTimerFixture, ASlowSaveKeepsBothWindowsAnsweringAndTheMainWindowAl
   Insert(c(), 1, "Ali", "1");
   QPointer<TfrmMain> m = &openMain();
   TfrmKasiyer& w = open();
+  const QSize opened = w.size();
   // Another session holds the rights table: the save's first delete waits.
   db::Connection locker;
   locker.open(t->connStr());
@@ -739,7 +816,7 @@ TEST_F(CashierTimerFixture, ASlowSaveKeepsBothWindowsAnsweringAndTheMainWindowAl
   EXPECT_TRUE(w.btnNew->isEnabled());
   EXPECT_TRUE(w.mnSe1->isEnabled());
   EXPECT_EQ(MessageCount(c(), 9), 2);
-  EXPECT_EQ(w.size(), QSize(566, 572));
+  EXPECT_EQ(w.size(), opened);
   // The main window's close, put off until the save ended, now happens.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !m || !m->isVisible(); }, 30000));
   EXPECT_TRUE(prompter.messages.isEmpty());

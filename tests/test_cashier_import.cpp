@@ -1,9 +1,12 @@
-// Cashiers: the merge of KASIYER.DAT through SP_IMPORT_FILE, the editor's
-// SP_KASIYER_INSERT and the derived password and check value functions.
+// Cashiers: the merge of KASIYER.DAT through SP_IMPORT_FILE (after any save
+// of the list under way), the editor's SP_KASIYER_INSERT and the derived
+// password and check value functions.
 #include "TestSupport.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <thread>
 
 // Readable failure output for texts and lists of texts.
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -255,4 +258,41 @@ TEST(CashierHash, NeverRaisesAndTheCheckFollowsEveryField) {
   EXPECT_NE(check(""), check(QVariant()));  // empty and missing differ
   // Salted: the same password gives a different derived value each time.
   EXPECT_EQ(One(c, "SELECT FN_HPWD('7', 'Ad', '1', NULL, 'pw', '') <> FN_HPWD('7', 'Ad', '1', NULL, 'pw', '')"), "true");
+}
+
+// The import waits for a save of the cashier list that is under way and then
+// merges the file into what that save wrote: no cashier twice.
+TEST(CashierImport, WaitsForASaveUnderWayAndMergesIntoWhatItWrote) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  auto& c = t.conn();
+  AddRegisters(c, 1);
+  // The save, as the editor makes it, before its commit.
+  db::Connection saver;
+  saver.open(t.connStr());
+  saver.begin();
+  saver.exec("SELECT SP_KASIYER_KILIDI()");
+  saver.exec("DELETE FROM POS_KASIYERYETKI; DELETE FROM POS_KASIYEROTURUM; DELETE FROM POS_KASIYER");
+  Insert(saver, 5, "Kaydedilen", "s", "7");
+  QString result = "<not ended>";
+  std::thread importer([&] {
+    db::Connection own;
+    own.open(t.connStr());
+    result = ImportLines(own, dir.file("KASIYER.DAT"), 109,
+                         {Kasiyer("5", "Dosyadaki", "dosya5", "10"), Kasiyer("6", "Yeni", "dosya6", "20")}, "\r\n");
+  });
+  const bool waited = QTest::qWaitFor([&] {
+    return One(c, "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                  "AND wait_event_type = 'Lock'") == "1";
+  }, 20000);
+  saver.commit();
+  importer.join();
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(Rows(c, "SELECT Kasiyer_No, Ad, Sifre FROM POS_KASIYER ORDER BY Kasiyer_No, ID"),
+            QStringList({"5|Kaydedilen|dosya5", "6|Yeni|dosya6"}));
+  EXPECT_EQ(One(c, "SELECT string_agg(Yetki_Kodu::text, ',') FROM POS_KASIYERYETKI WHERE Kasiyer_No = 5"), "7");
+  EXPECT_EQ(Rows(c, "SELECT Kasiyer_No, count(*) FROM POS_KASIYEROTURUM GROUP BY Kasiyer_No ORDER BY 1"),
+            QStringList({"5|1", "6|1"}));
 }

@@ -119,3 +119,63 @@ TEST(CashierModel, AFailingRightsQueryLeavesTheConstructor) {
   t.conn().exec("ALTER TABLE POS_KASIYERYETKI RENAME TO POS_KASIYERYETKI_X");
   EXPECT_THROW(TKasiyer(t.conn(), 1, "A", "", "", 0, 3, false, true), db::DbError);
 }
+
+// The list reads every cashier's rights in the same statement as the
+// cashiers: each cashier is granted what the one-cashier read grants it.
+TEST(CashierModel, TheListGrantsWhatEachCashiersOwnReadGrants) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  auto& c = t.conn();
+  c.exec("INSERT INTO POS_KASIYER (Kasiyer_No, Ad, Sifre, OturumKodu, MaksIndOran, Anahtar, AnahtarGirisZorunlu, "
+         "Yetkili) VALUES (7, 'Ayşe', '12', 'OT', 10, 2, true, false), (8, 'Can', NULL, NULL, NULL, NULL, NULL, "
+         "NULL), (7, 'Ayşe İki', '', '', 0, 3, false, true), (9, 'Deniz', '', '', 0, 1, false, true), "
+         "(0, 'Sıfır', '', '', 0, 1, false, true)");
+  // Code 0, a repeat, codes above 58, rows of a number without a cashier;
+  // cashier 9 has no row.
+  c.exec("INSERT INTO POS_KASIYERYETKI (Kasiyer_No, Yetki_Kodu) VALUES "
+         "(7, 14), (7, 0), (7, 2), (7, 14), (7, 59), (7, 255), (7, 1), (8, 3), (8, 58), (70, 5), (0, 0)");
+  QString error;
+  const auto list = LoadKasiyerler(c, error);
+  EXPECT_EQ(error, "");
+  QStringList read;
+  for (const auto& k : list) {
+    const TKasiyer own(c, k->KasiyerNo(), "", "", "", 0, 0, false, false);
+    EXPECT_EQ(k->YetkiKods(), own.YetkiKods()) << k->KasiyerNo();
+    read << KasiyerEntryText(*k) + ":" + k->YetkiKods();
+  }
+  EXPECT_EQ(read, QStringList({"[7] Ayşe:1,2,14", "[7] Ayşe İki:1,2,14", "[8] Can:3,58", "[9] Deniz:",
+                               "[0] Sıfır:"}));
+  EXPECT_EQ(list[0]->Password(), "12");
+  EXPECT_EQ(list[0]->OturumuKodu(), "OT");
+  EXPECT_EQ(list[0]->IndirimOrani(), 10);
+  EXPECT_EQ(list[0]->Anahtar(), 2);
+  EXPECT_TRUE(list[0]->AnahtarGirisiZorunlu());
+  EXPECT_FALSE(list[0]->Yetki());
+  EXPECT_EQ(list[2]->Password(), "");
+  EXPECT_EQ(list[2]->Anahtar(), 0);
+  EXPECT_FALSE(list[2]->Yetki());
+}
+
+// A read stopped by its time-out, or by a lock it waited for too long, says
+// so in Turkish before the server's text.
+TEST(CashierModel, AReadThatRunsOutOfTimeSaysSoInTurkish) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  t.conn().exec("INSERT INTO POS_KASIYER (Kasiyer_No, Ad) VALUES (1, 'Ali')");
+  db::Connection locker;
+  locker.open(t.connStr());
+  locker.exec("BEGIN; LOCK TABLE POS_KASIYERYETKI IN ACCESS EXCLUSIVE MODE");
+  db::Connection reader;
+  reader.open(t.connStr());
+  QString error;
+  EXPECT_TRUE(LoadKasiyerler(reader, error, 1).empty());
+  EXPECT_EQ(error, "Okuma 1 saniye içinde bitmedi (zaman aşımı); tablolar başka bir işlem tarafından kilitli "
+                   "tutuluyor olabilir. Sunucunun iletisi: canceling statement due to statement timeout");
+  reader.exec("SET lock_timeout = '100ms'");
+  EXPECT_TRUE(LoadKasiyerler(reader, error, 1).empty());
+  EXPECT_EQ(error, "Tablolar başka bir işlem tarafından kilitli tutuluyor, okuma beklemeyi bıraktı (kilit zaman "
+                   "aşımı). Sunucunun iletisi: canceling statement due to lock timeout");
+  locker.exec("ROLLBACK");
+  EXPECT_EQ(LoadKasiyerler(reader, error, 1).size(), 1u);
+  EXPECT_EQ(error, "");
+}

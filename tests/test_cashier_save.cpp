@@ -1,13 +1,18 @@
 // The cashier save without a window: the same final rows as one numbering
-// call per cashier, the rights numbered once, progress per cashier, and a
+// call per cashier, the rights numbered once, progress per cashier, a
 // failure that rolls back cleanly (no statement left for the server to free
-// inside the failed transaction).
+// inside the failed transaction), two saves at once and a server that stops
+// answering during a save.
 #include "CashierTestSupport.h"
 #include "TestSupport.h"
 #include "definitions/KasiyerModel.h"
 
 #include <QRegularExpression>
+#include <QTest>
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace testsupport;
 
@@ -139,4 +144,157 @@ TEST_F(CashierSaveFixture, TellsTheProgressAndAFailureFreesEverythingAndChangesN
   // The connection goes on.
   SaveCashiers(c(), input);
   EXPECT_EQ(MessageCount(c(), 9), 6);
+}
+
+// Two copies saving at once. ---------------------------------------------
+
+namespace {
+
+std::vector<KasiyerKaydi> NamedList(const QString& prefix, int count) {
+  std::vector<KasiyerKaydi> out;
+  for (int i = 1; i <= count; ++i)
+    out.push_back({i, prefix + QString::number(i), "1", 0, 3, false, "", true, i % 2 ? AllRights() : "1,2"});
+  return out;
+}
+
+// What a save leaves, without the record times and derived values.
+QStringList SavedRows(db::Connection& c) {
+  QStringList out = Rows(c, "SELECT 'K', Kasiyer_No, Ad FROM POS_KASIYER ORDER BY ID");
+  out << Rows(c, "SELECT 'Y', Yetki_ID, Kasiyer_No, Yetki_Kodu FROM POS_KASIYERYETKI ORDER BY ID");
+  out << Rows(c, "SELECT 'O', Kasiyer_No, Kasa_No FROM POS_KASIYEROTURUM ORDER BY Id");
+  return out;
+}
+
+// Sessions of the database waiting for a lock.
+int LockWaiters(db::Connection& c) {
+  return c.query("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                 "AND wait_event_type = 'Lock'").rows[0][0].toInt();
+}
+
+}  // namespace
+
+// The second of two saves started together waits for the first and then
+// replaces the whole list: the tables hold one list, never both or a mix.
+TEST_F(CashierSaveFixture, TwoSavesAtOnceLeaveOneWholeListNeverADouble) {
+  REQUIRE_TEST_SERVER();
+  const std::vector<KasiyerKaydi> a = NamedList("A", 12), b = NamedList("B", 7);
+  SaveCashiers(c(), a);
+  const QStringList onlyA = SavedRows(c());
+  SaveCashiers(c(), b);
+  const QStringList onlyB = SavedRows(c());
+  // A third session holds the rights table, so that both saves are under way
+  // before either of them writes.
+  db::Connection locker;
+  locker.open(t->connStr());
+  locker.exec("BEGIN; LOCK TABLE POS_KASIYERYETKI IN SHARE MODE");
+  QString errors[2];
+  const auto save = [&](const std::vector<KasiyerKaydi>* list, QString* error) {
+    return std::thread([this, list, error] {
+      try {
+        db::Connection own;
+        own.open(t->connStr());
+        SaveCashiers(own, *list);
+      } catch (const std::exception& e) {
+        *error = QString::fromUtf8(e.what());
+      }
+    });
+  };
+  std::thread first = save(&a, &errors[0]);
+  std::thread second = save(&b, &errors[1]);
+  const bool bothWaiting = QTest::qWaitFor([&] { return LockWaiters(c()) == 2; }, 20000);
+  locker.exec("ROLLBACK");
+  first.join();
+  second.join();
+  ASSERT_TRUE(bothWaiting);
+  EXPECT_EQ(errors[0], "");
+  EXPECT_EQ(errors[1], "");
+  const QStringList saved = SavedRows(c());
+  EXPECT_TRUE(saved == onlyA || saved == onlyB) << saved.size() << " rows, one list has " << onlyA.size() << " or "
+                                                << onlyB.size();
+  EXPECT_EQ(MessageCount(c(), 9), 4 * 3);
+}
+
+// A save whose statement runs out of time, waiting for another save or for a
+// table another session holds, says so in Turkish and changes nothing.
+TEST_F(CashierSaveFixture, ASaveThatRunsOutOfTimeSaysSoInTurkishAndChangesNothing) {
+  REQUIRE_TEST_SERVER();
+  SaveCashiers(c(), NamedList("A", 3));
+  const QStringList before = SavedRows(c());
+  const QString ranOut = "Kayıt 1 saniye içinde bitmedi (zaman aşımı), kasiyerler kaydedilmedi; tablolar başka bir "
+                         "işlem tarafından kilitli tutuluyor olabilir. Sunucunun iletisi: canceling statement due to "
+                         "statement timeout";
+  const struct {
+    const char* held;
+    QString text;
+  } cases[] = {
+      {"SELECT SP_KASIYER_KILIDI()",
+       "Başka bir kasiyer kaydı sürüyor ve 1 saniye içinde bitmedi. Kasiyerler kaydedilmedi; lütfen yeniden "
+       "deneyiniz."},
+      {"LOCK TABLE POS_KASIYERYETKI IN SHARE MODE", "Kasiyer Yetkileri Silinirken Hata : " + ranOut},
+      {"LOCK TABLE SERVER_CASHREGISTER IN ACCESS EXCLUSIVE MODE", ranOut},  // read by each insert
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.held);
+    db::Connection other;
+    other.open(t->connStr());
+    other.begin();
+    other.exec(k.held);
+    try {
+      SaveCashiers(c(), NamedList("B", 2), {}, 1);
+      ADD_FAILURE() << "saved";
+    } catch (const db::DbError& e) {
+      EXPECT_EQ(e.text(), k.text);
+    }
+    other.rollback();
+    EXPECT_FALSE(c().inTransaction());
+    EXPECT_EQ(SavedRows(c()), before);
+    EXPECT_EQ(MessageCount(c(), 9), 3);
+  }
+}
+
+// A server that stops answering in the middle of a save: the statement
+// waiting for it is given up after the save's time-out and the client's
+// margin, the save ends with a Turkish text while the server is still
+// stopped, and nothing of it is left once the server goes on.
+TEST(CashierSaveStoppedServer, TheSaveEndsWithinItsTimeoutInTurkishAndLeavesNothingHalfSaved) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  AddRegisters(t.conn(), 2);
+  const std::vector<KasiyerKaydi> old = NamedList("Eski", 3);
+  SaveCashiers(t.conn(), old);
+  const QStringList before = SavedRows(t.conn());
+  db::Connection own;
+  own.open(t.connStr());
+  const int pid = own.query("SELECT pg_backend_pid()").rows[0][0].toInt();
+  std::atomic<bool> stopped{false}, ended{false};
+  QString error;
+  constexpr int kTimeoutSec = 2;
+  std::thread saver([&] {
+    try {
+      SaveCashiers(own, NamedList("Yeni", 300), [&](int written) {
+        if (written == 10) stopped = ::kill(pid, SIGSTOP) == 0;
+      }, kTimeoutSec);
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    }
+    ended = true;
+  });
+  // Bounded only so that a save that never ends fails the test instead of
+  // holding it.
+  const bool endedWhileStopped = QTest::qWaitFor([&] { return ended.load(); }, 60000);
+  ::kill(pid, SIGCONT);
+  saver.join();
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(endedWhileStopped);
+  EXPECT_EQ(error, QString("Veritabanı bağlantısı koptu: sunucu %1 saniye içinde yanıt vermedi.")
+                       .arg(kTimeoutSec + db::kClientMarginSec));
+  // The stopped session, going on, finds its link gone and drops its work.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return t.conn().query("SELECT count(*) FROM pg_stat_activity WHERE pid = ?", {pid}).rows[0][0].toInt() == 0;
+  }, 20000));
+  EXPECT_TRUE(SavedRows(t.conn()) == before) << SavedRows(t.conn()).size() << " rows instead of " << before.size();
+  EXPECT_EQ(MessageCount(t.conn(), 9), 2);
+  // The same connection saves again, on a new link.
+  SaveCashiers(own, old);
+  EXPECT_EQ(MessageCount(t.conn(), 9), 4);
 }

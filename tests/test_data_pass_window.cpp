@@ -455,7 +455,7 @@ TEST_F(DataWindowFixture, OtherImportsGoOnUnderTheCashierQuestionAndEditor) {
   };
   QTimer poll;  // the editor the message opens
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!frmKasiyer || !frmKasiyer->isVisible()) return;
+    if (!frmKasiyer || !frmKasiyer->isVisible() || frmKasiyer->Loading()) return;
     poll.stop();
     EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n");
     announceDoviz("MESAJ.2");
@@ -484,6 +484,7 @@ TEST_F(DataWindowFixture, ACashierMessageMetByAnEditorOpenedJustBeforeWaitsForIt
   auto* editor = new TfrmKasiyer(&w);
   editor->setAttribute(Qt::WA_DeleteOnClose);
   editor->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->Loading(); }, 30000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return message("MESAJ.0") == "109\r\n200000000000000\r\n"; }, 30000));
   QTest::qWait(200);
   EXPECT_TRUE(prompter.questions.isEmpty());

@@ -76,6 +76,12 @@ struct EditorFields : ::testing::Test {
 
 void Empty(QWidget* field) { TypeInto(field, QString()); }
 
+// The cashier editor reads its list on a worker: its controls wait for it.
+TfrmKasiyer* WithItsList(TfrmKasiyer* w) {
+  EXPECT_TRUE(QTest::qWaitFor([w] { return !w->Loading(); }, 30000));
+  return w;
+}
+
 }  // namespace
 
 TEST(EditorChecks, NumberFieldErrorNamesTheFieldAndItsRange) {
@@ -220,7 +226,7 @@ TEST_F(EditorFields, EveryNumberFieldIsRefusedByNameWhenEmptyOrOutOfRange) {
     EXPECT_EQ(everything(), before) << k.label.toStdString();
   }
   // The cashier editor: an emptied number is refused before the question.
-  auto* kasiyer = new TfrmKasiyer();
+  auto* kasiyer = WithItsList(new TfrmKasiyer());
   kasiyer->show();
   kasiyer->btnNew->click();
   for (QSpinBox* s : {kasiyer->edtKasiyerNo, kasiyer->edtIndirimOrani}) {
@@ -425,7 +431,7 @@ TEST_F(EditorFields, EscapeKapatAndCloseBoxAskBeforeUnsavedEditsGo) {
       {"Oran", [] { return new TfrmProgramDosyasi(); },
        [](QDialog* d) { return static_cast<TfrmProgramDosyasi*>(d)->btnCancel; },
        [](QDialog* d) { TypeInto(static_cast<TfrmProgramDosyasi*>(d)->edtDeptOran, "8,5"); }},
-      {"Kasiyer Tanımları", [] { return new TfrmKasiyer(); },
+      {"Kasiyer Tanımları", [] { return WithItsList(new TfrmKasiyer()); },
        [](QDialog* d) { return static_cast<TfrmKasiyer*>(d)->btnCancel; },
        [](QDialog* d) { static_cast<TfrmKasiyer*>(d)->btnNew->click(); }},
   };
@@ -635,7 +641,7 @@ TEST_F(EditorFields, AServerRefusalIsIntroducedInTurkish) {
 // The cashier editor's long permission texts wrap inside the list: no item
 // is wider than the list, so no horizontal scroll bar is needed.
 TEST_F(EditorFields, LongPermissionTextsFitTheCashierListsWidth) {
-  auto* kasiyer = new TfrmKasiyer();
+  auto* kasiyer = WithItsList(new TfrmKasiyer());
   kasiyer->show();
   kasiyer->btnNew->click();
   ASSERT_GT(kasiyer->lstYetki->count(), 0);

@@ -3,9 +3,6 @@
 #include "platform/Database.h"
 #include "untGeneral.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 const char* const PermissionTexts[kYetkiSayisi] = {
     "Ürün İndirimi",
     "Ara toplam indirimi",
@@ -83,9 +80,9 @@ TYetki* TYetkiList::Find(int yetkiKodu) const {
   return nullptr;
 }
 
-TKasiyer::TKasiyer(db::Connection& conn, int aKasiyerNo, const QString& aKasiyerAdi, const QString& aPassword,
-                   const QString& aOturumKodu, int aIndirimOrani, int aAnahtar, bool aAnahtarGirisiZorunlu,
-                   bool aYetki)
+TKasiyer::TKasiyer(int aKasiyerNo, const QString& aKasiyerAdi, const QString& aPassword, const QString& aOturumKodu,
+                   int aIndirimOrani, int aAnahtar, bool aAnahtarGirisiZorunlu, bool aYetki,
+                   const QList<int>& grantedCodes)
     : fKasiyerNo(aKasiyerNo),
       fOturumuKodu(aOturumKodu),
       fAnahtarGirisiZorunlu(aAnahtarGirisiZorunlu),
@@ -94,16 +91,24 @@ TKasiyer::TKasiyer(db::Connection& conn, int aKasiyerNo, const QString& aKasiyer
       fPassword(aPassword),
       fIndirimOrani(aIndirimOrani),
       fYetki(aYetki) {
-  LoadYetkiler(conn);
+  Grant(grantedCodes);
 }
 
-void TKasiyer::LoadYetkiler(db::Connection& conn) {
+TKasiyer::TKasiyer(db::Connection& conn, int aKasiyerNo, const QString& aKasiyerAdi, const QString& aPassword,
+                   const QString& aOturumKodu, int aIndirimOrani, int aAnahtar, bool aAnahtarGirisiZorunlu,
+                   bool aYetki)
+    : TKasiyer(aKasiyerNo, aKasiyerAdi, aPassword, aOturumKodu, aIndirimOrani, aAnahtar, aAnahtarGirisiZorunlu,
+               aYetki) {
   const db::ResultSet rs = conn.query(
       QStringLiteral("SELECT Yetki_Kodu FROM POS_KASIYERYETKI WHERE Kasiyer_No = ? ORDER BY ID"), {fKasiyerNo});
-  // Code 0 marks a cashier saved without permissions; codes without a
-  // permission grant nothing.
-  for (const auto& row : rs.rows)
-    if (TYetki* yetki = fYetkiList.Find(row[0].toInt())) yetki->SetSelected(true);
+  QList<int> codes;
+  for (const auto& row : rs.rows) codes << row[0].toInt();
+  Grant(codes);
+}
+
+void TKasiyer::Grant(const QList<int>& codes) {
+  for (int code : codes)
+    if (TYetki* yetki = fYetkiList.Find(code)) yetki->SetSelected(true);
 }
 
 void TKasiyer::SelectAllYetki() {
@@ -133,22 +138,43 @@ QString KasiyerEntryText(const TKasiyer& kasiyer) {
   return u'[' + QString::number(kasiyer.KasiyerNo()) + QStringLiteral("] ") + kasiyer.KasiyerAdi();
 }
 
-std::vector<std::unique_ptr<TKasiyer>> LoadKasiyerler(db::Connection& conn, QString& error) {
+std::vector<std::unique_ptr<TKasiyer>> LoadKasiyerler(db::Connection& conn, QString& error, int timeoutSec) {
   std::vector<std::unique_ptr<TKasiyer>> list;
   error.clear();
   try {
     // Turkish order of the names: Ç after C, İ after I; a missing name first.
-    const db::ResultSet rs = conn.query(QStringLiteral(
-        "SELECT Kasiyer_No, Ad, Sifre, OturumKodu, MaksIndOran, Anahtar, AnahtarGirisZorunlu, Yetkili "
-        "FROM POS_KASIYER ORDER BY Ad COLLATE \"tr-TR-x-icu\" NULLS FIRST, Kasiyer_No, ID"));
-    for (const auto& r : rs.rows)
-      list.push_back(std::make_unique<TKasiyer>(conn, r[0].toInt(), r[1].toString(), r[2].toString(),
-                                                r[3].toString(), r[4].toInt(), r[5].toInt(), r[6].toBool(),
-                                                r[7].toBool()));
+    // Each cashier's granted codes come with it, in the order written.
+    const db::ResultSet rs = conn.query(
+        QStringLiteral(
+            "SELECT K.Kasiyer_No, K.Ad, K.Sifre, K.OturumKodu, K.MaksIndOran, K.Anahtar, K.AnahtarGirisZorunlu, "
+            "K.Yetkili, Y.Kodlar "
+            "FROM POS_KASIYER K LEFT JOIN (SELECT Kasiyer_No, string_agg(Yetki_Kodu::text, ',' ORDER BY ID) AS Kodlar "
+            "FROM POS_KASIYERYETKI GROUP BY Kasiyer_No) Y ON Y.Kasiyer_No = K.Kasiyer_No "
+            "ORDER BY K.Ad COLLATE \"tr-TR-x-icu\" NULLS FIRST, K.Kasiyer_No, K.ID"),
+        {}, timeoutSec);
+    for (const auto& r : rs.rows) {
+      QList<int> codes;
+      for (const QString& code : r[8].toString().split(u',', Qt::SkipEmptyParts)) codes << code.toInt();
+      list.push_back(std::make_unique<TKasiyer>(r[0].toInt(), r[1].toString(), r[2].toString(), r[3].toString(),
+                                                r[4].toInt(), r[5].toInt(), r[6].toBool(), r[7].toBool(), codes));
+    }
   } catch (const db::DbError& e) {
-    error = e.text();
+    error = ReadErrorText(e, timeoutSec);
   }
   return list;
+}
+
+QString ReadErrorText(const db::DbError& e, int timeoutSec) {
+  if (e.sqlState == kZamanAsimi)
+    return QStringLiteral("Okuma %1 saniye içinde bitmedi (zaman aşımı); tablolar başka bir işlem tarafından "
+                          "kilitli tutuluyor olabilir. Sunucunun iletisi: %2")
+        .arg(timeoutSec)
+        .arg(e.text());
+  if (e.sqlState == kKilitZamanAsimi)
+    return QStringLiteral("Tablolar başka bir işlem tarafından kilitli tutuluyor, okuma beklemeyi bıraktı "
+                          "(kilit zaman aşımı). Sunucunun iletisi: %1")
+        .arg(e.text());
+  return e.text();
 }
 
 QString OturumKoduToSave(const TKasiyer& kasiyer) {
@@ -190,53 +216,78 @@ void RollbackQuietly(db::Connection& conn) {
   }
 }
 
-void DeleteAll(db::Connection& conn, const QString& sql, const QString& errorText) {
+// One save of the list at a time: a second save (another copy of the
+// program, the cashier file import) waits here until the first has ended and
+// then replaces all the first one wrote.
+void WaitForOtherSaves(db::Connection& conn, int timeoutSec) {
   try {
-    conn.exec(sql);
+    conn.exec(QStringLiteral("SELECT SP_KASIYER_KILIDI()"), timeoutSec);
   } catch (const db::DbError& e) {
-    throw db::DbError((errorText + e.text()).toStdString());
+    if (e.sqlState != kZamanAsimi) throw;
+    throw db::DbError(kBaskaKayitSuruyor.arg(timeoutSec).toStdString());
   }
 }
 
-[[noreturn]] void Raise(const QSqlQuery& q) {
-  QString text = db::primaryMessage(q.lastError().databaseText());
-  if (text.isEmpty()) text = q.lastError().driverText();
-  throw db::DbError(text.toStdString());
+// A statement of the save stopped by its time-out says so in Turkish.
+QString SaveStepText(const db::DbError& e, int timeoutSec) {
+  if (e.sqlState != kZamanAsimi) return e.text();
+  return QStringLiteral("Kayıt %1 saniye içinde bitmedi (zaman aşımı), kasiyerler kaydedilmedi; tablolar başka bir "
+                        "işlem tarafından kilitli tutuluyor olabilir. Sunucunun iletisi: %2")
+      .arg(timeoutSec)
+      .arg(e.text());
+}
+
+void DeleteAll(db::Connection& conn, const QString& sql, const QString& errorText, int timeoutSec) {
+  try {
+    conn.exec(sql, timeoutSec);
+  } catch (const db::DbError& e) {
+    throw db::DbError((errorText + SaveStepText(e, timeoutSec)).toStdString());
+  }
+}
+
+// The inserts and the numbering of the rights, inside the save's transaction.
+void WriteAll(db::Connection& conn, const std::vector<KasiyerKaydi>& kayitlar, const std::function<void(int)>& progress,
+              int timeoutSec) {
+  try {
+    int written = 0;
+    for (const KasiyerKaydi& k : kayitlar) {
+      // Values beyond a parameter's type fail at the server, as they always did.
+      conn.callProc(QStringLiteral("SP_KASIYER_INSERT"),
+                    {{QStringLiteral("@KASIYERNO"), k.kasiyerNo},
+                     {QStringLiteral("@KASIYERADI"), k.kasiyerAdi},
+                     {QStringLiteral("@KASIYERSIFRESI"), k.sifre},
+                     {QStringLiteral("@INDIRIMORANI"), k.indirimOrani},
+                     {QStringLiteral("@ANAHTAR"), k.anahtar},
+                     {QStringLiteral("@ANAHTARZORUNLU"), k.anahtarZorunlu},
+                     {QStringLiteral("@OTURUMKODU"), k.oturumKodu},
+                     {QStringLiteral("@YETKILI"), k.yetkili},
+                     {QStringLiteral("@YETKIKODS"), k.yetkiKods},
+                     {QStringLiteral("@YETKI_NUMARALA"), false}},
+                    timeoutSec);
+      if (progress) progress(++written);
+    }
+    conn.exec(QStringLiteral("SELECT SP_KASIYER_YETKI_NUMARALA()"), timeoutSec);
+  } catch (const db::DbError& e) {
+    if (e.sqlState != kZamanAsimi) throw;
+    throw db::DbError(SaveStepText(e, timeoutSec).toStdString());
+  }
 }
 
 }  // namespace
 
 void SaveCashiers(db::Connection& conn, const std::vector<KasiyerKaydi>& kayitlar,
-                  const std::function<void(int)>& progress) {
+                  const std::function<void(int)>& progress, int timeoutSec) {
   conn.begin();
-  // Prepared once for every cashier. Made before the transaction's work and
-  // freed only after the rollback: the server frees no statement inside a
-  // failed transaction.
-  QSqlQuery insert(conn.handle());
   try {
-    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYERYETKI"), kYetkiSilHata);
-    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYEROTURUM"), kOturumSilHata);
-    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYER"), kKasiyerSilHata);
-    if (!kayitlar.empty() &&
-        !insert.prepare(QStringLiteral(
-            "SELECT SP_KASIYER_INSERT(\"@KASIYERNO\" => ?, \"@KASIYERADI\" => ?, \"@KASIYERSIFRESI\" => ?, "
-            "\"@INDIRIMORANI\" => ?, \"@ANAHTAR\" => ?, \"@ANAHTARZORUNLU\" => ?, \"@OTURUMKODU\" => ?, "
-            "\"@YETKILI\" => ?, \"@YETKIKODS\" => ?, \"@YETKI_NUMARALA\" => false)")))
-      Raise(insert);
-    int written = 0;
-    for (const KasiyerKaydi& k : kayitlar) {
-      // Values beyond a parameter's type fail at the server, as they always did.
-      const QVariant values[] = {k.kasiyerNo,      k.kasiyerAdi, k.sifre,   k.indirimOrani, k.anahtar,
-                                 k.anahtarZorunlu, k.oturumKodu, k.yetkili, k.yetkiKods};
-      for (int i = 0; i < 9; ++i) insert.bindValue(i, values[i]);
-      if (!insert.exec()) Raise(insert);
-      if (progress) progress(++written);
-    }
-    conn.exec(QStringLiteral("SELECT SP_KASIYER_YETKI_NUMARALA()"));
+    WaitForOtherSaves(conn, timeoutSec);
+    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYERYETKI"), kYetkiSilHata, timeoutSec);
+    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYEROTURUM"), kOturumSilHata, timeoutSec);
+    DeleteAll(conn, QStringLiteral("DELETE FROM POS_KASIYER"), kKasiyerSilHata, timeoutSec);
+    WriteAll(conn, kayitlar, progress, timeoutSec);
     conn.commit();
   } catch (...) {
     RollbackQuietly(conn);
     throw;
   }
-  conn.callProc(QStringLiteral("SP_SET_KASA_MESSAGE"), {{QStringLiteral("@CODE"), 9}});
+  conn.callProc(QStringLiteral("SP_SET_KASA_MESSAGE"), {{QStringLiteral("@CODE"), 9}}, timeoutSec);
 }

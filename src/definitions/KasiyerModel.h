@@ -2,14 +2,13 @@
 // The cashiers in memory: one TKasiyer per cashier, each owning the list of
 // its 58 permissions; the permission texts; reading the cashier list and
 // writing it back whole.
+#include "platform/Database.h"
+
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
-
-namespace db {
-class Connection;
-}
 
 // Number of cashier permissions; their codes run from 1 to 58.
 inline constexpr int kYetkiSayisi = 58;
@@ -60,13 +59,18 @@ class TYetkiList {
 // Key levels of a cashier.
 enum KasiyerAnahtar { kAnahtarX = 1, kAnahtarR = 2, kAnahtarZ = 3 };
 
-// One cashier. Made, it reads its granted permissions from POS_KASIYERYETKI
-// on the connection (a database error leaves the constructor).
+// One cashier. Made with a connection, it reads its granted permissions
+// from POS_KASIYERYETKI (a database error leaves the constructor); made
+// without one, it takes the granted codes it is given. Code 0 (a cashier
+// saved without permissions) and codes without a permission grant nothing.
 class TKasiyer {
  public:
   TKasiyer(db::Connection& conn, int aKasiyerNo, const QString& aKasiyerAdi, const QString& aPassword,
            const QString& aOturumKodu, int aIndirimOrani, int aAnahtar, bool aAnahtarGirisiZorunlu,
            bool aYetki);
+  TKasiyer(int aKasiyerNo, const QString& aKasiyerAdi, const QString& aPassword, const QString& aOturumKodu,
+           int aIndirimOrani, int aAnahtar, bool aAnahtarGirisiZorunlu, bool aYetki,
+           const QList<int>& grantedCodes = {});
 
   int KasiyerNo() const { return fKasiyerNo; }
   void SetKasiyerNo(int value) { fKasiyerNo = value; }
@@ -95,7 +99,7 @@ class TKasiyer {
 
  private:
   QString GetYetkiKods() const;
-  void LoadYetkiler(db::Connection& conn);
+  void Grant(const QList<int>& codes);
 
   int fKasiyerNo;
   QString fOturumuKodu;
@@ -121,9 +125,19 @@ inline constexpr int kIndirimOraniMax = 255;                        // tinyint
 inline constexpr int kKasiyerAdiMax = 40, kPasswordMax = 10, kOturumKoduMax = 250;
 
 // Every cashier of POS_KASIYER, in Turkish alphabetical order of the names,
-// each with its permissions. A database error stops the reading: its text
-// goes into `error` and the list holds the cashiers read up to then.
-std::vector<std::unique_ptr<TKasiyer>> LoadKasiyerler(db::Connection& conn, QString& error);
+// each with its permissions, read in one statement (one view of the tables).
+// A database error stops the reading: its text (ReadErrorText) goes into
+// `error` and the list is empty.
+std::vector<std::unique_ptr<TKasiyer>> LoadKasiyerler(db::Connection& conn, QString& error,
+                                                      int timeoutSec = db::kDefaultTimeoutSec);
+// The text of a failed read: a read stopped by its time-out, or by a lock it
+// waited for too long, is said to be so in Turkish before the server's text.
+QString ReadErrorText(const db::DbError& e, int timeoutSec);
+
+// The server's codes of a statement stopped by its time-out and of one that
+// waited too long for a lock.
+inline const QString kZamanAsimi = QStringLiteral("57014");
+inline const QString kKilitZamanAsimi = QStringLiteral("55P03");
 
 // Shown when the list could not be read whole (the server's text follows),
 // and the refusal of a save over such a list.
@@ -140,6 +154,10 @@ QString YeniKasiyerSifresi(QString& error);
 inline const QString kYetkiSilHata = QStringLiteral("Kasiyer Yetkileri Silinirken Hata : ");
 inline const QString kOturumSilHata = QStringLiteral("Kasiyer Oturumları Silinirken Hata : ");
 inline const QString kKasiyerSilHata = QStringLiteral("Kasiyerler Silinirken Hata : ");
+
+// A save that waited its whole time-out for another save of the list.
+inline const QString kBaskaKayitSuruyor = QStringLiteral(
+    "Başka bir kasiyer kaydı sürüyor ve %1 saniye içinde bitmedi. Kasiyerler kaydedilmedi; lütfen yeniden deneyiniz.");
 
 // The session code written for a cashier: the settings key OTURUMKODU when
 // it reads as a number above 0, otherwise the cashier's own.
@@ -162,9 +180,12 @@ std::vector<KasiyerKaydi> KayitlarOf(const std::vector<TKasiyer*>& kasiyerler);
 
 // Replaces every cashier, permission and session row by the given cashiers
 // in one transaction (the rights numbered once, after the last cashier), then
-// queues the cashier message (9) for every register. `progress`, when set,
-// is told the number of cashiers written so far. A failure inside the
-// transaction rolls it back before the error (db::DbError) leaves. Touches no
-// window: runs on any thread that owns the connection.
+// queues the cashier message (9) for every register. Saves of the list run
+// one after the other: the transaction first waits for any other one (see
+// SP_KASIYER_KILIDI). Every statement has `timeoutSec` and the connection's
+// own limit, so a silent server ends the save as a lost link. `progress`,
+// when set, is told the number of cashiers written so far. A failure inside
+// the transaction rolls it back before the error (db::DbError) leaves.
+// Touches no window: runs on any thread that owns the connection.
 void SaveCashiers(db::Connection& conn, const std::vector<KasiyerKaydi>& kayitlar,
-                  const std::function<void(int)>& progress = {});
+                  const std::function<void(int)>& progress = {}, int timeoutSec = db::kDefaultTimeoutSec);

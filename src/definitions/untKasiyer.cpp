@@ -81,6 +81,7 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
   edtKasiyerNo->setRange(kKasiyerNoMin, kKasiyerNoMax);
   edtKasiyerAdi = new QLineEdit(this);
   edtKasiyerAdi->setMaxLength(kKasiyerAdiMax);
+  definitions::FitWholeValue(edtKasiyerAdi, kKasiyerAdiMax);  // a whole name in the widest letters
   edtPassword = new QLineEdit(this);
   edtPassword->setMaxLength(kPasswordMax);
   edtPassword->setEchoMode(QLineEdit::Password);
@@ -215,20 +216,49 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
           &TfrmKasiyer::KasiyerYetkileriniTmneUygula1Click);
 
   new EnterAsTab(this);
-  resize(566, 572);
+  // As wide as the whole name needs.
+  resize(std::max(566, minimumSizeHint().width()), 572);
   FormCreate();
 }
 
 TfrmKasiyer::~TfrmKasiyer() {
-  saveWorker_.reset();  // waits for a running save, which holds no reference to the window's cashiers
+  worker_.reset();  // waits for a running job, which holds no reference to the window's cashiers
   if (frmKasiyer == this) frmKasiyer = nullptr;
 }
 
 void TfrmKasiyer::FormCreate() {
   IsChanging = false;
-  owned_ = LoadKasiyerler(dmdPrj->ConnDB, loadError_);
-  listIncomplete_ = !loadError_.isEmpty();
+  // The list is read on the worker; the controls wait until it is in.
+  loading_ = true;
+  SetControlsEnabled(false);
+  lblInfo->setText(QStringLiteral("Lütfen Bekleyiniz Kasiyerler Okunuyor."));
+  struct LoadResult {
+    QString error;
+    std::shared_ptr<std::vector<std::unique_ptr<TKasiyer>>> list;
+  };
+  worker_ = std::make_unique<platform::Worker>(QStringLiteral("Kasiyerler"), dmdPrj->ConnDB.connectionString());
+  worker_->Run<LoadResult>(
+      this,
+      [](db::Connection& conn) {
+        LoadResult r;
+        r.list = std::make_shared<std::vector<std::unique_ptr<TKasiyer>>>(LoadKasiyerler(conn, r.error));
+        return r;
+      },
+      &LoadResult::error,
+      [this](const LoadResult& r) {
+        ListLoaded(r.list ? std::move(*r.list) : std::vector<std::unique_ptr<TKasiyer>>(), r.error);
+      });
+}
+
+void TfrmKasiyer::ListLoaded(std::vector<std::unique_ptr<TKasiyer>> list, const QString& error) {
+  owned_ = std::move(list);
   for (const auto& k : owned_) AddEntry(k.get());
+  loadError_ = error;
+  listIncomplete_ = !error.isEmpty();
+  loading_ = false;
+  lblInfo->clear();
+  SetControlsEnabled(true);
+  if (shown_) ShowList();
 }
 
 void TfrmKasiyer::showEvent(QShowEvent* event) {
@@ -239,16 +269,20 @@ void TfrmKasiyer::showEvent(QShowEvent* event) {
 }
 
 void TfrmKasiyer::FormShow() {
-  if (lstKasiyer->count() > 0) lstKasiyer->setCurrentRow(0);  // shows it
-  cleanState_ = KasiyerlerState(entries_);
-  if (!loadError_.isEmpty()) ui::showError(kKasiyerOkunamadi + std::exchange(loadError_, QString()));
   QString sifreHata;
   YeniKasiyerSifresi(sifreHata);
   if (!sifreHata.isEmpty()) ui::showError(sifreHata);
+  if (!loading_) ShowList();
+}
+
+void TfrmKasiyer::ShowList() {
+  if (lstKasiyer->count() > 0) lstKasiyer->setCurrentRow(0);  // shows it
+  cleanState_ = KasiyerlerState(entries_);
+  if (!loadError_.isEmpty()) ui::showError(kKasiyerOkunamadi + std::exchange(loadError_, QString()));
 }
 
 void TfrmKasiyer::done(int result) {
-  if (saving_) return;
+  if (saving_ || loading_) return;
   QDialog::done(result);
 }
 
@@ -345,8 +379,8 @@ void TfrmKasiyer::btnNewClick() {
       return;
     }
     const QString oturumKodu = ReadDbKey(QStringLiteral("OTURUMKODU"));
-    auto k = std::make_unique<TKasiyer>(dmdPrj->ConnDB, no, kYeniKasiyerAdi, sifre, oturumKodu, 0, kAnahtarZ,
-                                        false, true);
+    // Granted every permission, whatever the rights table holds for its number.
+    auto k = std::make_unique<TKasiyer>(no, kYeniKasiyerAdi, sifre, oturumKodu, 0, kAnahtarZ, false, true);
     k->SelectAllYetki();
     AddEntry(k.get());
     owned_.push_back(std::move(k));
@@ -406,7 +440,6 @@ void TfrmKasiyer::sBitBtn2Click() {
 
 void TfrmKasiyer::StartSave() {
   const std::vector<KasiyerKaydi> kayitlar = KayitlarOf(entries_);
-  const QString connStr = dmdPrj->ConnDB.connectionString();
   saving_ = true;
   savePass_ = std::make_unique<MainPass>();
   lblInfo->setText(QStringLiteral("Lütfen Bekleyiniz Kayıt Yapılıyor."));
@@ -414,13 +447,12 @@ void TfrmKasiyer::StartSave() {
   prgKayit->setRange(0, std::max<int>(1, static_cast<int>(kayitlar.size())));
   prgKayit->setValue(0);
   progressDelay_->start();
-  // The save runs on a worker of its own with its own connection; the
+  // The save runs on the window's worker with its own connection; the
   // progress and the outcome come back to this window.
   struct SaveResult {
     QString error;
   };
-  saveWorker_ = std::make_unique<platform::Worker>(QStringLiteral("KasiyerKayit"), connStr);
-  saveWorker_->Run<SaveResult>(
+  worker_->Run<SaveResult>(
       this,
       [bar = QPointer<QProgressBar>(prgKayit), kayitlar](db::Connection& conn) {
         SaveCashiers(conn, kayitlar, [bar](int written) {
@@ -432,7 +464,6 @@ void TfrmKasiyer::StartSave() {
 }
 
 void TfrmKasiyer::SaveFinished(const QString& error) {
-  saveWorker_.reset();
   progressDelay_->stop();
   prgKayit->hide();
   saving_ = false;
@@ -459,7 +490,7 @@ void TfrmKasiyer::SetControlsEnabled(bool enabled) {
 void TfrmKasiyer::btnCancelClick() { close(); }
 
 void TfrmKasiyer::reject() {
-  if (saving_) return;  // nothing closes under a save
+  if (saving_ || loading_) return;  // nothing closes under a save or before the list is in
   if (!definitions::MayDiscardChanges(KasiyerlerState(entries_) != cleanState_)) return;
   QDialog::reject();
 }

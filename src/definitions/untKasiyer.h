@@ -2,9 +2,10 @@
 // "Kasiyer Tanımları": the cashiers with their settings and permissions.
 // Changes stay in the cashier objects until "K&aydet ve Kasaya Gönder"
 // rewrites every cashier in one transaction and sends the cashier message to
-// every register; closing without saving discards them. The save runs on a
-// thread of its own with its own connection: the window answers meanwhile,
-// its controls are disabled and it cannot be closed until the save is done.
+// every register; closing without saving discards them. The list is read and
+// saved on a worker with its own connection: the window answers meanwhile,
+// its controls are disabled and it cannot be closed until the list is in or
+// the save is done.
 #include "definitions/KasiyerModel.h"
 
 #include <QDialog>
@@ -61,7 +62,10 @@ class TfrmKasiyer : public QDialog {
   const std::vector<TKasiyer*>& Entries() const { return entries_; }
   // A save is running (started, its result not yet shown).
   bool Saving() const { return saving_; }
-  // Closing (Escape, "Kapat", the close box) does nothing while a save runs.
+  // The list is being read (the window made, the list not yet shown).
+  bool Loading() const { return loading_; }
+  // Closing (Escape, "Kapat", the close box) does nothing while the list is
+  // read or a save runs.
   void done(int result) override;
 
  public slots:
@@ -85,6 +89,8 @@ class TfrmKasiyer : public QDialog {
  private:
   void FormCreate();
   void FormShow();
+  void ListLoaded(std::vector<std::unique_ptr<TKasiyer>> list, const QString& error);
+  void ShowList();
   int MaxKasiyerNo() const;
   void UpdateSelectedKasiyer();
   void AddEntry(TKasiyer* kasiyer);
@@ -97,9 +103,10 @@ class TfrmKasiyer : public QDialog {
   bool IsChanging = false;
   bool shown_ = false;
   bool saving_ = false;
+  bool loading_ = false;
   QString loadError_;
   bool listIncomplete_ = false;  // the list was not read whole: it is never saved
-  std::unique_ptr<platform::Worker> saveWorker_;
+  std::unique_ptr<platform::Worker> worker_;  // reads the list, then saves it
   std::unique_ptr<MainPass> savePass_;  // the main window is not freed under a save
   QTimer* progressDelay_ = nullptr;
   QString cleanState_;  // the cashiers as last read or saved

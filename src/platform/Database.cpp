@@ -320,7 +320,11 @@ void Connection::raise(const QSqlError& error, const Call* call, bool beforeSend
   PGconn* c = pgHandle(db_);
   const bool noAnswer = call && call->expired();
   const bool lost = noAnswer || (c && (PQstatus(c) != CONNECTION_OK || endsTheSession(error.nativeErrorCode())));
-  if (!lost) throw DbError(msg.toStdString());
+  if (!lost) {
+    DbError e(msg.toStdString());
+    e.sqlState = error.nativeErrorCode();
+    throw e;
+  }
   linkLost_ = true;
   if (inTransaction_) transactionLost_ = true;
   inTransaction_ = false;

@@ -42,6 +42,7 @@ struct DbError : std::runtime_error {
   bool linkLost = false;  // the connection to the server is gone
   bool notSent = false;   // lost before anything of the call reached the server
   bool noAnswer = false;  // the server stayed silent past the time-out and margin
+  QString sqlState;       // the server's error code ("57014"), empty when it sent none
 };
 
 struct ConnectionParams {
