@@ -24,10 +24,10 @@
 #include <functional>
 
 using namespace programdosyasi;
-using definitions::IntSpec;
+using definitions::IntRule;
 using definitions::NumberRule;
-using definitions::SmallintSpec;
-using definitions::TinyintSpec;
+using definitions::SmallintRule;
+using definitions::TinyintRule;
 
 namespace {
 
@@ -251,7 +251,7 @@ void TfrmProgramDosyasi::KrediNew() {
 }
 
 void TfrmProgramDosyasi::KrediSave() {
-  definitions::RequireNumbers({{edtKrediTusNo, TinyintSpec(Caption(edtKrediTusNo))}});
+  definitions::RequireNumbers({{edtKrediTusNo, TinyintRule(Caption(edtKrediTusNo))}});
   db::Params params{{QStringLiteral("@Info"), edtKrediTusAciklama->text()},
                     {QStringLiteral("@Tus_No"), edtKrediTusNo->value()}};
   AddID(params, edtKrediTusID);
@@ -310,7 +310,7 @@ void TfrmProgramDosyasi::DeptNew() {
 }
 
 void TfrmProgramDosyasi::DeptSave() {
-  definitions::RequireNumbers({{edtDeptNo, TinyintSpec(Caption(edtDeptNo))},
+  definitions::RequireNumbers({{edtDeptNo, TinyintRule(Caption(edtDeptNo))},
                                {edtDeptOran, NumberRule{Caption(edtDeptOran), 0, kMaxOran, 2}}});
   db::Params params{{QStringLiteral("@Dep_No"), edtDeptNo->value()},
                     {QStringLiteral("@Oran"), definitions::ReadTypedNumber(edtDeptOran->text()).exact},
@@ -362,7 +362,7 @@ void TfrmProgramDosyasi::GrupNew() {
 }
 
 void TfrmProgramDosyasi::GrupSave() {
-  definitions::RequireNumbers({{edtGrupSiraNo, IntSpec(Caption(edtGrupSiraNo))}});
+  definitions::RequireNumbers({{edtGrupSiraNo, IntRule(Caption(edtGrupSiraNo))}});
   db::Params params{{QStringLiteral("@Grup_Sira"), edtGrupSiraNo->value()},
                     {QStringLiteral("@Grup_Adi"), edtGrupAdi->text()}};
   if (!grupKaydi_.isNull()) params.append({QStringLiteral("@ID"), grupKaydi_});
@@ -466,7 +466,7 @@ void TfrmProgramDosyasi::EtiketNew() {
 void TfrmProgramDosyasi::EtiketSave() {
   const TID* grup = GrupTID(cbxGrup->currentIndex());
   if (!grup) return ui::showMessage(QStringLiteral("Lütfen Etiket Grup Tanımlayınız.!"));
-  definitions::RequireNumbers({{edtTusNo, TinyintSpec(Caption(edtTusNo))}});
+  definitions::RequireNumbers({{edtTusNo, TinyintRule(Caption(edtTusNo))}});
   db::Params params{{QStringLiteral("@Tus_No"), edtTusNo->value()},
                     {QStringLiteral("@Barkod"), edtBarkod->text()},
                     {QStringLiteral("@GRUP_ID"), grup->ID()}};
@@ -552,9 +552,9 @@ void TfrmProgramDosyasi::ProposeTeraziBayrak() {
 }
 
 void TfrmProgramDosyasi::TeraziSave() {
-  definitions::RequireNumbers({{edtBayrak, TinyintSpec(Caption(edtBayrak))},
-                               {edtKod, TinyintSpec(Caption(edtKod))},
-                               {edtMiktar, TinyintSpec(Caption(edtMiktar))}});
+  definitions::RequireNumbers({{edtBayrak, TinyintRule(Caption(edtBayrak))},
+                               {edtKod, TinyintRule(Caption(edtKod))},
+                               {edtMiktar, TinyintRule(Caption(edtMiktar))}});
   db::Params params{{QStringLiteral("@Tip"), TeraziTipKodu(cbxTip->currentIndex())},
                     {QStringLiteral("@Bayrak"), edtBayrak->value()},
                     {QStringLiteral("@Kod"), edtKod->value()},
@@ -665,7 +665,7 @@ void TfrmProgramDosyasi::KoordinatNew() {
 
 void TfrmProgramDosyasi::KoordinatSave() {
   QVector<definitions::NumberField> numbers;
-  for (QSpinBox* s : {edtSatir, edtX1, edtY1, edtX2, edtY2, edtX3, edtY3}) numbers.append({s, TinyintSpec(Caption(s))});
+  for (QSpinBox* s : {edtSatir, edtX1, edtY1, edtX2, edtY2, edtX3, edtY3}) numbers.append({s, TinyintRule(Caption(s))});
   definitions::RequireNumbers(numbers);
   db::Params params{{QStringLiteral("@Tip"), cbxBelgeTipi->currentData().toInt()},
                     {QStringLiteral("@Satir"), edtSatir->value()},
@@ -744,7 +744,7 @@ void TfrmProgramDosyasi::YemekNew() {
 }
 
 void TfrmProgramDosyasi::YemekSave() {
-  definitions::RequireNumbers({{edtFirmaNo, SmallintSpec(Caption(edtFirmaNo))},
+  definitions::RequireNumbers({{edtFirmaNo, SmallintRule(Caption(edtFirmaNo))},
                                {edtKrediNo, NumberRule{Caption(edtKrediNo), 0, kMaxFirmaKrediNo}}});
   db::Params params{{QStringLiteral("@Firma_No"), edtFirmaNo->value()},
                     {QStringLiteral("@Firma"), edtFirma->text()},
