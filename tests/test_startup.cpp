@@ -2,6 +2,7 @@
 #include "Startup.h"
 #include "TestSupport.h"
 #include "dmMain.h"
+#include "gui/AlreadyRunning.h"
 #include "settings/untSettings.h"
 #include "untGeneral.h"
 #include "untMain.h"

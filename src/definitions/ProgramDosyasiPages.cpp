@@ -7,6 +7,7 @@
 #include "definitions/ProgramDosyasiWidgets.h"
 #include "definitions/untProgramDosyasi.h"
 #include "dmMain.h"
+#include "gui/WidgetHelpers.h"
 #include "platform/Prompter.h"
 #include "untGeneral.h"
 
