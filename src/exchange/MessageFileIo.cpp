@@ -1,5 +1,6 @@
 #include "exchange/MessageFileIo.h"
 
+#include "platform/FileLayer.h"
 #include "platform/TextFile1254.h"
 
 #include <QFile>
@@ -22,13 +23,11 @@
 namespace exchange {
 
 QString MessageFileReadError(const QString& path, int e) {
-  return QStringLiteral("Mesaj Dosyası Okunamadı. Dosya : ") + DisplayFileName(path) + QStringLiteral(" Hata : ") +
-         textfile::SystemErrorText(e);
+  return files::FileErrorText(QStringLiteral("Mesaj Dosyası Okunamadı."), DisplayFileName(path), e);
 }
 
 QString MessageFileWriteError(const QString& path, int e) {
-  return QStringLiteral("Mesaj Dosyası Yazılamadı. Dosya : ") + DisplayFileName(path) + QStringLiteral(" Hata : ") +
-         textfile::SystemErrorText(e);
+  return files::FileErrorText(QStringLiteral("Mesaj Dosyası Yazılamadı."), DisplayFileName(path), e);
 }
 
 namespace {
@@ -132,65 +131,20 @@ bool IsMessageFileName(QStringView name) {
 namespace {
 
 [[noreturn]] void failRead(const QString& path, int e) {
-  throw textfile::FileError(MessageFileReadError(path, e).toStdString());
+  throw files::FileError(MessageFileReadError(path, e).toStdString());
 }
 [[noreturn]] void failWrite(const QString& path, int e) {
-  throw textfile::FileError(MessageFileWriteError(path, e).toStdString());
+  throw files::FileError(MessageFileWriteError(path, e).toStdString());
 }
 
-// A file descriptor closed on every way out.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
+using files::Descriptor;
+using files::readAt;
+using files::writeAll;
 
 QByteArray local(const QString& path) { return FileNameToBytes(path); }
 
 // Opens a regular file for reading, never through a link; errno on failure.
-int openRegular(const QString& path, struct stat& st) {
-  const int fd = ::open(local(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    errno = e;
-    return -1;
-  }
-  return fd;
-}
-
-// Reads up to n bytes from the offset; -1 with errno on failure.
-qint64 readAt(int fd, char* buf, qint64 n, qint64 offset) {
-  qint64 got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, buf + got, size_t(n - got), off_t(offset + got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (r == 0) break;
-    got += r;
-  }
-  return got;
-}
-
-bool writeAll(int fd, const char* data, qint64 n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, data, size_t(n));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += w;
-    n -= w;
-  }
-  return true;
-}
+int openRegular(const QString& path, struct stat& st) { return files::openRegular(local(path), st); }
 
 TextEncoding encodingOf(const QByteArray& head) {
   if (head.startsWith("\xEF\xBB\xBF")) return TextEncoding::Utf8Bom;
@@ -237,13 +191,7 @@ QString tempPathFor(const QString& path) {
   return fi.path() + QStringLiteral("/.~") + fi.fileName() + QStringLiteral(".yeni");
 }
 
-void syncFolder(const QString& path) {
-  const int dfd = ::open(local(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    (void)::fsync(dfd);
-    ::close(dfd);
-  }
-}
+void syncFolder(const QString& path) { files::syncFolderOf(local(path)); }
 
 }  // namespace
 
@@ -251,7 +199,7 @@ MessageHead ReadMessageHead(const QString& path) {
   struct stat st{};
   const int fd = openRegular(path, st);
   if (fd < 0) failRead(path, errno);
-  Fd guard(fd);
+  Descriptor guard(fd);
   QByteArray head(int(kMessageHeadBytes), Qt::Uninitialized);
   const qint64 got = readAt(fd, head.data(), kMessageHeadBytes, 0);
   if (got < 0) failRead(path, errno);
@@ -277,7 +225,7 @@ QByteArray EncodeAddedLines(const QString& lines, TextEncoding enc) {
 }
 
 void ReplaceFileContent(const QString& path, const QByteArray& content) {
-  textfile::replaceFile(path, content, QFileInfo(tempPathFor(path)).fileName());
+  files::replaceFile(path, content, QFileInfo(tempPathFor(path)).fileName());
 }
 
 namespace {
@@ -363,7 +311,7 @@ std::optional<KeepName> parseKeepName(const QString& name) {
   return KeepName{rest.toString(), qint64(numbers[0]), qint64(numbers[1]), {numbers[2], numbers[3]}};
 }
 
-void removeQuietly(const QString& path) { (void)::unlink(local(path).constData()); }
+void removeQuietly(const QString& path) { files::removeQuietly(local(path)); }
 
 // Copies what the partner appended to the old file after its first `taken`
 // bytes were read to the end of the new one, until nobody has the old file
@@ -482,9 +430,7 @@ Swap swapKeepingTail(const QString& path, int oldFd, const struct stat& st0, qin
 int createTemp(const QString& path, const QString& temp, const struct stat& st0) {
   // A left-over of an earlier, killed attempt (or anything planted under
   // that name) is removed, never written through.
-  if (::unlink(local(temp).constData()) != 0 && errno != ENOENT) failWrite(path, errno);
-  const int tfd =
-      ::open(local(temp).constData(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int tfd = files::createFresh(local(temp), O_RDWR | O_APPEND, 0600);
   if (tfd < 0) failWrite(path, errno);
   (void)::fchown(tfd, st0.st_uid, -1);
   (void)::fchown(tfd, -1, st0.st_gid);
@@ -537,11 +483,11 @@ void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64
     removeQuietly(keep);
     return;
   }
-  const int kfd = ::open(local(keep).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  const int kfd = files::openForReading(local(keep));
   if (kfd < 0) failRead(path, errno);
   QByteArray old;
   {
-    Fd guard(kfd);
+    Descriptor guard(kfd);
     old = readWhole(path, kfd);
   }
   const QByteArray tail = old.mid(copied);
@@ -554,7 +500,7 @@ void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64
       if (errno == ENOENT) break;
       failRead(path, errno);
     }
-    Fd src(fd);
+    Descriptor src(fd);
     if (!(fileIdOf(fd) == newId)) break;
     const QByteArray now = readWhole(path, fd);
     // Not the new file after all (its bytes do not start as the old ones).
@@ -576,7 +522,7 @@ void recoverKeep(const QString& keep, const QString& path, qint64 copied, qint64
     const qint64 insertAt = at + same;
     const QByteArray repaired = now.left(insertAt) + tail.mid(same);
     const int tfd = createTemp(path, temp, st0);
-    Fd dst(tfd);
+    Descriptor dst(tfd);
     if (!writeAll(tfd, repaired.constData(), repaired.size()) || ::fsync(tfd) != 0) {
       const int e = errno;
       removeQuietly(temp);
@@ -628,9 +574,9 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
       if (errno == ENOENT) return MarkOutcome::Gone;
       failRead(path, errno);
     }
-    Fd src(fd);
+    Descriptor src(fd);
     const int tfd = createTemp(path, temp, st0);
-    Fd dst(tfd);
+    Descriptor dst(tfd);
     const auto failTemp = [&](int e) {
       removeQuietly(temp);
       failWrite(path, e);
