@@ -1,6 +1,6 @@
 // The window, its first page (receipt header and register messages), the
 // button dispatch and the sending page. The list pages are in
-// ProgramDosyasiPages.cpp.
+// ProgramDosyasiPages.cpp and the files it names.
 #include "definitions/untProgramDosyasi.h"
 
 #include "definitions/EditorWriter.h"
