@@ -170,8 +170,6 @@ QString decodeHead(const QByteArray& head, TextEncoding enc) {
 }  // namespace
 
 using namespace filesteps;
-using files::Descriptor;
-using files::readAt;
 
 MessageHead ReadMessageHead(const QString& path) {
   struct stat st{};

@@ -4,6 +4,7 @@
 // swap that puts a new file in its place while the old one's last bytes are
 // carried over. Used by the message-file modules only.
 #include "exchange/MessageFileIo.h"
+#include "platform/FileLayer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,6 +12,11 @@
 #include <sys/stat.h>
 
 namespace exchange::filesteps {
+
+// The file layer's routines the steps are written with.
+using files::Descriptor;
+using files::readAt;
+using files::writeAll;
 
 // Throw the read and write errors of MessageFileIo.h.
 [[noreturn]] void failRead(const QString& path, int errorNumber);

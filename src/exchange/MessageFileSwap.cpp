@@ -16,9 +16,6 @@
 
 namespace exchange::filesteps {
 
-using files::readAt;
-using files::writeAll;
-
 namespace {
 
 // A kill of the program must not end it because a lease on a file it marks

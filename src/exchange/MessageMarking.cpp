@@ -3,7 +3,6 @@
 #include "exchange/MessageFileIo.h"
 
 #include "exchange/MessageFileSteps.h"
-#include "platform/FileLayer.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -12,9 +11,6 @@
 namespace exchange {
 
 using namespace filesteps;
-using files::Descriptor;
-using files::readAt;
-using files::writeAll;
 
 namespace {
 
