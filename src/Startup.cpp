@@ -2,6 +2,7 @@
 
 #include "dmMain.h"
 #include "exchange/WinHttpRequestUnit.h"
+#include "gui/AlreadyRunning.h"
 #include "platform/Prompter.h"
 #include "platform/SingleInstance.h"
 #include "settings/untSettings.h"

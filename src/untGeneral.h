@@ -1,14 +1,11 @@
 #pragma once
 // Routines every part of the program shares: the settings file, padding,
-// Enter as Tab, the identifier object, restart and the single-instance check.
-#include <QObject>
+// the identifier object and the restart. None of them needs a widget: the
+// exchange and the passes use them (the windows' helpers are in
+// gui/WidgetHelpers.h, the single-instance check in gui/AlreadyRunning.h).
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-class QLabel;
-class QPushButton;
-class QWidget;
 
 // Folder of the executable with its trailing separator. Tests may point it
 // elsewhere.
@@ -32,23 +29,6 @@ QString SpacePadRight(const QString& text, int length);
 // Removes every leading and trailing character of code 32 or less.
 QString TrimControl(const QString& text);
 
-// Enter moves the focus to the next control and is swallowed. Installed on a
-// window, it sees the keys of all its controls.
-class EnterAsTab : public QObject {
- public:
-  explicit EnterAsTab(QWidget* window);
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  QWidget* window_;
-};
-
-// A button of an editor window that Enter never presses (Enter moves on, see
-// EnterAsTab); `tabStop` says whether Tab reaches it.
-QPushButton* EditorButton(const QString& caption, QWidget* parent, bool tabStop = false);
-// A field caption in bold, as the editor windows show them.
-QLabel* BoldLabel(const QString& caption, QWidget* parent);
-
 // An identifier carried by a list item.
 class TID {
  public:
@@ -69,9 +49,3 @@ void SetCommandLine(const QStringList& arguments);
 using StartProcessFn = std::function<void(const QString& program, const QStringList& args,
                                           const QString& workingDir)>;
 void SetRestartHooks(StartProcessFn start, std::function<void(int)> exitNow);
-
-// True when a copy showing the caption runs already; then tells the user.
-bool IsAlreadyRunning(const QString& caption);
-// Tells the user that another copy runs ("Bu Yazılım Sistemde Açık
-// Durumda.!") and asks the application to end.
-void TellAlreadyRunning();

@@ -1,6 +1,7 @@
 // Shared routines: the settings file rules, padding, code page 1254 files,
 // Enter as Tab and the restart.
 #include "TestSupport.h"
+#include "gui/WidgetHelpers.h"
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
 #include "platform/TextFile1254.h"

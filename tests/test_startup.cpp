@@ -3,6 +3,7 @@
 #include "DataPassTestSupport.h"
 #include "TestSupport.h"
 #include "dmMain.h"
+#include "gui/AlreadyRunning.h"
 #include "settings/untSettings.h"
 #include "untGeneral.h"
 #include "untMain.h"

@@ -3,9 +3,9 @@
 #include "definitions/EditorChecks.h"
 #include "definitions/EditorWriter.h"
 #include "dmMain.h"
+#include "gui/WidgetHelpers.h"
 #include "platform/ListGrid.h"
 #include "platform/Prompter.h"
-#include "untGeneral.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -109,9 +109,9 @@ void RequireNumbers(const QVector<NumberField>& fields) {
   if (QString error = FirstNumberError(fields); !error.isEmpty()) throw InputRefused(error);
 }
 
-NumberRule TinyintSpec(const QString& label) { return {label, 0, 255}; }
-NumberRule SmallintSpec(const QString& label) { return {label, -32768, 32767}; }
-NumberRule IntSpec(const QString& label) { return {label, double(INT_MIN), double(INT_MAX)}; }
+NumberRule TinyintRule(const QString& label) { return {label, 0, 255}; }
+NumberRule SmallintRule(const QString& label) { return {label, -32768, 32767}; }
+NumberRule IntRule(const QString& label) { return {label, double(INT_MIN), double(INT_MAX)}; }
 
 QString SaveErrorText(const QString& what, const QString& serverText) {
   if (serverText == serverText.toUpper()) return serverText;

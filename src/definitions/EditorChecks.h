@@ -65,9 +65,9 @@ QString FirstNumberError(const QVector<NumberField>& fields);
 void RequireNumbers(const QVector<NumberField>& fields);
 
 // Common ranges of the columns the editors write.
-NumberRule TinyintSpec(const QString& label);   // 0 to 255
-NumberRule SmallintSpec(const QString& label);  // -32768 to 32767
-NumberRule IntSpec(const QString& label);       // the whole int range
+NumberRule TinyintRule(const QString& label);   // 0 to 255
+NumberRule SmallintRule(const QString& label);  // -32768 to 32767
+NumberRule IntRule(const QString& label);       // the whole int range
 
 // The number as a Turkish text ("8,50").
 QString TurkishNumber(double value, int decimals);

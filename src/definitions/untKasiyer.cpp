@@ -3,6 +3,7 @@
 #include "definitions/EditorChecks.h"
 #include "definitions/ProgramDosyasiWidgets.h"
 #include "dmMain.h"
+#include "gui/WidgetHelpers.h"
 #include "platform/Prompter.h"
 #include "platform/Worker.h"
 #include "untGeneral.h"

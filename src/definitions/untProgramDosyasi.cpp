@@ -1,12 +1,13 @@
 // The window, its first page (receipt header and register messages), the
 // button dispatch and the sending page. The list pages are in
-// ProgramDosyasiPages.cpp.
+// ProgramDosyasiPages.cpp and the files it names.
 #include "definitions/untProgramDosyasi.h"
 
 #include "definitions/EditorWriter.h"
 #include "definitions/ProgramDosyasiRules.h"
 #include "definitions/ProgramDosyasiWidgets.h"
 #include "dmMain.h"
+#include "gui/WidgetHelpers.h"
 #include "platform/Prompter.h"
 #include "untGeneral.h"
 

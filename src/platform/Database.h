@@ -5,6 +5,8 @@
 // parameter list has been read from the server; result sets are loaded whole;
 // every error carries the server's own message text and nothing else, or
 // says first that the connection was lost.
+#include "platform/ConnectionString.h"
+
 #include <QByteArrayView>
 #include <QPair>
 #include <QSqlDatabase>
@@ -44,30 +46,6 @@ struct DbError : std::runtime_error {
   bool noAnswer = false;  // the server stayed silent past the time-out and margin
   QString sqlState;       // the server's error code ("57014"), empty when it sent none
 };
-
-struct ConnectionParams {
-  QString host = QStringLiteral("localhost");
-  int port = 5432;
-  QString database;
-  QString user;
-  QString password;
-  QString applicationName;
-};
-
-// "Provider=...;Data Source=host[,port];Initial Catalog=...;User ID=...;
-// Password=...;Application Name=..." -> parameters. Unknown keys are ignored;
-// a value may be quoted with " or '. Throws DbError when malformed.
-ConnectionParams parseConnectionString(const QString& connStr);
-// The key=value pairs as written (quotes removed); throws DbError when
-// malformed.
-QVector<QPair<QString, QString>> connectionPairs(const QString& connStr);
-// A value as it must be written into the string to read back unchanged:
-// enclosed in quotes when it holds ';' or a quote or has blanks around it,
-// the enclosing quote doubled inside (the ADO rules).
-QString quoteConnValue(const QString& value);
-// The same string with its catalog set to the given database (added when
-// missing); every other pair is kept as written.
-QString withCatalog(const QString& connStr, const QString& catalog);
 
 struct ResultSet {
   QStringList columns;

@@ -1,16 +1,10 @@
 #include "platform/TextFile1254.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <iconv.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <memory>
 #include <string_view>
 
@@ -130,73 +124,6 @@ void writeLines(const QString& path, const QStringList& lines) {
 
 void writeText(const QString& path, const QString& text) {
   writeAll(path, encode1254(text));
-}
-
-QString SystemErrorText(int e) {
-  switch (e) {
-    case ENOSPC: return QStringLiteral("Diskte boş yer kalmadı");
-    case EDQUOT: return QStringLiteral("Disk kotası doldu");
-    case EFBIG: return QStringLiteral("Dosya boyu sınırı aşıldı");
-    case EACCES:
-    case EPERM: return QStringLiteral("Erişim izni yok");
-    case ENOENT: return QStringLiteral("Dosya ya da klasör bulunamadı");
-    case EROFS: return QStringLiteral("Disk yalnızca okunabilir");
-    case EIO: return QStringLiteral("Disk okuma/yazma hatası");
-    case EISDIR: return QStringLiteral("Dosya değil, klasör");
-    case ELOOP: return QStringLiteral("Dosya değil, sembolik bağlantı");
-    case ENAMETOOLONG: return QStringLiteral("Dosya adı çok uzun");
-    case EEXIST: return QStringLiteral("Geçici dosya başkası tarafından oluşturuldu");
-    case EBUSY:
-    case ETXTBSY: return QStringLiteral("Dosya kullanımda");
-    case EMFILE:
-    case ENFILE: return QStringLiteral("Açık dosya sınırı doldu");
-    case ENOMEM: return QStringLiteral("Bellek yetersiz");
-    case EINVAL: return QStringLiteral("Düz bir dosya değil");
-    case EAGAIN: return QStringLiteral("Dosya sürekli değişiyor");
-    default:
-      return QStringLiteral("Sistem hatası %1 (%2)").arg(e).arg(QString::fromLocal8Bit(std::strerror(e)));
-  }
-}
-
-void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempName, int mode) {
-  const QByteArray target = QFile::encodeName(path);
-  const QByteArray temp = QFile::encodeName(QFileInfo(path).dir().filePath(tempName));
-  const auto fail = [&](int e) {
-    ::unlink(temp.constData());
-    throw FileError((QStringLiteral("Dosya Yazılamadı. Dosya : ") + path + QStringLiteral(" Hata : ") +
-                     SystemErrorText(e)).toStdString());
-  };
-  struct stat old {};
-  const bool existed = ::lstat(target.constData(), &old) == 0;
-  // A left-over of an earlier try goes; anything else by that name (a
-  // folder, another's file) makes the write fail.
-  if (::unlink(temp.constData()) != 0 && errno != ENOENT) fail(errno);
-  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                        mode >= 0 ? mode & 0777 : 0644);
-  if (fd < 0) fail(errno);
-  // Only an old regular file hands its mode on; a link (whose own mode says
-  // nothing) or a new file gets the usual one. A given mode holds whatever
-  // the umask says.
-  bool ok = mode >= 0 ? ::fchmod(fd, mode & 07777) == 0
-                      : !existed || !S_ISREG(old.st_mode) || ::fchmod(fd, old.st_mode & 07777) == 0;
-  for (qint64 done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += n;
-  }
-  // Flushed to the disk too, so a power cut cannot leave the renamed file empty.
-  ok = ok && ::fsync(fd) == 0;
-  const int writeError = errno;
-  if (::close(fd) != 0 && ok) fail(errno);
-  if (!ok) fail(writeError ? writeError : EIO);
-  // rename() replaces the target in one step.
-  if (::rename(temp.constData(), target.constData()) != 0) fail(errno);
-  const int dfd = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    (void)::fsync(dfd);
-    ::close(dfd);
-  }
 }
 
 }  // namespace textfile

@@ -1,6 +1,7 @@
 #include "settings/untSettings.h"
 
 #include "definitions/EditorChecks.h"
+#include "gui/WidgetHelpers.h"
 #include "platform/Prompter.h"
 #include "settings/CompanyDatabase.h"
 #include "settings/ConnStrDialog.h"

@@ -1,5 +1,6 @@
 #include "transactions/untHareket.h"
 
+#include "gui/WidgetHelpers.h"
 #include "platform/Prompter.h"
 #include "transactions/HareketWorker.h"
 #include "transactions/MaskedDateEdit.h"

@@ -1,0 +1,78 @@
+#pragma once
+// The one layer under the files the program opens itself: descriptors closed
+// on every way out, opening without following a link, reads and writes that
+// go on after an interruption, the atomic replacement of a file, and the
+// Turkish texts of what went wrong. Paths are the bytes the system takes.
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+#include <sys/types.h>
+
+struct stat;
+
+namespace files {
+
+// A file that could not be read or written; what() is a Turkish text (UTF-8)
+// naming the file and the cause.
+struct FileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Turkish text of a system error number.
+QString SystemErrorText(int errorNumber);
+// "<lead> Dosya : <shown path> Hata : <cause>".
+QString FileErrorText(const QString& lead, const QString& shownPath, int errorNumber);
+
+// A descriptor closed on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
+  ~Descriptor() { close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes it now: 0, or -1 with errno (a late write error shows here).
+  int close();
+
+ private:
+  int fd_;
+};
+
+// Opens an existing file for reading, never through a link in its last
+// component (ELOOP), without waiting on a pipe or device put in its place and
+// never as the controlling terminal: -1 with errno.
+int openForReading(const QByteArray& path);
+// The same for a regular file only: a folder fails with EISDIR, anything
+// else that is no regular file with EINVAL. st is the opened file's status.
+int openRegular(const QByteArray& path, struct stat& st);
+// Creates the file anew for `access` (O_WRONLY, or O_RDWR | O_APPEND and the
+// like) with the mode under the umask: a left-over under the name (a file or
+// a link) is removed first, never written through; anything else there (a
+// folder, a name taken again meanwhile) makes it fail. -1 with errno.
+int createFresh(const QByteArray& path, int access, mode_t mode);
+
+// Reads up to n bytes from the offset, going on after an interruption, until
+// n bytes or the file's end: the count read, or -1 with errno.
+qint64 readAt(int fd, char* buffer, qint64 n, qint64 offset);
+// Writes all n bytes, going on after an interruption or a short write:
+// false with errno.
+bool writeAll(int fd, const char* data, qint64 n);
+// Flushes the folder holding the file to the disk, so a rename in it
+// outlasts a power cut; a folder that cannot be opened is let be.
+void syncFolderOf(const QByteArray& path);
+// Removes the name; a failure is ignored.
+void removeQuietly(const QByteArray& path);
+
+// Replaces a file another program may read at any moment: the bytes go into
+// tempName in the same folder (never through a link), are flushed to the
+// disk, and that file, with the old regular file's mode (a link or a new
+// file gets 0644 under the umask; a given mode is used instead, from the
+// start), is renamed over the target; the folder is then flushed as well.
+// The target is never seen half-written; on any failure it keeps its old
+// content, the temporary file is removed and FileError is thrown ("Dosya
+// Yazılamadı. Dosya : <path> Hata : <cause>").
+void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempName, int mode = -1);
+
+}  // namespace files
