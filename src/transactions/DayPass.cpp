@@ -28,6 +28,7 @@ constexpr Kind kKinds[] = {{"HR", BuildHrFileName}, {"HD", BuildHdFileName}, {"H
 
 const QString kDateText = QStringLiteral("dd.MM.yyyy");
 constexpr qsizetype kRegistersPerCall = 50;
+constexpr int kParallelWrites = 8;  // files of a group written side by side
 
 struct Register {
   int no = 0;
@@ -206,22 +207,37 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
       };
       // The lines of a group's registers go to its files in the background; a
       // register whose lines could not be built, or that has none, has no entry.
+      // The lines of a group's registers go to its files in the background; a
+      // register whose lines could not be built, or that has none, has no entry.
+      // Each file is flushed to the disk before it replaces the old one, so
+      // the files of a group are written side by side (their flushes overlap);
+      // their errors are reported in the registers' order.
       const auto writeFiles = [&, kind](QVector<Register*> regs, std::map<int, db::ResultSet> lines) {
         writes.Run([&, kind, regs = std::move(regs), lines = std::move(lines)] {
-          for (Register* r : regs) {
-            if (stop && stop->load()) return;
-            const QString name = kind.fileName(r->text, tarih);
-            try {
-              const auto it = lines.find(r->no);
-              if (WriteHareketFile(it == lines.end() ? db::ResultSet{} : it->second, settings.hareketFolder, name) ==
-                  WriteOutcome::Written) {
-                const std::lock_guard<std::mutex> lock(shared);
-                ++result.filesWritten;
+          std::vector<QString> causes(regs.size());
+          std::atomic<qsizetype> next = 0;
+          const auto writeSome = [&] {
+            for (qsizetype i = next++; i < regs.size(); i = next++) {
+              if (stop && stop->load()) return;
+              Register* r = regs[i];
+              try {
+                const auto it = lines.find(r->no);
+                if (WriteHareketFile(it == lines.end() ? db::ResultSet{} : it->second, settings.hareketFolder,
+                                     kind.fileName(r->text, tarih)) == WriteOutcome::Written) {
+                  const std::lock_guard<std::mutex> lock(shared);
+                  ++result.filesWritten;
+                }
+              } catch (const std::exception& e) {
+                causes[i] = QString::fromUtf8(e.what());
               }
-            } catch (const std::exception& e) {
-              failFile(*r, name, QString::fromUtf8(e.what()));
             }
-          }
+          };
+          std::vector<std::future<void>> writers;
+          for (int w = 1; w < kParallelWrites; ++w) writers.push_back(std::async(std::launch::async, writeSome));
+          writeSome();
+          for (auto& w : writers) w.get();
+          for (qsizetype i = 0; i < regs.size(); ++i)
+            if (!causes[i].isNull()) failFile(*regs[i], kind.fileName(regs[i]->text, tarih), causes[i]);
         });
       };
       const auto take = [](const db::ResultSet& rs, std::map<int, db::ResultSet>& lines) {
