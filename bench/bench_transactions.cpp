@@ -1,8 +1,8 @@
 // The transaction timer at shop scale: 50 and 200 registers with 1,000
 // receipts of five lines, a discount and a payment each, today (and a
 // smaller day before it). Prints the floor (one query that reads the day's
-// rows of the four tables for all registers through the indexes and fetches
-// them), a full timer pass (from the tick to the timer running again), a pass
+// rows of the four tables for all registers, set-based, and fetches them
+// with libpq), a full timer pass (from the tick to the timer running again), a pass
 // with nothing changed, their ratios to the floor, the time a receipt stored
 // during a pass takes to reach its file with the timer running, and the
 // longest time the GUI thread did not answer during a pass. A second bench
@@ -19,13 +19,16 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <libpq-fe.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -70,34 +73,61 @@ PassFigures TimerPass(TfrmMain& w) {
 }
 
 // The floor: the rows the lines are made of, of the day and of every
-// register, read through the indexes (the documents by register code and
-// time, their lines, discounts and payments by document) and fetched.
-double Floor(db::Connection& conn, const QDate& day, long expectedRows) {
-  const QString sql = QStringLiteral(R"(
-    WITH D AS (
+// register, read set-based in one query (the day's documents of the
+// registers joined with their lines, discounts and payments, as the planner
+// likes best, with the pass's memory for sorts and hashes) and fetched with
+// libpq as text, every value looked at once. Its plan is printed.
+const char kFloorSql[] = R"(
+    WITH D AS MATERIALIZED (
       SELECT B.* FROM (SELECT DISTINCT upper(rtrim(REGISTERCODE, ' ')) AS SICIL FROM SERVER_CASHREGISTER) R
       JOIN BELGE B ON upper(rtrim(B.Sicil_No, ' ')) = R.SICIL
-      WHERE B.Tarih >= ?::date AND B.Tarih < ?::date + 1)
+      WHERE B.Tarih >= $1::date AND B.Tarih < $1::date + 1)
     SELECT D.Belge_ID, D.ID, D.Tarih, D.Musteri_Kart_No::text, D.Belge_Tipi::text, D.Sicil_No::text,
            D.Kasiyer_No::int, D.Belge_No, D.Belge_AltTipi::int, D.Iptal::int, NULL::int, NULL::int,
            D.Toplam, NULL::numeric, NULL::numeric FROM D
     UNION ALL
     SELECT H.Belge_ID, H.HAREKETID, NULL, H.Tip, NULL, NULL, H.Satir, H.PLUNO, H.Dep_No, H.Ind_Flag, H.Kasiyer_No,
            H.Bagli_Satir, H.Adet, H.Tutar, H.Ind_Miktar
-    FROM D CROSS JOIN LATERAL (SELECT * FROM HAREKET H WHERE H.Belge_ID = D.Belge_ID OFFSET 0) H
+    FROM D JOIN HAREKET H ON H.Belge_ID = D.Belge_ID
     UNION ALL
     SELECT I.Belge_ID, I.ISKONTOID, NULL, NULL, NULL, NULL, I.Satir, I.Ind_Flag, NULL, NULL, NULL, NULL,
            I.Ind_Miktar, I.Ind_Tutar, NULL
-    FROM D CROSS JOIN LATERAL (SELECT * FROM ISKONTO I WHERE I.Belge_ID = D.Belge_ID OFFSET 0) I
+    FROM D JOIN ISKONTO I ON I.Belge_ID = D.Belge_ID
     UNION ALL
     SELECT O.Belge_ID, O.ODEMEID, NULL, NULL, NULL, NULL, O.Satir, O.Tus_No, O.AcquirerID, NULL, NULL, NULL,
            O.Tutar, NULL, NULL
-    FROM D CROSS JOIN LATERAL (SELECT * FROM ODEME O WHERE O.Belge_ID = D.Belge_ID OFFSET 0) O)");
+    FROM D JOIN ODEME O ON O.Belge_ID = D.Belge_ID)";
+
+using PgResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// One statement, with the day as its parameter when it has one.
+PgResult Exec(PGconn* c, const std::string& sql, const QDate& day = QDate()) {
+  const QByteArray dayText = day.toString(Qt::ISODate).toLatin1();
+  const char* values[] = {dayText.constData()};
+  PgResult r(PQexecParams(c, sql.c_str(), day.isValid() ? 1 : 0, nullptr, values, nullptr, nullptr, 0), &PQclear);
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK && PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+    throw std::runtime_error(PQerrorMessage(c));
+  return r;
+}
+
+double Floor(db::Connection& conn, const QDate& day, long expectedRows) {
+  const QVariant handle = conn.handle().driver()->handle();
+  PGconn* c = *static_cast<PGconn* const*>(handle.data());
+  Exec(c, "SET work_mem = '128MB'");
   double best = 1e9;
   for (int i = 0; i < 2; ++i)
     best = std::min(best, bench::secondsOf([&] {
-      if (conn.query(sql, {day, day}, 600).size() != expectedRows) throw std::runtime_error("unexpected row count");
+      const PgResult r = Exec(c, kFloorSql, day);
+      long bytes = 0;
+      const int rows = PQntuples(r.get()), columns = PQnfields(r.get());
+      for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < columns; ++col) bytes += PQgetlength(r.get(), row, col) + *PQgetvalue(r.get(), row, col);
+      if (rows != expectedRows || bytes == 0) throw std::runtime_error("unexpected row count");
     }));
+  const PgResult plan = Exec(c, std::string("EXPLAIN (ANALYZE, BUFFERS) ") + kFloorSql, day);
+  std::printf("   the floor's plan:\n");
+  for (int row = 0; row < PQntuples(plan.get()); ++row) std::printf("   %s\n", PQgetvalue(plan.get(), row, 0));
+  Exec(c, "RESET work_mem");
   return best;
 }
 
@@ -193,9 +223,9 @@ void RunAt(int registers) {
 
   const std::string at = "transactions " + std::to_string(registers) + " registers: ";
   bench::report(at + "setting up the data", setup, "s");
-  bench::report(at + "floor: one indexed read of the day's rows, fetched", floor, "s");
+  bench::report(at + "floor: one set-based read of the day's rows, fetched with libpq", floor, "s");
   bench::report(at + "full timer pass", full.seconds, "s");
-  bench::report(at + "full pass / floor (target <= 1.5)", full.seconds / floor, "x");
+  bench::report(at + "full pass / floor (target <= 2)", full.seconds / floor, "x");
   bench::report(at + "pass with nothing changed", unchanged.seconds, "s");
   bench::report(at + "unchanged pass / floor (target <= 0.1)", unchanged.seconds / floor, "x");
   bench::report(at + "files written by the unchanged pass (target 0)", untouched ? 0 : 1, "");

@@ -316,6 +316,34 @@ TEST_F(DayPassTest, ManyRegistersGiveEachRegistersLinesAndABadOneFailsAlone) {
     }
 }
 
+// A group's files are written side by side; the errors of the files that
+// cannot be written still come in the registers' order, each file once.
+TEST_F(DayPassTest, FilesOfAGroupThatCannotBeWrittenAreReportedInRegisterOrder) {
+  REQUIRE_TEST_SERVER();
+  constexpr int kRegisters = 40;
+  conn().exec(QStringLiteral("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) "
+                             "SELECT g, 'KASA' || lpad(g::text, 6, '0') FROM generate_series(4, %1) g")
+                  .arg(kRegisters));
+  InsertDemoReceipts(conn(), kRegisters, 5, day, false);
+  QStringList expectedErrors;
+  for (int kasa = 1; kasa <= kRegisters; kasa += 3) {
+    const QString name = QStringLiteral("Hr160924.%1").arg(kasa, 3, 10, QChar('0'));
+    ASSERT_TRUE(QDir(hareketDir.path()).mkdir(TemporaryFileName(name)));
+    expectedErrors << QStringLiteral("%1 yazılamadı: kasa %2, 16.09.2024: Dosya Yazılamadı. Dosya : ").arg(name).arg(kasa);
+  }
+  const DayPassResult r = run(true);
+  ASSERT_EQ(r.errors.size(), expectedErrors.size()) << r.ErrorText().toStdString();
+  for (qsizetype i = 0; i < expectedErrors.size(); ++i)
+    EXPECT_TRUE(r.errors[i].startsWith(expectedErrors[i])) << r.errors[i].toStdString();
+  for (int kasa = 1; kasa <= kRegisters; ++kasa) {
+    const QString name = QStringLiteral("Hr160924.%1").arg(kasa, 3, 10, QChar('0'));
+    if (kasa % 3 == 1)
+      EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
+    else
+      EXPECT_EQ(bytes(name), expected("HR", kasa, day)) << name.toStdString();
+  }
+}
+
 TEST_F(DayPassTest, ALostConnectionIsOpenedAgainByTheNextPass) {
   REQUIRE_TEST_SERVER();
   InsertDemoReceipts(conn(), 1, 5, day, false);

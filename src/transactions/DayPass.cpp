@@ -28,6 +28,7 @@ constexpr Kind kKinds[] = {{"HR", BuildHrFileName}, {"HD", BuildHdFileName}, {"H
 
 const QString kDateText = QStringLiteral("dd.MM.yyyy");
 constexpr qsizetype kRegistersPerCall = 50;
+constexpr int kParallelWrites = 8;  // files of a group written side by side
 
 struct Register {
   int no = 0;
@@ -202,13 +203,9 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
   // no sales file may hold them beside it. A sales file with returns is
   // rewritten without them before the returns file is written; when the day
   // has no sales (an empty result keeps the old file) it steps aside instead,
-  // as the returns file does when IADEHR goes on. False when it could not.
-  const auto clearSalesOfReturns = [&](Register& r, const QString& hrName) {
-    if (!HoldsReturns(folder.filePath(hrName))) return true;
-    const QString error = setAside(folder, hrName);
-    if (error.isEmpty()) return true;
-    failFile(r, hrName, error);
-    return false;
+  // as the returns file does when IADEHR goes on. The error when it could not.
+  const auto clearSalesOfReturns = [&](const QString& hrName) {
+    return HoldsReturns(folder.filePath(hrName)) ? setAside(folder, hrName) : QString();
   };
   // A register whose sales file could not be brought up to date and still
   // holds returns keeps its returns file as it was.
@@ -240,25 +237,45 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
       };
       // The lines of a group's registers go to its files in the background; a
       // register whose lines could not be built, or that has none, has no entry.
+      // Each file is flushed to the disk before it replaces the old one, so
+      // the files of a group are written side by side (their flushes overlap);
+      // their errors are reported in the registers' order.
       const auto writeFiles = [&, kind, hr, hd](QVector<Register*> regs, std::map<int, db::ResultSet> lines) {
         writes.Run([&, kind, hr, hd, regs = std::move(regs), lines = std::move(lines)] {
-          for (Register* r : regs) {
-            if (stop && stop->load()) return;
-            const QString name = kind.fileName(r->text, tarih);
-            try {
-              const auto it = lines.find(r->no);
-              const bool noRows = it == lines.end();
-              if (!settings.iadeHr && hr && noRows && !clearSalesOfReturns(*r, name)) continue;
-              if (!settings.iadeHr && hd && returnsStillInSales(*r)) continue;
-              if (WriteHareketFile(noRows ? db::ResultSet{} : it->second, settings.hareketFolder, name) ==
-                  WriteOutcome::Written) {
-                const std::lock_guard<std::mutex> lock(shared);
-                ++result.filesWritten;
+          std::vector<std::pair<QString, QString>> failures(regs.size());  // file and cause
+          std::atomic<qsizetype> next = 0;
+          const auto writeSome = [&] {
+            for (qsizetype i = next++; i < regs.size(); i = next++) {
+              if (stop && stop->load()) return;
+              Register* r = regs[i];
+              const QString name = kind.fileName(r->text, tarih);
+              try {
+                const auto it = lines.find(r->no);
+                const bool noRows = it == lines.end();
+                if (!settings.iadeHr && hr && noRows) {
+                  const QString error = clearSalesOfReturns(name);
+                  if (!error.isEmpty()) {
+                    failures[i] = {name, error};
+                    continue;
+                  }
+                }
+                if (!settings.iadeHr && hd && returnsStillInSales(*r)) continue;
+                if (WriteHareketFile(noRows ? db::ResultSet{} : it->second, settings.hareketFolder, name) ==
+                    WriteOutcome::Written) {
+                  const std::lock_guard<std::mutex> lock(shared);
+                  ++result.filesWritten;
+                }
+              } catch (const std::exception& e) {
+                failures[i] = {name, QString::fromUtf8(e.what())};
               }
-            } catch (const std::exception& e) {
-              failFile(*r, name, QString::fromUtf8(e.what()));
             }
-          }
+          };
+          std::vector<std::future<void>> writers;
+          for (int w = 1; w < kParallelWrites; ++w) writers.push_back(std::async(std::launch::async, writeSome));
+          writeSome();
+          for (auto& w : writers) w.get();
+          for (qsizetype i = 0; i < regs.size(); ++i)
+            if (!failures[i].first.isNull()) failFile(*regs[i], failures[i].first, failures[i].second);
         });
       };
       const auto take = [](const db::ResultSet& rs, std::map<int, db::ResultSet>& lines) {
