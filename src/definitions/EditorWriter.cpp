@@ -28,6 +28,12 @@ void EditorWriter::Start(EditorWrite write, const QList<QWidget*>& wait,
   busy_ = true;
   ++running;
   pass_ = std::make_unique<MainPass>();
+  // Disabling the controls takes the focus away; it goes back to the same
+  // field afterwards, so the window, made active again when the outcome's box
+  // closes, does not hand it to the first control of its page (a list, which
+  // would then make its first row current and fill the fields from it).
+  QWidget* focus = window_ ? window_->focusWidget() : nullptr;
+  focus_ = focus && window_->isAncestorOf(focus) ? focus : nullptr;
   waiting_.clear();
   for (QWidget* w : wait)
     if (w && w->isEnabled()) {
@@ -54,6 +60,9 @@ void EditorWriter::Finish(const WriteOutcome& outcome, const std::function<void(
   for (const QPointer<QWidget>& w : waiting_)
     if (w) w->setEnabled(true);
   waiting_.clear();
+  if (focus_ && focus_->isEnabled() && focus_->isVisible() && window_ && !window_->focusWidget())
+    focus_->setFocus(Qt::OtherFocusReason);
+  focus_.clear();
   busy_ = false;
   done(outcome);
   --running;

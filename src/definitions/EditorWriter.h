@@ -2,8 +2,8 @@
 // Runs an editor's save or delete (EditorWrite) on a worker with its own
 // connection, so the window answers while the server works: the controls
 // given wait (disabled) until the outcome is back, the window does not close
-// meanwhile (see Busy) and Ctrl+K waits for it. The outcome is handed to the
-// window on the GUI thread.
+// meanwhile (see Busy) and Ctrl+K waits for it; then the focus goes back to
+// where it was. The outcome is handed to the window on the GUI thread.
 #include "definitions/EditorWrite.h"
 
 #include <QList>
@@ -42,6 +42,7 @@ class EditorWriter {
   std::unique_ptr<platform::Worker> worker_;
   std::unique_ptr<MainPass> pass_;
   QList<QPointer<QWidget>> waiting_;
+  QPointer<QWidget> focus_;  // the window's focus when the write started
   bool busy_ = false;
 };
 
