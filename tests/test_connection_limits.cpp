@@ -9,30 +9,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDriver>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
-#include <sys/types.h>
 
 using testsupport::RefusedConnections;
+using testsupport::StoppedProcess;
 using testsupport::TerminateBackend;
 using testsupport::TempDir;
 using testsupport::TestDatabase;
 
 namespace {
-
-// Stops a server process (as a hung server or a dead network would look to
-// the client) and lets it go on at the end, whatever the test did.
-class StoppedProcess {
- public:
-  explicit StoppedProcess(int pid) : pid_(pid) { stopped_ = ::kill(pid_, SIGSTOP) == 0; }
-  ~StoppedProcess() { ::kill(pid_, SIGCONT); }
-  bool stopped() const { return stopped_; }
-
- private:
-  int pid_;
-  bool stopped_;
-};
 
 // What a call waits at most when only the connection's keep-alives find a
 // silent server (idle 10 s, then 3 probes 5 s apart): a call given up before
