@@ -11,6 +11,7 @@
 #include <csignal>
 #include <deque>
 #include <memory>
+#include <string>
 #include <sys/resource.h>
 
 namespace testsupport {
@@ -114,6 +115,10 @@ struct FileSizeLimit {
     std::signal(SIGXFSZ, oldHandler);
   }
 };
+
+// A field of /proc/<pid>/status in kB ("VmRSS", "VmHWM", ...); -1 when it
+// cannot be read.
+long StatusKb(int pid, const std::string& key);
 
 }  // namespace testsupport
 
