@@ -213,6 +213,13 @@ bool ScriptedPrompter::ask(const QString& text, const QString& caption, ui::Icon
   return a;
 }
 
+QStringList ScriptedPrompter::takeMessages() {
+  QStringList m = messages;
+  messages.clear();
+  questions.clear();
+  return m;
+}
+
 long StatusKb(int pid, const std::string& key) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;

@@ -91,6 +91,9 @@ class ScriptedPrompter : public ui::Prompter {
   ~ScriptedPrompter() override { ui::setPrompter(nullptr); }
   void message(const QString& text, const QString& caption, ui::Icon icon) override;
   bool ask(const QString& text, const QString& caption, ui::Icon icon) override;
+  // The messages shown since the last call; the questions asked meanwhile
+  // are forgotten too.
+  QStringList takeMessages();
 
   std::deque<bool> answers;
   QStringList messages;   // texts of messages, in order

@@ -57,12 +57,7 @@ struct EditorWrites : ::testing::Test {
     windows.emplace_back(w);
     return *w;
   }
-  QStringList said() {
-    QStringList m = prompter.messages;
-    prompter.messages.clear();
-    prompter.questions.clear();
-    return m;
-  }
+  QStringList said() { return prompter.takeMessages(); }
   QStringList rows(const QString& sql) { return Rows(conn(), sql); }
   // Sessions of this database waiting for a lock.
   int waitingForLock() {
