@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+using testsupport::StatusKb;
+
 namespace {
 
 // 200,000 records in the 63-character form (every tenth in the 64-character
@@ -62,15 +64,6 @@ void ClientCopy(db::Connection& c, const QString& path, const QString& table) {
 }
 
 int BackendPid(db::Connection& c) { return c.query("SELECT pg_backend_pid() AS n").value(0, "n").toInt(); }
-
-// A field of /proc/<pid>/status in kB; -1 when it cannot be read.
-long StatusKb(int pid, const std::string& key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
-  return -1;
-}
 
 // How much a server process grew while work ran, in MB: its peak resident
 // size (VmHWM, reset before; it counts the shared buffers the process

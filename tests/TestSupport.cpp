@@ -10,6 +10,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace testsupport {
@@ -209,6 +211,21 @@ bool ScriptedPrompter::ask(const QString& text, const QString& caption, ui::Icon
   const bool a = answers.front();
   answers.pop_front();
   return a;
+}
+
+QStringList ScriptedPrompter::takeMessages() {
+  QStringList m = messages;
+  messages.clear();
+  questions.clear();
+  return m;
+}
+
+long StatusKb(int pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+  return -1;
 }
 
 }  // namespace testsupport

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <deque>
 #include <memory>
+#include <string>
 #include <sys/resource.h>
 
 namespace testsupport {
@@ -90,6 +91,9 @@ class ScriptedPrompter : public ui::Prompter {
   ~ScriptedPrompter() override { ui::setPrompter(nullptr); }
   void message(const QString& text, const QString& caption, ui::Icon icon) override;
   bool ask(const QString& text, const QString& caption, ui::Icon icon) override;
+  // The messages shown since the last call; the questions asked meanwhile
+  // are forgotten too.
+  QStringList takeMessages();
 
   std::deque<bool> answers;
   QStringList messages;   // texts of messages, in order
@@ -114,6 +118,10 @@ struct FileSizeLimit {
     std::signal(SIGXFSZ, oldHandler);
   }
 };
+
+// A field of /proc/<pid>/status in kB ("VmRSS", "VmHWM", ...); -1 when it
+// cannot be read.
+long StatusKb(int pid, const std::string& key);
 
 }  // namespace testsupport
 

@@ -9,30 +9,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDriver>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
-#include <sys/types.h>
 
 using testsupport::RefusedConnections;
+using testsupport::StoppedProcess;
 using testsupport::TerminateBackend;
 using testsupport::TempDir;
 using testsupport::TestDatabase;
 
 namespace {
-
-// Stops a server process (as a hung server or a dead network would look to
-// the client) and lets it go on at the end, whatever the test did.
-class StoppedProcess {
- public:
-  explicit StoppedProcess(int pid) : pid_(pid) { stopped_ = ::kill(pid_, SIGSTOP) == 0; }
-  ~StoppedProcess() { ::kill(pid_, SIGCONT); }
-  bool stopped() const { return stopped_; }
-
- private:
-  int pid_;
-  bool stopped_;
-};
 
 // What a call waits at most when only the connection's keep-alives find a
 // silent server (idle 10 s, then 3 probes 5 s apart): a call given up before
@@ -134,35 +120,6 @@ TEST(ConnectionLimits, AServerThatStopsAnsweringIsGivenUpAfterTheTimeoutAndMargi
   EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
 }
 
-TEST(ConnectionLimits, AStatementWithBytesIsBoundedAndReportedLikeAnyOther) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  db::Connection c;
-  c.open(t.connStr());
-  c.execWithBytes("SELECT length($2::bytea) + length($1)", {"abc"}, QByteArray("\0\x01\xFF", 3), 2);
-  try {
-    c.execWithBytes("SELECT 1 / 0 + length($1::bytea)", {}, QByteArray("x"), 2);
-    FAIL() << "a failing statement passed";
-  } catch (const db::DbError& e) {
-    EXPECT_EQ(e.text(), "division by zero");
-    EXPECT_FALSE(e.linkLost);
-  }
-  const int pid = BackendPid(c, 2);
-  StoppedProcess stop(pid);
-  ASSERT_TRUE(stop.stopped()) << "the test cannot stop the server's process";
-  QElapsedTimer clock;
-  clock.start();
-  try {
-    c.execWithBytes("SELECT length($1::bytea)", {}, QByteArray(1 << 20, 'x'), 2);
-    FAIL() << "a stopped server answered";
-  } catch (const db::DbError& e) {
-    EXPECT_TRUE(e.linkLost);
-    EXPECT_TRUE(e.noAnswer);
-  }
-  EXPECT_LT(clock.elapsed(), kLinkNoticesMs);
-  EXPECT_EQ(c.query("SELECT 41 + 1").rows[0][0].toInt(), 42);
-}
-
 TEST(ConnectionLimits, ACopyIsBoundedAndReportedLikeAnyOther) {
   REQUIRE_TEST_SERVER();
   TestDatabase t;
@@ -176,6 +133,18 @@ TEST(ConnectionLimits, ACopyIsBoundedAndReportedLikeAnyOther) {
   };
   c.copyIn("COPY copied FROM STDIN", lines(3), 2);
   EXPECT_EQ(Count(c, "copied"), 3);
+  // The data reach the server byte for byte, in whatever pieces they are
+  // put: one bytea holding a zero byte and 0xFF, in the binary format.
+  c.exec("CREATE TEMPORARY TABLE copied_bytes (b bytea)");
+  c.copyIn("COPY copied_bytes FROM STDIN (FORMAT binary)", [](const db::Connection::CopyPut& put) {
+    put(QByteArray("PGCOPY\n\xFF\r\n\0", 11));
+    put(QByteArray(8, '\0'));                 // no flags, no header extension
+    put(QByteArray("\0\x01\0\0\0\x03", 6));  // one field of three bytes
+    put(QByteArray("\0", 1));
+    put(QByteArray("\x01\xFF", 2));
+    put(QByteArray("\xFF\xFF", 2));  // the end of the rows
+  }, 2);
+  EXPECT_EQ(testsupport::Rows(c, "SELECT encode(b, 'hex') FROM copied_bytes"), QStringList({"0001ff"}));
   // The server's error, the link kept.
   try {
     c.copyIn("COPY copied FROM STDIN (FORMAT binary)", lines(1), 2);

@@ -33,7 +33,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -269,11 +268,8 @@ TEST_F(DataWindowFixture, TheWindowAnswersWhileTheServerIsStoppedDuringAPass) {
   w.tmrDataTimer();
   const int pid = ImportBackend(t.conn());
   ASSERT_NE(pid, 0);
-  if (::kill(pid, SIGSTOP) != 0) GTEST_SKIP() << "the server's processes cannot be signalled";
-  struct Resume {
-    int pid;
-    ~Resume() { ::kill(pid, SIGCONT); }
-  } resume{pid};
+  StoppedProcess stop(pid);
+  if (!stop.stopped()) GTEST_SKIP() << "the server's processes cannot be signalled";
   lock.release();
   // The event loop turns while the import waits for the stopped process.
   GuiGapMeter loop;
@@ -282,7 +278,7 @@ TEST_F(DataWindowFixture, TheWindowAnswersWhileTheServerIsStoppedDuringAPass) {
   while (stopped.elapsed() < 3000) ASSERT_TRUE(loop.waitForTurns(20)) << "the event loop stopped with the server";
   EXPECT_TRUE(w.DataPassBusy());
   EXPECT_EQ(w.StatusText(), kDovizProgress);
-  ::kill(pid, SIGCONT);
+  stop.resume();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 10000));
   EXPECT_EQ(message(), kDone);
 }
@@ -296,16 +292,10 @@ TEST_F(DataWindowFixture, APassOnAStoppedServerGivesUpWithinItsTimeoutAndTheNext
   TfrmMain& w = open(t);
   ASSERT_TRUE(RunDataPass(w));  // the worker connects
   const int gui = dataModule.ConnDB.query("SELECT pg_backend_pid()").rows[0][0].toInt();
-  const auto others = t.conn().query(
-      "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid NOT IN (pg_backend_pid(), ?)",
-      {gui});
-  ASSERT_EQ(others.size(), 1);
-  const int pid = others.rows[0][0].toInt();
-  if (::kill(pid, SIGSTOP) != 0) GTEST_SKIP() << "the server's processes cannot be signalled";
-  struct Resume {
-    int pid;
-    ~Resume() { ::kill(pid, SIGCONT); }
-  } resume{pid};
+  const int pid = OtherBackend(t.conn(), gui);  // the worker's
+  ASSERT_NE(pid, 0);
+  StoppedProcess stop(pid);
+  if (!stop.stopped()) GTEST_SKIP() << "the server's processes cannot be signalled";
   announceDoviz();
   GuiGapMeter loop;
   QElapsedTimer clock;

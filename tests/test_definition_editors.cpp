@@ -49,12 +49,7 @@ struct EditorFixture : ::testing::Test {
     return *window;
   }
   // The messages shown since the last call.
-  QStringList said() {
-    QStringList m = prompter.messages;
-    prompter.messages.clear();
-    prompter.questions.clear();
-    return m;
-  }
+  QStringList said() { return prompter.takeMessages(); }
 };
 
 using KasaTanimTest = EditorFixture<TfrmKasaTanim>;

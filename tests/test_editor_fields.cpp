@@ -56,12 +56,7 @@ struct EditorFields : ::testing::Test {
   }
   void TearDown() override { dmdPrj = nullptr; }
   db::Connection& c() { return t->conn(); }
-  QStringList said() {
-    QStringList m = prompter.messages;
-    prompter.messages.clear();
-    prompter.questions.clear();
-    return m;
-  }
+  QStringList said() { return prompter.takeMessages(); }
   // Every table an editor writes, as one text.
   QStringList everything() {
     return Rows(c(),

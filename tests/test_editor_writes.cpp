@@ -4,6 +4,7 @@
 // its field, the window answers while the server is silent, and what the
 // server refuses is said in Turkish. The second user is a connection of its
 // own; the windows write on their worker's connection.
+#include "ConnectionOutage.h"
 #include "EditorWrites.h"
 #include "TestSupport.h"
 #include "definitions/EditorWrite.h"
@@ -24,7 +25,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -57,12 +57,7 @@ struct EditorWrites : ::testing::Test {
     windows.emplace_back(w);
     return *w;
   }
-  QStringList said() {
-    QStringList m = prompter.messages;
-    prompter.messages.clear();
-    prompter.questions.clear();
-    return m;
-  }
+  QStringList said() { return prompter.takeMessages(); }
   QStringList rows(const QString& sql) { return Rows(conn(), sql); }
   // Sessions of this database waiting for a lock.
   int waitingForLock() {
@@ -344,15 +339,10 @@ TEST_F(EditorWrites, ASaveOnAStoppedServerLeavesTheWindowAnsweringAndSaysTheServ
   Press(w.btnSaveProg);  // the worker connects
   ASSERT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
   const int gui = dataModule.ConnDB.query("SELECT pg_backend_pid()").rows[0][0].toInt();
-  const auto others = conn().query(
-      "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid NOT IN (pg_backend_pid(), ?)", {gui});
-  ASSERT_EQ(others.size(), 1);
-  const int pid = others.rows[0][0].toInt();
-  if (::kill(pid, SIGSTOP) != 0) GTEST_SKIP() << "the server's processes cannot be signalled";
-  struct Resume {
-    int pid;
-    ~Resume() { ::kill(pid, SIGCONT); }
-  } resume{pid};
+  const int pid = OtherBackend(conn(), gui);  // the worker's
+  ASSERT_NE(pid, 0);
+  StoppedProcess stop(pid);
+  if (!stop.stopped()) GTEST_SKIP() << "the server's processes cannot be signalled";
   w.edtSeriNo->setText("C");
   w.btnSaveProg->click();
   // The click returned at once: the save waits on the worker.
@@ -370,7 +360,7 @@ TEST_F(EditorWrites, ASaveOnAStoppedServerLeavesTheWindowAnsweringAndSaysTheServ
   EXPECT_TRUE(texts[0].startsWith("Kasa Tanımları kaydedilemedi, sunucu yanıt vermedi:\n")) << texts[0].toStdString();
   EXPECT_FALSE(texts[0].contains("kabul etmedi")) << texts[0].toStdString();
   EXPECT_TRUE(w.btnSaveProg->isEnabled());
-  ::kill(pid, SIGCONT);
+  stop.resume();
   EXPECT_EQ(rows("SELECT REGISTERCODE FROM SERVER_CASHREGISTER"), QStringList({"B"}));
   EXPECT_EQ(w.edtSeriNo->text(), "C");  // the input stays for another try
 }

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -246,6 +247,46 @@ QStringList Leftovers(const TempDir& dir) {
   return QDir(dir.path()).entryList({".~*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// Runs work in a child process (a marking or a repair that may kill
+// itself); the child's wait status.
+int StatusOfChild(const std::function<void()>& work) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    try {
+      work();
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+// The child was killed, or, when it was let be, ended well.
+void ExpectKilledOrDone(int status, bool killed) {
+  if (killed) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
+// The next scan after a killed marking or repair sets the file right while
+// the partner goes on appending: the message is found pending, nothing is
+// left over and it is marked. Then the partner stops; the file's lines.
+QStringList NextScanSetsItRight(const TempDir& dir, const QString& path, pid_t partner) {
+  ::usleep(2000);
+  QString code;
+  EXPECT_EQ(FindMessageKind(dir.path(), code), kCari);
+  EXPECT_EQ(Leftovers(dir), QStringList());
+  EXPECT_EQ(MarkMessageFiles(dir.path(), kCari, ""), 1);
+  ::usleep(2000);
+  StopPartner(partner);
+  return textfile::readLines(path);
+}
+
 }  // namespace
 
 // A partner line being written when the file is read the last time (a write
@@ -317,8 +358,7 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheMarkingLosesNoPartnerLine) {
         StopPartner(partner);
         FAIL() << "the partner wrote nothing";
       }
-      const pid_t marker = ::fork();
-      if (marker == 0) {
+      const int status = StatusOfChild([&] {
         ReplaceHooks hooks;
         hooks.at = [&](MarkStep s) {
           // A line that surely lands in the old file after it was read.
@@ -326,29 +366,10 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheMarkingLosesNoPartnerLine) {
           if (int(s) == killAt) ::raise(SIGKILL);
           ::usleep(500);  // the partner appends between the steps
         };
-        try {
-          AppendLineByReplacing(path, "200000000000000", hooks);
-        } catch (...) {
-          ::_exit(2);
-        }
-        ::_exit(0);
-      }
-      int status = 0;
-      ::waitpid(marker, &status, 0);
-      if (killAt < kSteps) {
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-      } else {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-      }
-      ::usleep(2000);
-      // The next scan sets it right while the partner goes on appending.
-      QString code;
-      EXPECT_EQ(FindMessageKind(dir.path(), code), kCari);
-      EXPECT_EQ(Leftovers(dir), QStringList());
-      EXPECT_EQ(MarkMessageFiles(dir.path(), kCari, ""), 1);
-      ::usleep(2000);
-      StopPartner(partner);
-      const QStringList lines = textfile::readLines(path);
+        AppendLineByReplacing(path, "200000000000000", hooks);
+      });
+      ExpectKilledOrDone(status, killAt < kSteps);
+      const QStringList lines = NextScanSetsItRight(dir, path, partner);
       ASSERT_FALSE(lines.isEmpty());
       EXPECT_EQ(lines.first(), "108");
       ExpectPartnerLinesOnceInOrder(lines);
@@ -369,20 +390,6 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheMarkingLosesNoPartnerLine) {
 // set the file right.
 TEST(MessageFileFaults, AKillAtAnyStepOfTheRepairLosesNoPartnerLine) {
   constexpr int kSteps = int(MarkStep::KeepRemoved) + 1;
-  const auto killedAfter = [](const std::function<void()>& work) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      try {
-        work();
-      } catch (...) {
-        ::_exit(2);
-      }
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
-  };
   for (int round = 0; round < 3; ++round) {
     for (int killAt = 0; killAt <= kSteps; ++killAt) {  // kSteps: not killed
       SCOPED_TRACE("repair killed after step " + std::to_string(killAt) + ", round " + std::to_string(round));
@@ -393,7 +400,7 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheRepairLosesNoPartnerLine) {
       ::usleep(2000);
       // A marking killed after its rename keeps the old file, with lines the
       // new one lacks, under its second name.
-      int status = killedAfter([&] {
+      int status = StatusOfChild([&] {
         ReplaceHooks hooks;
         hooks.at = [&](MarkStep s) {
           if (s == MarkStep::Checked) AppendRaw(path, "HOOK\r\n");
@@ -406,7 +413,7 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheRepairLosesNoPartnerLine) {
       ASSERT_EQ(Leftovers(dir).size(), 1);
       ::usleep(2000);
       // Its repair is killed in turn.
-      status = killedAfter([&] {
+      status = StatusOfChild([&] {
         ReplaceHooks hooks;
         hooks.at = [&](MarkStep s) {
           if (s == MarkStep::Checked) AppendRaw(path, "REPAIR-HOOK\r\n");
@@ -415,20 +422,8 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheRepairLosesNoPartnerLine) {
         };
         RecoverMessageFolder(dir.path(), QString(), hooks);
       });
-      if (killAt < kSteps) {
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-      } else {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-      }
-      ::usleep(2000);
-      // The next scan sets it right while the partner goes on appending.
-      QString code;
-      EXPECT_EQ(FindMessageKind(dir.path(), code), kCari);
-      EXPECT_EQ(Leftovers(dir), QStringList());
-      EXPECT_EQ(MarkMessageFiles(dir.path(), kCari, ""), 1);
-      ::usleep(2000);
-      StopPartner(partner);
-      const QStringList lines = textfile::readLines(path);
+      ExpectKilledOrDone(status, killAt < kSteps);
+      const QStringList lines = NextScanSetsItRight(dir, path, partner);
       ASSERT_FALSE(lines.isEmpty());
       EXPECT_EQ(lines.first(), "108");
       ExpectPartnerLinesOnceInOrder(lines);

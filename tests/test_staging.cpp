@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+using testsupport::StatusKb;
 using testsupport::TempDir;
 using testsupport::TestDatabase;
 
@@ -75,15 +76,6 @@ QString Staged1254(const QByteArray& line) {
     out += QByteArray("\x81\x8D\x8E\x8F\x90\x9D\x9E").contains(c) ? QString(QChar(b)) : textfile::decode1254(QByteArray(1, c));
   }
   return out;
-}
-
-// A field of /proc/<pid>/status in kB; -1 when it cannot be read.
-long StatusKb(int pid, const std::string& key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
-  return -1;
 }
 
 TEST_F(Staging, SplitsAtLfAloneKeepingCrsAndEmptyLinesAsNull) {

@@ -183,6 +183,12 @@ struct DayPassTest : ::testing::Test, TransactionFixture {
   DayPassResult run(bool timerMode) {
     return CreateHareketFiles(conn(), day, timerMode, DayPassSettings::FromIni());
   }
+  // Registers 4 to last beside the fixture's three, coded KASA000004, ...
+  void addRegistersUpTo(int last) {
+    conn().query("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) "
+                 "SELECT g, 'KASA' || lpad(g::text, 6, '0') FROM generate_series(4, ?) g",
+                 {last});
+  }
 };
 
 TEST_F(DayPassTest, WritesEveryKindOfEveryRegisterWithDocumentsAndOnlyChangedFiles) {
@@ -297,9 +303,7 @@ TEST_F(DayPassTest, AFailingRegisterOrKindDoesNotStopTheOthersAndTheFirstErrorIs
 TEST_F(DayPassTest, ManyRegistersGiveEachRegistersLinesAndABadOneFailsAlone) {
   REQUIRE_TEST_SERVER();
   constexpr int kRegisters = 130;
-  conn().exec(QStringLiteral("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) "
-                             "SELECT g, 'KASA' || lpad(g::text, 6, '0') FROM generate_series(4, %1) g")
-                  .arg(kRegisters));
+  addRegistersUpTo(kRegisters);
   InsertDemoReceipts(conn(), kRegisters, 25, day, true);
   conn().exec("UPDATE HAREKET SET Tutar = 100000000 WHERE Belge_ID = 'DEMO-20240916-120-2' AND Satir = 1");
   const DayPassResult r = run(true);
@@ -321,9 +325,7 @@ TEST_F(DayPassTest, ManyRegistersGiveEachRegistersLinesAndABadOneFailsAlone) {
 TEST_F(DayPassTest, FilesOfAGroupThatCannotBeWrittenAreReportedInRegisterOrder) {
   REQUIRE_TEST_SERVER();
   constexpr int kRegisters = 40;
-  conn().exec(QStringLiteral("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) "
-                             "SELECT g, 'KASA' || lpad(g::text, 6, '0') FROM generate_series(4, %1) g")
-                  .arg(kRegisters));
+  addRegistersUpTo(kRegisters);
   InsertDemoReceipts(conn(), kRegisters, 5, day, false);
   QStringList expectedErrors;
   for (int kasa = 1; kasa <= kRegisters; kasa += 3) {
@@ -463,8 +465,7 @@ TEST_F(DayPassTest, OnlyChangedRegisterDaysAreBuiltAgain) {
 // read whole.
 TEST_F(DayPassTest, TheSetBasedCallReadsByIndex) {
   REQUIRE_TEST_SERVER();
-  conn().exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) "
-              "SELECT g, 'KASA' || lpad(g::text, 6, '0') FROM generate_series(4, 20) g");
+  addRegistersUpTo(20);
   for (int d = 0; d < 4; ++d) InsertDemoReceipts(conn(), 20, 60, day.addDays(d - 2), true);
   // A year of counters.
   conn().exec("INSERT INTO HAREKET_DEGISIKLIK (SICIL, GUN, SAYAC) SELECT 'KASA' || lpad(r::text, 6, '0'), "

@@ -282,32 +282,6 @@ ResultSet Connection::run(const QString& sql, const QVariantList* binds, bool fe
 
 void Connection::exec(const QString& sql, int timeoutSec) { run(sql, nullptr, false, timeoutSec); }
 
-void Connection::execWithBytes(const QByteArray& sql, const QList<QByteArray>& textValues, const QByteArray& bytes,
-                               int timeoutSec) {
-  if (transactionLost_) throw linkLostError(QStringLiteral("işlem geri alındı."), true);
-  ensureOpen();
-  const Call call(db_, timeoutSec);
-  setTimeout(timeoutSec, call);
-  PGconn* c = pgHandle(db_);
-  if (!c) throw DbError("Connection is not open");
-  std::vector<const char*> values;
-  std::vector<int> lengths, formats;
-  for (const QByteArray& v : textValues) {
-    values.push_back(v.constData());
-    lengths.push_back(0);
-    formats.push_back(0);
-  }
-  values.push_back(bytes.constData());
-  lengths.push_back(int(bytes.size()));
-  formats.push_back(1);
-  const std::unique_ptr<PGresult, decltype(&PQclear)> result(
-      PQexecParams(c, sql.constData(), int(values.size()), nullptr, values.data(), lengths.data(), formats.data(), 0),
-      &PQclear);
-  const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-  if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return;
-  raiseResult(result.get(), call);
-}
-
 void Connection::raiseResult(const void* pgResult, const Call& call) {
   const auto* result = static_cast<const PGresult*>(pgResult);
   const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;

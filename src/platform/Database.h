@@ -85,11 +85,6 @@ class Connection {
   // A prepared statement with positional "?" placeholders.
   ResultSet query(const QString& sql, const QVariantList& binds = {},
                   int timeoutSec = kDefaultTimeoutSec);
-  // A statement with positional "$n" parameters sent as they are: the text
-  // values first, then the bytes as one binary value, so a large file
-  // travels without an escaped text copy. Not retried: it may be long.
-  void execWithBytes(const QByteArray& sql, const QList<QByteArray>& textValues, const QByteArray& bytes,
-                     int timeoutSec = kDefaultTimeoutSec);
   // Streams data into a table: sql is a COPY ... FROM STDIN statement, and
   // write hands the COPY data to the put it is given, piece by piece. The
   // whole COPY is one call under one time-out (and the client's deadline);
