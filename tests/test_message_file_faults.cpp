@@ -377,9 +377,12 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheMarkingLosesNoPartnerLine) {
       EXPECT_EQ(lines.count("200000000000000"), killAt >= int(MarkStep::Renamed) ? 1 : 0);
       EXPECT_EQ(lines.count("300000000000000"), 1);
       EXPECT_EQ(lines.size(), 1 + lines.filter(QRegularExpression("^(PARTNER-|HOOK$|[23]00000000000000$)")).size());
-      for (int i = 0; i < lines.size(); ++i)
-        if (!QRegularExpression("^(PARTNER-\\d{6}$|HOOK$|[23]00000000000000$|108$)").match(lines[i]).hasMatch())
-          fprintf(stderr, "ODD line %d [%s] prev [%s] next [%s]\n", i, qPrintable(lines[i]), qPrintable(lines.value(i-1)), qPrintable(lines.value(i+1)));
+      // No line is glued from two writes or cut in two.
+      const QRegularExpression whole("^(PARTNER-\\d{6}$|HOOK$|[23]00000000000000$|108$)");
+      QStringList odd;
+      for (const QString& line : lines)
+        if (!whole.match(line).hasMatch()) odd << line;
+      EXPECT_EQ(odd, QStringList());
       EXPECT_EQ(Leftovers(dir), QStringList());
     }
   }
