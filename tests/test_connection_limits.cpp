@@ -36,8 +36,18 @@ class OwnServer {
     // The server's own account must reach its folder.
     QFile::setPermissions(dirs_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                             QFileDevice::ReadOther | QFileDevice::ExeOther);
-    port_ = QString::fromLatin1(pgScript({"free-port"})).trimmed();
-    pgScript({"start", "--throwaway", dir_, port_});
+    // A port found free may be taken by another test's server before ours
+    // binds it: then another one.
+    for (int attempt = 1;; ++attempt) {
+      port_ = QString::fromLatin1(pgScript({"free-port"})).trimmed();
+      try {
+        pgScript({"start", "--throwaway", dir_, port_});
+        return;
+      } catch (const std::runtime_error&) {
+        if (attempt == 5) throw;
+        pgScript({"stop", dir_});
+      }
+    }
   }
   ~OwnServer() {
     try {
