@@ -103,17 +103,10 @@ std::string Shown(const QWidget* page) {
   return definitions::FieldsState(page).split(QChar(0x1F)).join(QStringLiteral(" | ")).toStdString();
 }
 
-const char* const kRows =
+const QString kRows = QString::fromUtf8(
     "INSERT INTO SERVER_CASHREGISTER (SERVERCASHREGISTERID, CASHREGISTERNO, REGISTERCODE) VALUES (1, 1, 'R1'), (2, 2, 'R2');"
-    "INSERT INTO TBL_KREDI_TIP (ID, KREDINO, BKMNO, BANKAADI) VALUES (1, 5, 46, 'Akbank T.A.Ş.'), (2, 6, 100, 'Adabank A.Ş.');"
-    "INSERT INTO POS_KREDI (Tus_No, Info) VALUES (1, 'A'), (2, 'B');"
-    "INSERT INTO POS_VERGI (Dep_No, Oran, Ad, Gida) VALUES (1, 8, 'D1', true), (2, 18, 'D2', false);"
-    "INSERT INTO POS_ETIKET_GRUP (ID, Grup_Adi, Grup_Sira) VALUES (1, 'G1', 1), (2, 'G2', 2);"
-    "INSERT INTO POS_ETIKET (Tus_No, Barkod, Sicil_No, GRUP_ID) VALUES (1, '111', 'R1', 1), (2, '222', 'R1', 1);"
-    "INSERT INTO POS_TERAZI (Tip, Bayrak, Kod, Miktar) VALUES ('G', 20, 5, 5), ('G', 21, 5, 5);"
-    "INSERT INTO POS_KOORDINAT (Sicil_No, Tip, X1, Y1, X2, Y2, X3, Y3, Satir) VALUES "
-    "('R1', 2, 1, 1, 1, 1, 1, 1, 10), ('R1', 3, 1, 1, 1, 1, 1, 1, 10);"
-    "INSERT INTO POS_YEMEK_CEKI_KARTI_FIRMALARI (Firma_No, Firma, KREDINO) VALUES (1, 'F1', 5), (2, 'F2', 6)";
+    "INSERT INTO TBL_KREDI_TIP (ID, KREDINO, BKMNO, BANKAADI) VALUES (1, 5, 46, 'Akbank T.A.Ş.'), (2, 6, 100, 'Adabank A.Ş.');") +
+                      QString::fromUtf8(kProgramFileRows);
 
 // Every table the editors write, as one text.
 const char* const kEverything =
