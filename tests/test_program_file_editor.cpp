@@ -212,7 +212,7 @@ TEST_F(ProgramFileEditor, FilledDatabaseCopiesEachListsFirstRowIntoItsPage) {
   EXPECT_EQ(w.cbxGrup->currentText(), "İçecek");
   // A key whose group has gone chooses none.
   conn().exec("DELETE FROM POS_ETIKET_GRUP WHERE ID = 2");
-  w.FillLabelGroupCombo();
+  w.FillLabelGroupCombo(conn().callProc("SP_POS_ETIKET_GRUP_LIST"));
   w.grdEtiket->setCurrentRow(0);
   w.grdEtiket->setCurrentRow(1);
   EXPECT_EQ(w.cbxGrup->currentIndex(), -1);
