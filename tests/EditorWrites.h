@@ -1,6 +1,7 @@
 #pragma once
-// The editors save and delete on a worker: a test presses the button and
-// waits until every write it started has been handled.
+// The editors read their lists, save and delete on a worker: a test shows the
+// window or presses the button and waits until every read or write it started
+// has been handled.
 #include "definitions/EditorWriter.h"
 
 #include <QPushButton>
@@ -24,7 +25,14 @@ inline bool WritesDone() {
   return QTest::qWaitFor([] { return definitions::EditorWriter::Running() == 0; }, 120000);
 }
 
-// Clicks the button, then waits for the write it started (if any).
+// Shows the window, then waits for the lists it reads on opening (if any).
+inline void ShowAndWait(QWidget* window) {
+  window->show();
+  EXPECT_TRUE(WritesDone());
+}
+
+// Clicks the button, then waits for the write or read it started (if any;
+// New reads the list again on the worker).
 inline void Press(QPushButton* button) {
   button->click();
   EXPECT_TRUE(WritesDone());

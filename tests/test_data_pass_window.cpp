@@ -349,8 +349,8 @@ TEST_F(DataWindowFixture, ARegisterSaveDuringAProductImportFinishesBoth) {
   // The register editor saves on the window's own connection meanwhile.
   auto* editor = new TfrmKasaTanim(&w);
   editor->setAttribute(Qt::WA_DeleteOnClose);
-  editor->show();
-  editor->btnNew->click();
+  ShowAndWait(editor);
+  Press(editor->btnNew);
   editor->edtKasaNo->setValue(3);
   editor->edtSeriNo->setText("CD 77");
   QElapsedTimer clock;

@@ -45,7 +45,7 @@ struct EditorFixture : ::testing::Test {
   db::Connection& conn() { return t.conn(); }
   W& open() {
     window = new W();
-    window->show();
+    ShowAndWait(window);
     return *window;
   }
   // The messages shown since the last call.
@@ -145,7 +145,7 @@ TEST_F(KasaTanimTest, FirstShowOpensTheListAndFillsTheFieldsFromTheFirstRow) {
   // A second show does not reopen the list.
   conn().exec("DELETE FROM SERVER_CASHREGISTER");
   w.hide();
-  w.show();
+  ShowAndWait(&w);
   EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 2);
 }
 
@@ -162,7 +162,7 @@ TEST_F(KasaTanimTest, NewProposesAFreeNumber) {
     TfrmKasaTanim& w = open();
     QApplication::setActiveWindow(&w);
     w.edtSeriNo->setText("yazılan");
-    w.btnNew->click();
+    Press(w.btnNew);
     EXPECT_EQ(w.edtKasaNo->value(), c.proposed) << c.numbers;
     EXPECT_EQ(w.edtKasaID->text(), "") << c.numbers;
     EXPECT_EQ(w.edtSeriNo->text(), "") << c.numbers;
@@ -198,7 +198,7 @@ TEST_F(KasaTanimTest, SerialNumberIsTakenWholeAndALongOneRefused) {
   };
   int no = 1;
   for (const auto& k : cases) {
-    w.btnNew->click();
+    Press(w.btnNew);
     w.edtKasaNo->setValue(no);
     w.edtSeriNo->insert(QString::fromUtf8(k.typed));  // as typed: a maximum length would cut it
     EXPECT_EQ(w.edtSeriNo->text(), QString::fromUtf8(k.typed));  // nothing cut while typing
@@ -218,7 +218,7 @@ TEST_F(KasaTanimTest, SerialNumberIsTakenWholeAndALongOneRefused) {
 TEST_F(KasaTanimTest, SaveInsertsWithoutBlanksThenUpdatesByKey) {
   AddRegisters(conn(), 1);
   TfrmKasaTanim& w = open();
-  w.btnNew->click();
+  Press(w.btnNew);
   w.edtSeriNo->setText("AB 1234 5678");
   Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Kayıt Yapıldı."}));
@@ -241,7 +241,7 @@ TEST_F(KasaTanimTest, RefusedSaveShowsTheServerTextAndKeepsTheInput) {
   const struct { int no; const char* code; const char* error; } cases[] = {
       {2, "XY", "BU KASA NUMARASI KULLANILMIS"}, {5, "ab 22", "BU SERI NUMARASI KULLANILMIS"}};
   for (const auto& c : cases) {
-    w.btnNew->click();
+    Press(w.btnNew);
     w.edtKasaNo->setValue(c.no);
     w.edtSeriNo->setText(c.code);
     Press(w.btnSaveProg);
@@ -286,7 +286,7 @@ TEST_F(KasaTanimTest, DeleteAsksFirstAndReportsARefusalAfterHata) {
 TEST_F(KasaTanimTest, AfterTheLastRowIsGoneNoStaleKeyIsSavedOrReportedAsDone) {
   AddRegisters(conn(), 1);
   TfrmKasaTanim& w = open();
-  w.btnNew->click();  // nothing selected: no question
+  Press(w.btnNew);  // nothing selected: no question
   Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({"Lütfen Bir Kayıt Seçiniz.!"}));
   EXPECT_TRUE(prompter.questions.isEmpty());
@@ -364,7 +364,7 @@ TEST_F(PosKrediTanimTest, NewProposesAFreeNumberAndNoBank) {
                    {n.toInt(), definitions::Banks[bank++].code});
     TfrmPosKrediTanim& w = open();
     w.cbxBkmNo->setCurrentIndex(5);
-    w.btnNew->click();
+    Press(w.btnNew);
     EXPECT_EQ(w.edtKrediNo->value(), c.proposed) << c.numbers;
     EXPECT_EQ(w.cbxBkmNo->currentIndex(), 0) << c.numbers;
     EXPECT_EQ(w.edtId->text(), "") << c.numbers;
@@ -375,7 +375,7 @@ TEST_F(PosKrediTanimTest, NewProposesAFreeNumberAndNoBank) {
 
 TEST_F(PosKrediTanimTest, SaveChecksBankThenNumberThenStoresTheChosenBank) {
   TfrmPosKrediTanim& w = open();
-  w.btnNew->click();
+  Press(w.btnNew);
   w.edtKrediNo->setValue(0);
   Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({"Lütfen Bir Banka Seçiniz.!"}));
@@ -401,7 +401,7 @@ TEST_F(PosKrediTanimTest, RefusedSaveKeepsTheInputAndTheList) {
   conn().exec("INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (5, 46, 'Akbank T.A.Ş.'),"
               " (99, 62, 'Türkiye Garanti Bankası A.Ş.')");
   TfrmPosKrediTanim& w = open();
-  w.btnNew->click();
+  Press(w.btnNew);
   EXPECT_EQ(w.edtKrediNo->value(), 1);
   w.edtKrediNo->setValue(99);
   w.cbxBkmNo->setCurrentIndex(1);
@@ -472,13 +472,19 @@ TEST_F(KasaTanimTest, MainMenuOpensBothEditorsModallyAndFreesThemOnClose) {
   EXPECT_TRUE(main->P1->isEnabled());
   QPointer<QDialog> seen;
   bool modal = false;
-  // Closes the window as soon as its modal loop runs, noting what it saw.
+  // Closes the window as soon as its modal loop runs and its list has been
+  // read (the window does not close under the read), noting what it saw.
   auto closeWhenOpen = [&](auto** global) {
-    QTimer::singleShot(0, [&seen, &modal, main, global] {
+    auto* poll = new QTimer(main);
+    QObject::connect(poll, &QTimer::timeout, [&seen, &modal, main, global, poll] {
+      if (*global && (*global)->Saving()) return;
+      poll->stop();
+      poll->deleteLater();
       seen = *global;
       modal = *global && (*global)->isModal() && (*global)->isVisible() && (*global)->parentWidget() == main;
       if (*global) (*global)->btnCancel->click();
     });
+    poll->start(0);
   };
   closeWhenOpen(&frmKasaTanim);
   main->KasaTanmlar1->trigger();

@@ -153,12 +153,12 @@ TEST_F(EditorFields, EveryNumberFieldIsRefusedByNameWhenEmptyOrOutOfRange) {
   auto* kasa = new TfrmKasaTanim();
   auto* kredi = new TfrmPosKrediTanim();
   auto* prog = new TfrmProgramDosyasi();
-  for (QWidget* w : std::initializer_list<QWidget*>{kasa, kredi, prog}) w->show();
+  for (QWidget* w : std::initializer_list<QWidget*>{kasa, kredi, prog}) ShowAndWait(w);
   auto choose = [](QComboBox* box, int index) { return [box, index] { box->setCurrentIndex(index); }; };
   const auto programPage = [prog](QWidget* page) {
     return [prog, page] {
       prog->pgGenel->setCurrentWidget(page);
-      prog->btnNew->click();
+      Press(prog->btnNew);
     };
   };
   struct Case {
@@ -172,7 +172,7 @@ TEST_F(EditorFields, EveryNumberFieldIsRefusedByNameWhenEmptyOrOutOfRange) {
   const double whole = std::nan("");
   const QString tiny = "0 ile 255";
   const Case cases[] = {
-      {"Kasa No", kasa->edtKasaNo, [kasa] { kasa->btnNew->click(); }, kasa->btnSaveProg, 256, tiny},
+      {"Kasa No", kasa->edtKasaNo, [kasa] { Press(kasa->btnNew); }, kasa->btnSaveProg, 256, tiny},
       {"Kredi No", kredi->edtKrediNo, choose(kredi->cbxBkmNo, 3), kredi->btnSaveProg, 100, "0 ile 99"},
       {"Tuş No", prog->edtKrediTusNo, programPage(prog->tbsKredi), prog->btnSaveProg, 256, tiny},
       {"Departman No", prog->edtDeptNo, programPage(prog->tbsDepartman), prog->btnSaveProg, 256, tiny},
@@ -256,7 +256,7 @@ TEST_F(EditorFields, NewProposesAFreeNumberEverywhereAndTheSavedRowStaysCurrent)
   auto* kasa = new TfrmKasaTanim();
   auto* kredi = new TfrmPosKrediTanim();
   auto* prog = new TfrmProgramDosyasi();
-  for (QWidget* w : std::initializer_list<QWidget*>{kasa, kredi, prog}) w->show();
+  for (QWidget* w : std::initializer_list<QWidget*>{kasa, kredi, prog}) ShowAndWait(w);
   // Another user adds rows the windows have not shown yet: New reads the list again.
   c().callProc("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", 3}, {"@Info", "Başkası"}});
   c().callProc("SP_POS_YEMEK_CEKI_KARTI_FIRMALARI_INSERT_UPDATE", {{"@Firma_No", 3}, {"@Firma", "F3"}, {"@KREDINO", 7}});
@@ -308,7 +308,7 @@ TEST_F(EditorFields, NewProposesAFreeNumberEverywhereAndTheSavedRowStaysCurrent)
     if (k.page) prog->pgGenel->setCurrentWidget(k.page);
     k.grid->setCurrentRow(0);
     said();
-    k.btnNew->click();
+    Press(k.btnNew);
     EXPECT_EQ(k.proposed(), k.expected) << k.name;
     EXPECT_EQ(k.grid->currentRow(), -1) << k.name;
     Press(k.btnDel);
@@ -334,7 +334,7 @@ TEST_F(EditorFields, NewProposesAFreeNumberEverywhereAndTheSavedRowStaysCurrent)
 TEST_F(EditorFields, EveryDecimalFieldReadsTheCommaAsTheDecimalPointAndRefusesTwoMeanings) {
   c().callProc("SP_POS_VERGI_INSERT_UPDATE", {{"@Dep_No", 1}, {"@Oran", 1}, {"@Ad", "Ekmek"}, {"@Gida", true}});
   auto* prog = new TfrmProgramDosyasi();
-  prog->show();
+  ShowAndWait(prog);
   const QString limitRange = "Fiş Limiti 0 ile 99999999999999,9999 arasında olmalı.";
   const QString oranRange = "Oran (%) 0 ile 99,99 arasında olmalı.";
   auto twoMeanings = [](const QString& label, const QString& typed, const QString& a, const QString& b) {
@@ -439,7 +439,7 @@ TEST_F(EditorFields, EscapeKapatAndCloseBoxAskBeforeUnsavedEditsGo) {
     for (const auto& way : ways) {
       // Nothing changed: closes without a question.
       QPointer<QDialog> d = e.make();
-      d->show();
+      ShowAndWait(d);
       said();
       way(d, e.kapat(d));
       EXPECT_TRUE(prompter.questions.isEmpty()) << e.name;
@@ -447,7 +447,7 @@ TEST_F(EditorFields, EscapeKapatAndCloseBoxAskBeforeUnsavedEditsGo) {
       delete d;
       // Changed: asks; No keeps the window and the edit, Yes closes it.
       d = e.make();
-      d->show();
+      ShowAndWait(d);
       e.change(d);
       said();
       way(d, e.kapat(d));
@@ -463,8 +463,8 @@ TEST_F(EditorFields, EscapeKapatAndCloseBoxAskBeforeUnsavedEditsGo) {
   }
   // A saved edit needs no question.
   auto* kasa = new TfrmKasaTanim();
-  kasa->show();
-  kasa->btnNew->click();
+  ShowAndWait(kasa);
+  Press(kasa->btnNew);
   kasa->edtSeriNo->setText("AB 12");
   Press(kasa->btnSaveProg);
   said();
@@ -478,7 +478,7 @@ TEST_F(EditorFields, EscapeKapatAndCloseBoxAskBeforeUnsavedEditsGo) {
 // letters (digits where the field takes digits) fit inside its frame.
 TEST_F(EditorFields, TextFieldsShowTheirWholeValueAtMaximumLength) {
   auto* prog = new TfrmProgramDosyasi();
-  prog->show();
+  ShowAndWait(prog);
   const struct {
     const char* name;
     QLineEdit* field;
@@ -506,7 +506,7 @@ TEST_F(EditorFields, TextFieldsShowTheirWholeValueAtMaximumLength) {
   }
   delete prog;
   auto* kasa = new TfrmKasaTanim();
-  kasa->show();
+  ShowAndWait(kasa);
   const QFontMetrics fm(kasa->edtSeriNo->font());
   EXPECT_LE(fm.horizontalAdvance("WW WWWW WWWW WW"), kasa->edtSeriNo->width() - 12);
   delete kasa;
@@ -516,7 +516,7 @@ TEST_F(EditorFields, TextFieldsShowTheirWholeValueAtMaximumLength) {
 // fit the window without being squeezed below what they need.
 TEST_F(EditorFields, ProgramFileWindowFitsASmallScreen) {
   auto* prog = new TfrmProgramDosyasi();
-  prog->show();
+  ShowAndWait(prog);
   EXPECT_LE(prog->width(), 1000);
   EXPECT_LE(prog->height(), 700);
   EXPECT_LE(prog->minimumSizeHint().width(), 1000);
@@ -561,7 +561,7 @@ TEST(EditorChecks, FieldOfServerErrorFindsTheFieldTheServerRefused) {
 // names the field in Turkish before the server's own text.
 TEST_F(EditorFields, AServerRefusalOfAColumnNamesItsField) {
   auto* prog = new TfrmProgramDosyasi();
-  prog->show();
+  ShowAndWait(prog);
   const struct {
     QWidget* page;
     const char* narrowing;
@@ -587,7 +587,7 @@ TEST_F(EditorFields, AServerRefusalOfAColumnNamesItsField) {
   for (const auto& k : cases) {
     c().exec(k.narrowing);
     prog->pgGenel->setCurrentWidget(k.page);
-    prog->btnNew->click();
+    Press(prog->btnNew);
     k.fill();
     if (k.page == prog->tbsBaslik) prompter.answers.push_back(true);  // the header page asks first
     said();
@@ -597,7 +597,7 @@ TEST_F(EditorFields, AServerRefusalOfAColumnNamesItsField) {
   delete prog;
   c().exec("ALTER TABLE TBL_KREDI_TIP ALTER BANKAADI TYPE varchar(5)");
   auto* kredi = new TfrmPosKrediTanim();
-  kredi->show();
+  ShowAndWait(kredi);
   kredi->edtKrediNo->setValue(5);
   kredi->cbxBkmNo->setCurrentIndex(2);
   said();
@@ -613,9 +613,9 @@ TEST_F(EditorFields, AServerRefusalIsIntroducedInTurkish) {
   EXPECT_EQ(definitions::SaveErrorText("Kredili Tuşlar", "BU KREDI NUMARASI KULLANILMIS"),
             "BU KREDI NUMARASI KULLANILMIS");
   auto* prog = new TfrmProgramDosyasi();
-  prog->show();
+  ShowAndWait(prog);
   prog->pgGenel->setCurrentWidget(prog->tbsKredi);
-  prog->btnNew->click();
+  Press(prog->btnNew);
   RefuseStatements(c(), "POS_KREDI", "INSERT");
   said();
   Press(prog->btnSaveProg);
@@ -623,7 +623,7 @@ TEST_F(EditorFields, AServerRefusalIsIntroducedInTurkish) {
   AllowStatements(c(), "POS_KREDI");
   delete prog;
   auto* kredi = new TfrmPosKrediTanim();
-  kredi->show();
+  ShowAndWait(kredi);
   kredi->edtKrediNo->setValue(5);
   kredi->cbxBkmNo->setCurrentIndex(2);
   RefuseStatements(c(), "TBL_KREDI_TIP", "INSERT");

@@ -5,6 +5,7 @@
 // server refuses is said in Turkish. The second user is a connection of its
 // own; the windows write on their worker's connection.
 #include "ConnectionOutage.h"
+#include "DataPassTestSupport.h"
 #include "EditorWrites.h"
 #include "TestSupport.h"
 #include "definitions/EditorWrite.h"
@@ -53,7 +54,7 @@ struct EditorWrites : ::testing::Test {
   template <class W>
   W& open() {
     auto* w = new W();
-    w->show();
+    ShowAndWait(w);
     windows.emplace_back(w);
     return *w;
   }
@@ -245,7 +246,7 @@ TEST_F(EditorWrites, ANewRowWithANumberInUseIsRefusedNamingTheFieldOnEveryProgra
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
     w.pgGenel->setCurrentWidget(w.*c.tab);
-    w.btnNew->click();
+    Press(w.btnNew);
     c.fill(w);
     Press(w.btnSaveProg);
     EXPECT_EQ(said(), QStringList({QString::fromUtf8(c.refusal)}));
@@ -275,7 +276,7 @@ TEST_F(EditorWrites, ASecondCopysSaveOfTheSameNumberMeanwhileIsRefused) {
   other.begin();
   definitions::LockEditorList(other, "SP_POS_KREDI_LIST");
   other.callProc("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", 7}, {"@Info", "OTHER"}});
-  w.btnNew->click();
+  Press(w.btnNew);
   w.edtKrediTusNo->setValue(7);
   w.edtKrediTusAciklama->setText("MINE");
   w.btnSaveProg->click();
@@ -297,7 +298,7 @@ TEST_F(EditorWrites, ACreditTypeRaceEndsInTheProceduresText) {
   other.open(t->connStr());
   other.begin();
   other.exec("INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (5, 46, 'Akbank T.A.Ş.')");
-  w.btnNew->click();
+  Press(w.btnNew);
   w.edtKrediNo->setValue(5);
   w.cbxBkmNo->setCurrentIndex(1);  // another bank
   w.btnSaveProg->click();
@@ -308,7 +309,7 @@ TEST_F(EditorWrites, ACreditTypeRaceEndsInTheProceduresText) {
   // The bank likewise.
   other.begin();
   other.exec("INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (8, 100, 'Adabank A.Ş.')");
-  w.btnNew->click();
+  Press(w.btnNew);
   w.edtKrediNo->setValue(9);
   w.cbxBkmNo->setCurrentIndex(1);
   w.btnSaveProg->click();
@@ -355,6 +356,116 @@ TEST_F(EditorWrites, ASaveOnAStoppedServerLeavesTheWindowAnsweringAndSaysTheServ
   stop.resume();
   EXPECT_EQ(rows("SELECT REGISTERCODE FROM SERVER_CASHREGISTER"), QStringList({"B"}));
   EXPECT_EQ(w.edtSeriNo->text(), "C");  // the input stays for another try
+}
+
+// The lists are read on the worker too, when a window opens and on New: with
+// the server silent the window answers and its controls wait until the read
+// ends; New then proposes a number free in the list as read (a row added
+// meanwhile by another user counts) and highlights no row.
+TEST_F(EditorWrites, ListReadsOnAStoppedServerLeaveTheWindowAnsweringAndItsControlsWaiting) {
+  struct Case {
+    const char* name;
+    std::function<QDialog*()> make;
+    std::function<QPushButton*(QDialog*)> newButton;
+    std::function<QWidget*(QDialog*)> field;  // a field of the page New fills
+    std::function<ListGrid*(QDialog*)> list;
+    std::function<int(QDialog*)> proposed;
+    const char* rowAddedMeanwhile;  // holds number 1
+  };
+  const Case cases[] = {
+      {"Kasa Tanımları", [] { return new TfrmKasaTanim(); },
+       [](QDialog* d) { return static_cast<TfrmKasaTanim*>(d)->btnNew; },
+       [](QDialog* d) -> QWidget* { return static_cast<TfrmKasaTanim*>(d)->edtSeriNo; },
+       [](QDialog* d) { return static_cast<TfrmKasaTanim*>(d)->grdKrediTus; },
+       [](QDialog* d) { return static_cast<TfrmKasaTanim*>(d)->edtKasaNo->value(); },
+       "INSERT INTO SERVER_CASHREGISTER (SERVERCASHREGISTERID, CASHREGISTERNO, REGISTERCODE) VALUES (1, 1, 'A')"},
+      {"Pos Kredi Tanımları", [] { return new TfrmPosKrediTanim(); },
+       [](QDialog* d) { return static_cast<TfrmPosKrediTanim*>(d)->btnNew; },
+       [](QDialog* d) -> QWidget* { return static_cast<TfrmPosKrediTanim*>(d)->edtKrediNo; },
+       [](QDialog* d) { return static_cast<TfrmPosKrediTanim*>(d)->grdList; },
+       [](QDialog* d) { return static_cast<TfrmPosKrediTanim*>(d)->edtKrediNo->value(); },
+       "INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) VALUES (1, 0, 'X')"},
+      {"Kredili Tuşlar",
+       [] {
+         auto* w = new TfrmProgramDosyasi();
+         w->pgGenel->setCurrentWidget(w->tbsKredi);
+         return w;
+       },
+       [](QDialog* d) { return static_cast<TfrmProgramDosyasi*>(d)->btnNew; },
+       [](QDialog* d) -> QWidget* { return static_cast<TfrmProgramDosyasi*>(d)->edtKrediTusNo; },
+       [](QDialog* d) { return static_cast<TfrmProgramDosyasi*>(d)->grdKrediTus; },
+       [](QDialog* d) { return static_cast<TfrmProgramDosyasi*>(d)->edtKrediTusNo->value(); },
+       "INSERT INTO POS_KREDI (Tus_No, Info) VALUES (1, 'A')"},
+  };
+  const int gui = dataModule.ConnDB.query("SELECT pg_backend_pid()").rows[0][0].toInt();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Opening: the shared connection is silent; the window reads on its own.
+    QDialog* w = c.make();
+    windows.emplace_back(w);
+    {
+      StoppedProcess silentShared(gui);
+      if (!silentShared.stopped()) GTEST_SKIP() << "the server's processes cannot be signalled";
+      GuiGapMeter loop;
+      w->show();
+      // show returned before the list was read: the controls wait for it.
+      EXPECT_EQ(definitions::EditorWriter::Running(), 1);
+      EXPECT_FALSE(c.newButton(w)->isEnabled());
+      EXPECT_FALSE(c.field(w)->isEnabled());
+      ASSERT_TRUE(loop.waitForTurns(3)) << "the event loop stopped while the window opened";
+      ASSERT_TRUE(WritesDone());
+    }
+    EXPECT_TRUE(c.newButton(w)->isEnabled());
+    EXPECT_EQ(c.list(w)->rows()->rowCount(), 0);
+
+    // New: the window's own connection is silent while another user adds a row.
+    int pid = 0;  // the window's own connection (a closed window's may still be going)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (pid = OtherBackend(conn(), gui)) != 0; }, 30000));
+    StoppedProcess silentOwn(pid);
+    conn().exec(c.rowAddedMeanwhile);
+    GuiGapMeter loop;
+    c.newButton(w)->click();
+    ASSERT_TRUE(loop.waitForTurns(20)) << "the event loop stopped during New";
+    // Still reading: the controls wait, the window does not close.
+    EXPECT_EQ(definitions::EditorWriter::Running(), 1);
+    EXPECT_FALSE(c.newButton(w)->isEnabled());
+    EXPECT_FALSE(c.field(w)->isEnabled());
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    silentOwn.resume();
+    ASSERT_TRUE(WritesDone());
+    EXPECT_TRUE(c.newButton(w)->isEnabled());
+    EXPECT_TRUE(c.field(w)->isEnabled());
+    EXPECT_EQ(c.list(w)->rows()->rowCount(), 1);
+    EXPECT_LT(c.list(w)->currentRow(), 0);
+    EXPECT_NE(c.proposed(w), 1);
+    EXPECT_TRUE(said().isEmpty());
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    delete w;
+  }
+}
+
+// A list that cannot be read says why in the error box, as a refused call
+// does, and leaves the window as it was and usable.
+TEST_F(EditorWrites, AFailedListReadIsShownAndLeavesTheWindowUsable) {
+  conn().exec("INSERT INTO SERVER_CASHREGISTER (SERVERCASHREGISTERID, CASHREGISTERNO, REGISTERCODE) VALUES (1, 7, 'A')");
+  TfrmKasaTanim& w = open<TfrmKasaTanim>();
+  ASSERT_EQ(w.edtKasaNo->value(), 7);
+  conn().exec("ALTER FUNCTION sp_kasa_list RENAME TO sp_kasa_list_gone");
+  Press(w.btnNew);
+  // The server's text, as the error box shows a refused call's.
+  const QStringList texts = said();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].contains("sp_kasa_list", Qt::CaseInsensitive)) << texts[0].toStdString();
+  EXPECT_EQ(w.edtKasaNo->value(), 7);  // nothing proposed
+  EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 1);
+  EXPECT_TRUE(w.btnNew->isEnabled());
+  EXPECT_TRUE(w.edtSeriNo->isEnabled());
+  conn().exec("ALTER FUNCTION sp_kasa_list_gone RENAME TO sp_kasa_list");
+  Press(w.btnNew);
+  EXPECT_TRUE(said().isEmpty());
+  EXPECT_EQ(w.edtKasaNo->value(), 8);
 }
 
 // ---- boxes above the window that raised them ----

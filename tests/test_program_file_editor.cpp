@@ -53,7 +53,7 @@ struct ProgramFileEditor : ::testing::Test {
   db::Connection& conn() { return t->conn(); }
   TfrmProgramDosyasi& open() {
     window = new TfrmProgramDosyasi();
-    window->show();
+    ShowAndWait(window);
     return *window;
   }
   // Messages shown since the last call.
@@ -124,7 +124,7 @@ TEST_F(ProgramFileEditor, EmptyDatabaseOpensWithEmptyFieldsAndRefusesPerRegister
   prompter.answers = {true};
   Press(w.btnSaveProg);
   w.pgGenel->setCurrentWidget(w.tbsGrup);
-  w.btnNew->click();
+  Press(w.btnNew);
   w.edtGrupAdi->setText("İçecek");
   Press(w.btnSaveProg);
   w.pgGenel->setCurrentWidget(w.tbsEtiket);
@@ -212,7 +212,7 @@ TEST_F(ProgramFileEditor, FilledDatabaseCopiesEachListsFirstRowIntoItsPage) {
   EXPECT_EQ(w.cbxGrup->currentText(), "İçecek");
   // A key whose group has gone chooses none.
   conn().exec("DELETE FROM POS_ETIKET_GRUP WHERE ID = 2");
-  w.FillLabelGroupCombo();
+  w.FillLabelGroupCombo(conn().callProc("SP_POS_ETIKET_GRUP_LIST"));
   w.grdEtiket->setCurrentRow(0);
   w.grdEtiket->setCurrentRow(1);
   EXPECT_EQ(w.cbxGrup->currentIndex(), -1);
@@ -249,7 +249,7 @@ TEST_F(ProgramFileEditor, FilledDatabaseCopiesEachListsFirstRowIntoItsPage) {
   // A second showing loads nothing again.
   call("SP_POS_KREDI_INSERT_UPDATE", {{"@Tus_No", 8}, {"@Info", "Çek"}});
   w.hide();
-  w.show();
+  ShowAndWait(&w);
   EXPECT_EQ(w.grdKrediTus->rows()->rowCount(), 2);
 }
 
@@ -268,12 +268,12 @@ TEST_F(ProgramFileEditor, ButtonsActOnThePageShowingAndNotOnTheSendingPage) {
   }
   // New fills only the page showing.
   w.pgGenel->setCurrentWidget(w.tbsTerazi);
-  w.btnNew->click();
+  Press(w.btnNew);
   EXPECT_EQ(w.edtKod->value(), 5);
   EXPECT_EQ(w.edtLimit->text(), "0,00");
   EXPECT_EQ(w.edtFirmaNo->value(), 0);
   w.pgGenel->setCurrentWidget(w.tbsBaslik);
-  w.btnNew->click();
+  Press(w.btnNew);
   EXPECT_EQ(w.edtLimit->text(), "900,00");
   EXPECT_EQ(w.edtMiktar->value(), 5);
 
@@ -298,7 +298,7 @@ TEST_F(ProgramFileEditor, ReceiptHeaderNewSaveAndDelete) {
                        w.edtKK2})
     e->setText("m");
   focusWindow();
-  w.btnNew->click();
+  Press(w.btnNew);
   EXPECT_EQ(w.edtLimit->text(), "900,00");
   for (QLineEdit* e : w.edtBaslik) EXPECT_EQ(e->text(), "");
   for (QLineEdit* e : {w.edtVD, w.edtVN, w.edtMN, w.edtWeb}) EXPECT_EQ(e->text(), "");
@@ -336,7 +336,7 @@ TEST_F(ProgramFileEditor, CreditKeysAndVatDepartments) {
   w.edtKrediTusAciklama->setText("eski");
   w.edtKrediTusNo->setValue(4);
   w.edtKrediTusID->setText("9");
-  w.btnNew->click();
+  Press(w.btnNew);
   EXPECT_EQ(w.edtKrediTusAciklama->text(), "");
   EXPECT_EQ(w.edtKrediTusNo->value(), 1);  // the first free number
   EXPECT_EQ(w.edtKrediTusID->text(), "");
@@ -351,7 +351,7 @@ TEST_F(ProgramFileEditor, CreditKeysAndVatDepartments) {
   Press(w.btnSaveProg);
   EXPECT_EQ(rows("SELECT ID, Tus_No, Info FROM POS_KREDI"), QStringList({"1|3|Nakit TL"}));
   // A key number above 255: refused by name, the list as it was.
-  w.btnNew->click();
+  Press(w.btnNew);
   w.edtKrediTusNo->setValue(256);
   Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved, "Tuş No 0 ile 255 arasında olmalı."}));
@@ -369,7 +369,7 @@ TEST_F(ProgramFileEditor, CreditKeysAndVatDepartments) {
   w.pgGenel->setCurrentWidget(w.tbsDepartman);
   w.chkDeptGida->setChecked(false);
   w.edtDeptAd->setText("x");
-  w.btnNew->click();
+  Press(w.btnNew);
   EXPECT_EQ(w.edtDeptNo->value(), 1);  // the first free number
   EXPECT_EQ(w.edtDeptAd->text(), "");
   EXPECT_EQ(w.edtDeptOran->text(), "0,00");
@@ -402,12 +402,12 @@ TEST_F(ProgramFileEditor, LabelGroupsAndLabelledKeys) {
   focusWindow();
 
   w.pgGenel->setCurrentWidget(w.tbsGrup);
-  w.btnNew->click();
+  Press(w.btnNew);
   EXPECT_EQ(w.edtGrupSiraNo->value(), 1);
   EXPECT_TRUE(w.edtGrupAdi->hasFocus());
   w.edtGrupAdi->setText("Meyve");
   Press(w.btnSaveProg);
-  w.btnNew->click();
+  Press(w.btnNew);
   EXPECT_EQ(w.edtGrupSiraNo->value(), 2);
   EXPECT_EQ(w.edtGrupAdi->text(), "");
   w.edtGrupAdi->setText("Sebze");
@@ -418,7 +418,7 @@ TEST_F(ProgramFileEditor, LabelGroupsAndLabelledKeys) {
   EXPECT_EQ(w.cbxGrup->currentIndex(), -1);
 
   w.pgGenel->setCurrentWidget(w.tbsEtiket);
-  w.btnNew->click();
+  Press(w.btnNew);
   EXPECT_EQ(w.edtTusNo->value(), 1);
   EXPECT_TRUE(w.edtBarkod->hasFocus());
   w.edtBarkod->setText("8690000000017");
@@ -433,7 +433,7 @@ TEST_F(ProgramFileEditor, LabelGroupsAndLabelledKeys) {
             QStringList({"7|8690000000017|SC12|2", "7|8690000000017|SC15|2"}));
   EXPECT_EQ(w.edtUrunAdi->text(), "Elma");
   // New after key 7 proposes key 8 and keeps the group.
-  w.btnNew->click();
+  Press(w.btnNew);
   EXPECT_EQ(w.edtTusNo->value(), 8);
   EXPECT_EQ(w.edtBarkod->text(), "");
   EXPECT_EQ(w.edtUrunAdi->text(), "");
@@ -491,7 +491,7 @@ TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
   w.pgGenel->setCurrentWidget(w.tbsTerazi);
   w.cbxTip->setCurrentIndex(1);
   w.edtBayrak->setValue(7);
-  w.btnNew->click();
+  Press(w.btnNew);
   // The first flag of its type, lengths of 5; the type stays.
   EXPECT_EQ(QList<int>({w.edtBayrak->value(), w.edtKod->value(), w.edtMiktar->value()}), QList<int>({1, 5, 5}));
   EXPECT_EQ(w.cbxTip->currentIndex(), 1);
@@ -512,7 +512,7 @@ TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
 
   w.pgGenel->setCurrentWidget(w.tbsFatura);
   w.edtSatir->setValue(9);
-  w.btnNew->click();
+  Press(w.btnNew);
   for (QSpinBox* s : {w.edtSatir, w.edtX1, w.edtY1, w.edtX2, w.edtY2, w.edtX3, w.edtY3}) EXPECT_EQ(s->value(), 0);
   EXPECT_TRUE(w.cbxBelgeTipi->hasFocus());
   // The blank fifth type is type 6; a page length of 0 can be deleted again.
@@ -522,7 +522,7 @@ TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {
   EXPECT_EQ(rows("SELECT Sicil_No, Tip, Satir, X3 FROM POS_KOORDINAT ORDER BY Sicil_No"),
             QStringList({"SC12|6|0|12", "SC15|6|0|12"}));
   // Type 6 has coordinates: New proposes the first type without, 2.
-  w.btnNew->click();
+  Press(w.btnNew);
   EXPECT_EQ(w.cbxBelgeTipi->currentIndex(), 0);
   w.cbxBelgeTipi->setCurrentIndex(1);
   w.edtSatir->setValue(66);
@@ -546,7 +546,7 @@ TEST_F(ProgramFileEditor, MealVoucherFirms) {
   w.edtKrediNo->setValue(98);
   w.edtFirma->setText("eski");
   w.edtYemekCekiID->setText("5");
-  w.btnNew->click();
+  Press(w.btnNew);
   // No firm yet: number 1 and credit number 1, whatever the fields showed.
   EXPECT_EQ(w.edtFirmaNo->value(), 1);
   EXPECT_EQ(w.edtKrediNo->value(), 1);
@@ -639,10 +639,15 @@ TEST_F(ProgramFileEditor, EnterMovesThroughTheHeaderAndTheMenuOpensTheWindow) {
   main->tmrData->stop();
   ASSERT_TRUE(main->ProgramAyarlar1->isEnabled());
   bool seen = false;
-  QTimer::singleShot(0, [&] {
+  // Closed once open and its lists read (it does not close under the read).
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (frmProgramDosyasi && frmProgramDosyasi->Saving()) return;
+    poll.stop();
     seen = frmProgramDosyasi && frmProgramDosyasi->isVisible();
     if (frmProgramDosyasi) frmProgramDosyasi->close();
   });
+  poll.start(0);
   main->ProgramAyarlar1->trigger();
   EXPECT_TRUE(seen);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -669,7 +674,7 @@ TEST_F(ProgramFileEditor, DeleteActsOnTheHighlightedRowAndSaysDeletedOnlyWhenOne
 
   w.pgGenel->setCurrentWidget(w.tbsTerazi);
   w.grdTerazi->setCurrentRow(1);  // G/27
-  w.btnNew->click();
+  Press(w.btnNew);
   Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kChooseRow}));
   EXPECT_TRUE(prompter.questions.isEmpty());
@@ -777,7 +782,7 @@ TEST_F(ProgramFileEditor, SavingARowDeletedMeanwhileIsReported) {
   }
   // After New the same page inserts.
   w.pgGenel->setCurrentWidget(w.tbsTerazi);
-  w.btnNew->click();
+  Press(w.btnNew);
   Press(w.btnSaveProg);
   EXPECT_EQ(said(), QStringList({kSaved}));
 }
@@ -833,7 +838,7 @@ TEST_F(ProgramFileEditor, GroupAndKeyDeletesTakeTheHighlightedRow) {
   TfrmProgramDosyasi& w = open();
   focusWindow();
   w.pgGenel->setCurrentWidget(w.tbsEtiket);
-  w.btnNew->click();  // proposes key 9, none highlighted
+  Press(w.btnNew);  // proposes key 9, none highlighted
   EXPECT_EQ(w.edtTusNo->value(), 9);
   Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kChooseRow}));
@@ -842,7 +847,7 @@ TEST_F(ProgramFileEditor, GroupAndKeyDeletesTakeTheHighlightedRow) {
   Press(w.btnDel);
   EXPECT_EQ(rows("SELECT DISTINCT Tus_No FROM POS_ETIKET"), QStringList({"8"}));
   w.pgGenel->setCurrentWidget(w.tbsGrup);
-  w.btnNew->click();  // proposes order number 3, none highlighted
+  Press(w.btnNew);  // proposes order number 3, none highlighted
   EXPECT_EQ(w.edtGrupSiraNo->value(), 3);
   Press(w.btnDel);
   EXPECT_EQ(said(), QStringList({kDeleted, kChooseRow}));
@@ -880,7 +885,7 @@ TEST_F(ProgramFileEditor, ScaleNewProposesAFlagFreeForTheChosenType) {
   TfrmProgramDosyasi& w = open();
   w.pgGenel->setCurrentWidget(w.tbsTerazi);
   w.cbxTip->setCurrentIndex(0);
-  w.btnNew->click();
+  Press(w.btnNew);
   EXPECT_EQ(w.edtBayrak->value(), 29);
   const std::pair<int, int> choices[] = {{1, 6}, {2, 1}, {0, 29}};
   for (const auto& [tip, bayrak] : choices) {

@@ -54,7 +54,7 @@ struct Editor {
 template <class W>
 Editor OpenDefinition() {
   auto w = std::make_unique<W>();
-  w->show();
+  ShowAndWait(w.get());
   Editor e{nullptr, w->sTabSheet2, w->btnNew, w->btnSaveProg, w->btnDel, nullptr};
   W* d = w.get();
   e.unsaved = [d] { return d->HasUnsavedChanges(); };
@@ -64,7 +64,7 @@ Editor OpenDefinition() {
 
 Editor OpenProgramPage(QWidget* TfrmProgramDosyasi::*tab) {
   auto w = std::make_unique<TfrmProgramDosyasi>();
-  w->show();
+  ShowAndWait(w.get());
   w->pgGenel->setCurrentWidget((*w).*tab);
   Editor e{nullptr, (*w).*tab, w->btnNew, w->btnSaveProg, w->btnDel, nullptr};
   TfrmProgramDosyasi* p = w.get();
@@ -207,7 +207,7 @@ TEST_F(RefusedSaves, ARefusedSaveOrDeleteKeepsWhatWasTypedAndItsUnsavedStateOnEv
     SCOPED_TRACE(c.what);
     Editor e = c.open();
     QApplication::setActiveWindow(e.window.get());
-    if (c.fromNew) e.btnNew->click();
+    if (c.fromNew) Press(e.btnNew);
     c.type(*e.window);
     const std::string typed = Shown(e.page);
     ASSERT_TRUE(e.unsaved());

@@ -88,12 +88,25 @@ void DefinitionDialog::showEvent(QShowEvent* event) {
 }
 
 void DefinitionDialog::FormShow() {
-  if (!IsFirstRun) return;
-  ReopenList();
-  IsFirstRun = false;
+  if (!IsFirstRun || Saving()) return;
+  ReopenList([this] {
+    IsFirstRun = false;
+    // The controls were waiting when the window opened: the focus goes to the first.
+    if (!focusWidget()) focusNextChild();
+  });
 }
 
-void DefinitionDialog::ReopenList() { ShowList(dmdPrj->ConnDB.callProc(texts_.listProc)); }
+void DefinitionDialog::ReopenList(std::function<void()> then) {
+  writer_->Start(definitions::ListRead({texts_.listProc}), {pgGenel, sPanel1},
+                 [this, then = std::move(then)](const definitions::WriteOutcome& r) {
+                   if (r.kind != definitions::WriteOutcome::Written) {
+                     ui::showError(r.text);
+                     return;
+                   }
+                   ShowList(r.lists.value(0));
+                   if (then) then();
+                 });
+}
 
 void DefinitionDialog::ShowList(db::ResultSet rs) {
   const QString& key = texts_.keyColumn;
@@ -128,7 +141,7 @@ void DefinitionDialog::SaveAndReopen(const QString& proc, db::Params params,
                                      const QVector<definitions::SentField>& fields) {
   // The server turns the key's text into its number.
   if (!key_->text().isEmpty()) params.prepend({QStringLiteral("@ID"), key_->text()});
-  Write({QString(), std::nullopt, {}, proc, params, {}}, [this, params, fields](const definitions::WriteOutcome& r) {
+  Write({QString(), std::nullopt, {}, proc, params, {}, {}}, [this, params, fields](const definitions::WriteOutcome& r) {
     using definitions::WriteOutcome;
     if (TakeList(r)) return;
     if (r.kind == WriteOutcome::Written) return ui::showMessage(QStringLiteral("Kayıt Yapıldı."));
@@ -146,7 +159,7 @@ void DefinitionDialog::btnDelClick() {
     return;
   }
   if (!ui::askYesNo(texts_.deleteQuestion)) return;
-  Write({QString(), std::nullopt, {}, texts_.deleteProc, {{QStringLiteral("@ID"), key_->text()}}, {}},
+  Write({QString(), std::nullopt, {}, texts_.deleteProc, {{QStringLiteral("@ID"), key_->text()}}, {}, {}},
         [this](const definitions::WriteOutcome& r) {
           if (TakeList(r)) return;
           if (r.kind == definitions::WriteOutcome::Written) return ui::showMessage(QStringLiteral("Kayıt Silindi."));

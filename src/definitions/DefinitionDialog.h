@@ -4,9 +4,9 @@
 // bottom. Enter moves to the next field. The list is opened on the first
 // show and reopened after every New, Save and Delete; a hidden edit holds
 // the key of the row in the fields, empty for a new one. Escape, "Kapat" and
-// the close box ask before edits not yet saved are dropped. The list is read
-// on the shared connection; a save or delete runs on a worker (EditorWriter)
-// and changes the row only while it is as the list showed it.
+// the close box ask before edits not yet saved are dropped. The list is read,
+// and a save or delete runs, on a worker (EditorWriter): the controls wait
+// meanwhile; a write changes the row only while it is as the list showed it.
 #include "definitions/EditorChecks.h"
 #include "definitions/EditorWrite.h"
 #include "platform/Database.h"
@@ -47,7 +47,8 @@ class DefinitionDialog : public QDialog {
   void btnCancelClick();
   // The fields differ from the row (or the proposal) last put into them.
   bool HasUnsavedChanges() const;
-  // A save or delete is running: the window waits for it and does not close.
+  // A save, delete or read of the list is running: the window waits for it
+  // and does not close.
   bool Saving() const;
   void done(int result) override;
 
@@ -65,8 +66,10 @@ class DefinitionDialog : public QDialog {
   DefinitionDialog(Texts texts, QWidget* parent);
   ~DefinitionDialog() override;
 
-  // Fills the list anew from its procedure; the fields follow its current row.
-  void ReopenList();
+  // Reads the list anew on the worker and shows it; the fields follow its
+  // current row. then runs after it is shown; a failed read is shown in the
+  // error box and leaves the list as it was.
+  void ReopenList(std::function<void()> then = {});
   virtual ListGrid* list() const = 0;
   // The field of the number a new row is found by in the list after its save.
   virtual const QSpinBox* numberEdit() const = 0;

@@ -1,5 +1,6 @@
 #include "definitions/EditorWrite.h"
 
+#include <QSqlDatabase>
 #include <algorithm>
 #include <optional>
 
@@ -50,7 +51,50 @@ db::ResultSet RowsWithKey(const db::ResultSet& list, const QStringList& keyColum
   return out;
 }
 
+db::ResultSet ReadList(db::Connection& conn, const QString& proc, bool exact) {
+  if (!exact) return conn.callProc(proc);
+  QSqlDatabase& handle = conn.handle();
+  const QSql::NumericalPrecisionPolicy policy = handle.numericalPrecisionPolicy();
+  handle.setNumericalPrecisionPolicy(QSql::HighPrecision);
+  db::ResultSet rs;
+  try {
+    rs = conn.callProc(proc);
+  } catch (...) {
+    handle.setNumericalPrecisionPolicy(policy);
+    throw;
+  }
+  handle.setNumericalPrecisionPolicy(policy);
+  return rs;
+}
+
+QVector<db::ResultSet> ReadLists(db::Connection& conn, const EditorWrite& write) {
+  QVector<db::ResultSet> lists;
+  for (const QString& proc : write.reread) lists << ReadList(conn, proc, write.exact.contains(proc));
+  return lists;
+}
+
+WriteOutcome ReadOnly(db::Connection& conn, const EditorWrite& read) {
+  WriteOutcome out;
+  try {
+    out.lists = ReadLists(conn, read);
+    out.kind = WriteOutcome::Written;
+  } catch (const db::DbError& e) {
+    out.text = e.text();
+    out.linkLost = e.linkLost;
+  } catch (const std::exception& e) {
+    out.text = QString::fromUtf8(e.what());
+  }
+  return out;
+}
+
 }  // namespace
+
+EditorWrite ListRead(QStringList lists, QStringList exact) {
+  EditorWrite read;
+  read.reread = std::move(lists);
+  read.exact = std::move(exact);
+  return read;
+}
 
 ShownRow ShownRowOf(const db::ResultSet& list, const QStringList& keyColumns, const QVariantList& key,
                     const QStringList& columns) {
@@ -69,6 +113,7 @@ void LockEditorList(db::Connection& conn, const QString& listProc) {
 }
 
 WriteOutcome RunEditorWrite(db::Connection& conn, const EditorWrite& write) {
+  if (write.proc.isEmpty()) return ReadOnly(conn, write);
   WriteOutcome out;
   try {
     std::optional<WriteOutcome::Kind> refused;
@@ -119,7 +164,7 @@ WriteOutcome RunEditorWrite(db::Connection& conn, const EditorWrite& write) {
   }
   // The lists as they are now; a failure to read them leaves the old ones shown.
   try {
-    for (const QString& proc : write.reread) out.lists << conn.callProc(proc);
+    out.lists = ReadLists(conn, write);
   } catch (const db::DbError&) {
     out.lists.clear();
   }

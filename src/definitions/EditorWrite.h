@@ -8,6 +8,8 @@
 // - a number the user gave a new row, or changed a row to, must not belong to
 //   another row;
 // only then the procedure runs. Afterwards the lists named are read again.
+// A write with no procedure only reads the lists (ListRead): an editor's
+// lists are read so, when it opens and on New.
 // Plain code on a connection given to it: the windows run it on a worker
 // (EditorWriter), the tests call it directly.
 #include "platform/Database.h"
@@ -53,7 +55,11 @@ struct EditorWrite {
   QString proc;                // the save or delete procedure
   db::Params params;
   QStringList reread;          // lists read again after the write (or a refusal for a changed row)
+  QStringList exact;           // of those, the lists whose decimals are read as their exact text
 };
+
+// Reads the lists alone; a failure to read them is the outcome's (Failed).
+EditorWrite ListRead(QStringList lists, QStringList exact = {});
 
 struct WriteOutcome {
   enum Kind { Written, RowChanged, NumberTaken, Failed };
@@ -62,6 +68,8 @@ struct WriteOutcome {
   bool linkLost = false;
   QVector<db::ResultSet> lists;  // the reread lists, in order; empty when not read
 };
+
+// The outcome of a ListRead: Written with every list, or Failed with the server's text.
 
 // Runs the write on conn; never throws.
 WriteOutcome RunEditorWrite(db::Connection& conn, const EditorWrite& write);

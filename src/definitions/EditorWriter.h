@@ -1,6 +1,7 @@
 #pragma once
-// Runs an editor's save or delete (EditorWrite) on a worker with its own
-// connection, so the window answers while the server works: the controls
+// Runs an editor's save or delete (EditorWrite), or the read of its lists
+// (ListRead), on a worker with its own connection, so the window answers
+// while the server works: the controls
 // given wait (disabled) until the outcome is back, the window does not close
 // meanwhile (see Busy) and Ctrl+K waits for it; then the focus goes back to
 // where it was. The outcome is handed to the window on the GUI thread.
@@ -26,7 +27,7 @@ class EditorWriter {
   EditorWriter(const EditorWriter&) = delete;
   EditorWriter& operator=(const EditorWriter&) = delete;
 
-  // A write is running (started, its outcome not yet handled).
+  // A write or read is running (started, its outcome not yet handled).
   bool Busy() const { return busy_; }
   // Starts the write; `wait` are disabled until done has run. Does nothing
   // while another write runs.

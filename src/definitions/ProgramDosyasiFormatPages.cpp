@@ -57,12 +57,13 @@ void TfrmProgramDosyasi::spTeraziListAfterScroll() {
 void TfrmProgramDosyasi::TeraziNew() {
   // The type stays; the flag is one its type does not use yet.
   const int tip = cbxTip->currentIndex();
-  ReopenForNew(grdTerazi);
-  cbxTip->setCurrentIndex(tip);
-  teraziTipKaydi_ = teraziBayrakKaydi_ = QVariant();
-  ProposeTeraziBayrak();
-  edtKod->setValue(5);
-  edtMiktar->setValue(5);
+  ReopenForNew(grdTerazi, [this, tip] {
+    cbxTip->setCurrentIndex(tip);
+    teraziTipKaydi_ = teraziBayrakKaydi_ = QVariant();
+    ProposeTeraziBayrak();
+    edtKod->setValue(5);
+    edtMiktar->setValue(5);
+  });
 }
 
 void TfrmProgramDosyasi::ProposeTeraziBayrak() {
@@ -177,14 +178,15 @@ void TfrmProgramDosyasi::spKoordinatListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::KoordinatNew() {
-  ReopenForNew(grdKoordinat);
-  koordinatKaydi_ = QVariant();
-  // A document type without coordinates yet.
-  const int kod = definitions::ProposeFreeNumber(UsedNumbers(grdKoordinat, QStringLiteral("Tip")),
-                                                 BelgeTipiKodu(BelgeTipleri().size() - 1), BelgeTipiKodu(0));
-  cbxBelgeTipi->setCurrentIndex(cbxBelgeTipi->findData(kod));
-  for (QSpinBox* s : {edtSatir, edtX1, edtY1, edtX2, edtY2, edtX3, edtY3}) s->setValue(0);
-  cbxBelgeTipi->setFocus();
+  ReopenForNew(grdKoordinat, [this] {
+    koordinatKaydi_ = QVariant();
+    // A document type without coordinates yet.
+    const int kod = definitions::ProposeFreeNumber(UsedNumbers(grdKoordinat, QStringLiteral("Tip")),
+                                                   BelgeTipiKodu(BelgeTipleri().size() - 1), BelgeTipiKodu(0));
+    cbxBelgeTipi->setCurrentIndex(cbxBelgeTipi->findData(kod));
+    for (QSpinBox* s : {edtSatir, edtX1, edtY1, edtX2, edtY2, edtX3, edtY3}) s->setValue(0);
+    cbxBelgeTipi->setFocus();
+  });
 }
 
 void TfrmProgramDosyasi::KoordinatSave() {

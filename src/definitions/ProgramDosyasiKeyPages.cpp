@@ -41,11 +41,12 @@ void TfrmProgramDosyasi::spKrediTusListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::KrediNew() {
-  ReopenForNew(grdKrediTus);
-  edtKrediTusAciklama->clear();
-  edtKrediTusNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdKrediTus, QStringLiteral("Tus_No")), kMaxTinyint));
-  edtKrediTusID->clear();
-  edtKrediTusNo->setFocus();
+  ReopenForNew(grdKrediTus, [this] {
+    edtKrediTusAciklama->clear();
+    edtKrediTusNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdKrediTus, QStringLiteral("Tus_No")), kMaxTinyint));
+    edtKrediTusID->clear();
+    edtKrediTusNo->setFocus();
+  });
 }
 
 void TfrmProgramDosyasi::KrediSave() {
@@ -98,13 +99,14 @@ void TfrmProgramDosyasi::spDeptListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::DeptNew() {
-  ReopenForNew(grdDept);
-  edtDeptNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdDept, QStringLiteral("Dep_No")), kMaxTinyint));
-  edtDeptID->clear();
-  edtDeptAd->clear();
-  edtDeptOran->setText(definitions::TurkishNumber(0, 2));
-  chkDeptGida->setChecked(true);
-  edtDeptNo->setFocus();
+  ReopenForNew(grdDept, [this] {
+    edtDeptNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdDept, QStringLiteral("Dep_No")), kMaxTinyint));
+    edtDeptID->clear();
+    edtDeptAd->clear();
+    edtDeptOran->setText(definitions::TurkishNumber(0, 2));
+    chkDeptGida->setChecked(true);
+    edtDeptNo->setFocus();
+  });
 }
 
 void TfrmProgramDosyasi::DeptSave() {
@@ -164,13 +166,14 @@ void TfrmProgramDosyasi::spYemekListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::YemekNew() {
-  ReopenForNew(grdYemek);
-  // Firm and credit numbers from 1, each one no firm uses.
-  edtFirmaNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdYemek, QStringLiteral("Firma_No")), kMaxSmallint, 1));
-  for (QLineEdit* e : {edtFirma, edtFisNotu1, edtFisNotu2, edtYemekCekiID}) e->clear();
-  edtKrediNo->setValue(
-      definitions::ProposeFreeNumber(UsedNumbers(grdYemek, QStringLiteral("KREDINO")), kMaxFirmaKrediNo, 1));
-  edtFirma->setFocus();
+  ReopenForNew(grdYemek, [this] {
+    // Firm and credit numbers from 1, each one no firm uses.
+    edtFirmaNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdYemek, QStringLiteral("Firma_No")), kMaxSmallint, 1));
+    for (QLineEdit* e : {edtFirma, edtFisNotu1, edtFisNotu2, edtYemekCekiID}) e->clear();
+    edtKrediNo->setValue(
+        definitions::ProposeFreeNumber(UsedNumbers(grdYemek, QStringLiteral("KREDINO")), kMaxFirmaKrediNo, 1));
+    edtFirma->setFocus();
+  });
 }
 
 void TfrmProgramDosyasi::YemekSave() {

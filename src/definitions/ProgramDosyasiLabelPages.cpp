@@ -40,13 +40,14 @@ void TfrmProgramDosyasi::spGrupListAfterScroll() {
 }
 
 void TfrmProgramDosyasi::GrupNew() {
-  ReopenForNew(grdGrup);
-  grupKaydi_ = QVariant();
-  // Order numbers from 1: a group is deleted by a number above 0.
-  edtGrupSiraNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdGrup, QStringLiteral("Grup_Sira")),
-                                                         edtGrupSiraNo->maximum(), 1));
-  edtGrupAdi->clear();
-  edtGrupAdi->setFocus();
+  ReopenForNew(grdGrup, [this] {
+    grupKaydi_ = QVariant();
+    // Order numbers from 1: a group is deleted by a number above 0.
+    edtGrupSiraNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdGrup, QStringLiteral("Grup_Sira")),
+                                                           edtGrupSiraNo->maximum(), 1));
+    edtGrupAdi->clear();
+    edtGrupAdi->setFocus();
+  });
 }
 
 void TfrmProgramDosyasi::GrupSave() {
@@ -74,10 +75,6 @@ void TfrmProgramDosyasi::GrupDel() {
   // lists again).
   DeleteRow(QStringLiteral("SP_POS_ETIKET_GRUP_DELETE"), {{QStringLiteral("@Grup_Sira"), sira}}, grdGrup,
             {grdGrup->currentValue(QStringLiteral("ID"))});
-}
-
-void TfrmProgramDosyasi::FillLabelGroupCombo() {
-  FillLabelGroupCombo(dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_ETIKET_GRUP_LIST")));
 }
 
 void TfrmProgramDosyasi::FillLabelGroupCombo(const db::ResultSet& rs) {
@@ -141,14 +138,15 @@ void TfrmProgramDosyasi::spEtiketListAfterScroll() {
 void TfrmProgramDosyasi::EtiketNew() {
   // The group choice stays.
   const int grup = cbxGrup->currentIndex();
-  ReopenForNew(grdEtiket);
-  cbxGrup->setCurrentIndex(grup);
-  etiketKaydi_ = QVariant();
-  // Key numbers from 1: a key is deleted by a number above 0.
-  edtTusNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdEtiket, QStringLiteral("Tus_No")), kMaxTinyint, 1));
-  edtBarkod->clear();
-  edtUrunAdi->clear();
-  edtBarkod->setFocus();
+  ReopenForNew(grdEtiket, [this, grup] {
+    cbxGrup->setCurrentIndex(grup);
+    etiketKaydi_ = QVariant();
+    // Key numbers from 1: a key is deleted by a number above 0.
+    edtTusNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdEtiket, QStringLiteral("Tus_No")), kMaxTinyint, 1));
+    edtBarkod->clear();
+    edtUrunAdi->clear();
+    edtBarkod->setFocus();
+  });
 }
 
 void TfrmProgramDosyasi::EtiketSave() {

@@ -106,10 +106,6 @@ ListGrid* TfrmProgramDosyasi::MakeList(const QString& proc, QVector<GridColumn> 
   return grid;
 }
 
-void TfrmProgramDosyasi::OpenList(ListGrid* grid, bool followFields) {
-  ShowList(grid, dmdPrj->ConnDB.callProc(listProcs_.value(grid)), followFields);
-}
-
 void TfrmProgramDosyasi::ShowList(ListGrid* grid, db::ResultSet rs, bool followFields) {
   // The row the fields name (the one just saved) stays current; otherwise,
   // and on loading, the first row.
@@ -139,9 +135,19 @@ int TfrmProgramDosyasi::RowNamedByFields(const ListGrid* grid, const db::ResultS
   return -1;
 }
 
-void TfrmProgramDosyasi::ReopenForNew(ListGrid* grid) {
-  OpenList(grid);
-  definitions::ForgetCurrentRow(grid);
+void TfrmProgramDosyasi::ReopenForNew(ListGrid* grid, std::function<void()> propose) {
+  writer_->Start(definitions::ListRead({listProcs_.value(grid)}), {pgGenel, btnCancel, btnNew, btnDel, btnSaveProg},
+                 [this, grid, propose = std::move(propose)](const definitions::WriteOutcome& r) {
+                   if (r.kind != definitions::WriteOutcome::Written) {
+                     ui::showError(r.text);
+                     return;
+                   }
+                   ShowList(grid, r.lists.value(0));
+                   definitions::ForgetCurrentRow(grid);
+                   propose();
+                   // What New proposes is no edit of the user's.
+                   MarkClean(grid->parentWidget());
+                 });
 }
 
 void TfrmProgramDosyasi::SetRowRules() {
@@ -190,7 +196,7 @@ void TfrmProgramDosyasi::WriteRow(ListGrid* grid, const QVariantList& key, defin
 void TfrmProgramDosyasi::SaveRow(const QString& proc, const db::Params& params, ListGrid* grid,
                                  const QVector<definitions::SentField>& fields, const QVariantList& key,
                                  const QVector<definitions::NumberInUse>& numbers) {
-  WriteRow(grid, key, {QString(), std::nullopt, numbers, proc, params, {}},
+  WriteRow(grid, key, {QString(), std::nullopt, numbers, proc, params, {}, {}},
            [this, params, grid, fields](const definitions::WriteOutcome& r) {
              if (r.kind == definitions::WriteOutcome::Written) return ui::showMessage(kSaved);
              ui::showError(definitions::SaveFailureText(PageCaption(grid->parentWidget()), r,
@@ -200,7 +206,7 @@ void TfrmProgramDosyasi::SaveRow(const QString& proc, const db::Params& params, 
 
 void TfrmProgramDosyasi::DeleteRow(const QString& proc, const db::Params& params, ListGrid* grid,
                                    const QVariantList& key) {
-  WriteRow(grid, key, {QString(), std::nullopt, {}, proc, params, {}}, [this, grid](const definitions::WriteOutcome& r) {
+  WriteRow(grid, key, {QString(), std::nullopt, {}, proc, params, {}, {}}, [this, grid](const definitions::WriteOutcome& r) {
     if (r.kind == definitions::WriteOutcome::Written) return ui::showMessage(kDeleted);
     ui::showError(definitions::DeleteFailureText(PageCaption(grid->parentWidget()), r));
   });

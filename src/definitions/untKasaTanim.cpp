@@ -75,16 +75,18 @@ void TfrmKasaTanim::spKasaListAfterScroll(int row) {
 }
 
 void TfrmKasaTanim::btnNewClick() {
-  ReopenList();
-  QVector<int> used;
-  const db::ResultSet& rs = grdKrediTus->rows()->result();
-  for (int r = 0; r < rs.size(); ++r) used << rs.value(r, QStringLiteral("CASHREGISTERNO")).toInt();
-  definitions::ForgetCurrentRow(grdKrediTus);
-  edtKasaID->clear();
-  edtKasaNo->setValue(definitions::ProposeFreeNumber(used, kMaxKasaNo));
-  edtSeriNo->clear();
-  edtSeriNo->setFocus();
-  MarkClean();
+  // The number proposed is free in the list as it is now.
+  ReopenList([this] {
+    QVector<int> used;
+    const db::ResultSet& rs = grdKrediTus->rows()->result();
+    for (int r = 0; r < rs.size(); ++r) used << rs.value(r, QStringLiteral("CASHREGISTERNO")).toInt();
+    definitions::ForgetCurrentRow(grdKrediTus);
+    edtKasaID->clear();
+    edtKasaNo->setValue(definitions::ProposeFreeNumber(used, kMaxKasaNo));
+    edtSeriNo->clear();
+    edtSeriNo->setFocus();
+    MarkClean();
+  });
 }
 
 void TfrmKasaTanim::btnSaveProgClick() {

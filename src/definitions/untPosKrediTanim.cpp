@@ -64,16 +64,18 @@ void TfrmPosKrediTanim::spListAfterScroll(int) {
 }
 
 void TfrmPosKrediTanim::btnNewClick() {
-  ReopenList();
-  QVector<int> used;
-  const db::ResultSet& rs = grdList->rows()->result();
-  for (int r = 0; r < rs.size(); ++r) used << rs.value(r, QStringLiteral("KREDINO")).toInt();
-  definitions::ForgetCurrentRow(grdList);
-  edtId->clear();
-  // Credit numbers from 1: 0 is refused on save.
-  edtKrediNo->setValue(definitions::ProposeFreeNumber(used, kMaxKrediNo, 1));
-  cbxBkmNo->setCurrentIndex(0);
-  MarkClean();
+  // The number proposed is free in the list as it is now.
+  ReopenList([this] {
+    QVector<int> used;
+    const db::ResultSet& rs = grdList->rows()->result();
+    for (int r = 0; r < rs.size(); ++r) used << rs.value(r, QStringLiteral("KREDINO")).toInt();
+    definitions::ForgetCurrentRow(grdList);
+    edtId->clear();
+    // Credit numbers from 1: 0 is refused on save.
+    edtKrediNo->setValue(definitions::ProposeFreeNumber(used, kMaxKrediNo, 1));
+    cbxBkmNo->setCurrentIndex(0);
+    MarkClean();
+  });
 }
 
 void TfrmPosKrediTanim::btnSaveProgClick() {

@@ -101,7 +101,6 @@ TfrmProgramDosyasi::~TfrmProgramDosyasi() {
 void TfrmProgramDosyasi::FormCreate() {
   IsFirstRun = true;
   pgGenel->setCurrentWidget(tbsBaslik);
-  ui::guarded([this] { FillKasaList(); });
 }
 
 void TfrmProgramDosyasi::showEvent(QShowEvent* event) {
@@ -110,9 +109,8 @@ void TfrmProgramDosyasi::showEvent(QShowEvent* event) {
 }
 
 void TfrmProgramDosyasi::FormShow() {
-  if (!IsFirstRun) return;
+  if (!IsFirstRun || Saving()) return;
   LoadProgramSettings();
-  IsFirstRun = false;
 }
 
 bool TfrmProgramDosyasi::eventFilter(QObject* watched, QEvent* event) {
@@ -156,18 +154,30 @@ void TfrmProgramDosyasi::reject() {
 }
 
 void TfrmProgramDosyasi::LoadProgramSettings() {
-  // The limit is read as its exact decimal text, not through a float.
-  QSqlDatabase& handle = dmdPrj->ConnDB.handle();
-  const QSql::NumericalPrecisionPolicy policy = handle.numericalPrecisionPolicy();
-  handle.setNumericalPrecisionPolicy(QSql::HighPrecision);
-  db::ResultSet rs;
-  try {
-    rs = dmdPrj->ConnDB.callProc(QStringLiteral("SP_POS_PROGRAM_LIST"));
-  } catch (...) {
-    handle.setNumericalPrecisionPolicy(policy);
-    throw;
-  }
-  handle.setNumericalPrecisionPolicy(policy);
+  // The header, every list and the registers, read on the worker in one go;
+  // the limit as its exact decimal text, not through a float.
+  const QString header = QStringLiteral("SP_POS_PROGRAM_LIST");
+  const QVector<ListGrid*> grids = LoadedGrids();
+  QStringList lists{header};
+  for (ListGrid* grid : grids) lists << listProcs_.value(grid);
+  lists << QStringLiteral("SP_KASA_LIST");
+  writer_->Start(definitions::ListRead(lists, {header}), {pgGenel, btnCancel, btnNew, btnDel, btnSaveProg},
+                 [this, grids](const definitions::WriteOutcome& r) {
+                   if (r.kind != definitions::WriteOutcome::Written) {
+                     ui::showError(r.text);
+                     return;
+                   }
+                   ShowProgramSettings(r.lists);
+                   IsFirstRun = false;
+                 });
+}
+
+QVector<ListGrid*> TfrmProgramDosyasi::LoadedGrids() const {
+  return {grdKrediTus, grdDept, grdGrup, grdEtiket, grdTerazi, grdKoordinat, grdYemek};
+}
+
+void TfrmProgramDosyasi::ShowProgramSettings(const QVector<db::ResultSet>& lists) {
+  const db::ResultSet& rs = lists[0];
   auto value = [&rs](const QString& column) { return rs.isEmpty() ? QVariant() : rs.value(0, column); };
   edtLimit->setText(LimitDisplay(value(QStringLiteral("Limit"))));
   for (int i = 0; i < 8; ++i) edtBaslik[i]->setText(value(QStringLiteral("LOGO_%1").arg(i + 1)).toString());
@@ -179,11 +189,14 @@ void TfrmProgramDosyasi::LoadProgramSettings() {
   for (int i = 0; i < 6; ++i) mesajlar[i]->setText(value(QStringLiteral("Mesaj_%1").arg(i + 1)).toString());
   MarkClean(tbsBaslik);
 
-  FillLabelGroupCombo();
-  // The group choice is filled before the labelled keys open, so the first
+  const QVector<ListGrid*> grids = LoadedGrids();
+  // The group choice is filled before the labelled keys show, so the first
   // key finds its group.
-  for (ListGrid* grid : {grdKrediTus, grdDept, grdEtiket, grdGrup, grdTerazi, grdKoordinat, grdYemek})
-    OpenList(grid, false);
+  FillLabelGroupCombo(lists[1 + grids.indexOf(grdGrup)]);
+  for (int i = 0; i < grids.size(); ++i) ShowList(grids[i], lists[1 + i], false);
+  FillKasaList(lists[1 + grids.size()]);
+  // The controls were waiting when the window opened: the focus goes to the first.
+  if (!focusWidget()) focusNextChild();
 }
 
 // ---- receipt header -------------------------------------------------------
@@ -294,7 +307,7 @@ void TfrmProgramDosyasi::BaslikSave() {
 
 void TfrmProgramDosyasi::Call(const QString& proc, const db::Params& params,
                               std::function<void(const definitions::WriteOutcome&)> done) {
-  writer_->Start({QString(), std::nullopt, {}, proc, params, {}}, {pgGenel, btnCancel, btnNew, btnDel, btnSaveProg},
+  writer_->Start({QString(), std::nullopt, {}, proc, params, {}, {}}, {pgGenel, btnCancel, btnNew, btnDel, btnSaveProg},
                  std::move(done));
 }
 
@@ -363,9 +376,10 @@ QWidget* TfrmProgramDosyasi::BuildKasaPage() {
   return page;
 }
 
-void TfrmProgramDosyasi::FillKasaList() {
-  const db::ResultSet rs = dmdPrj->ConnDB.callProc(QStringLiteral("SP_KASA_LIST"));
+void TfrmProgramDosyasi::FillKasaList(const db::ResultSet& rs) {
   const QSignalBlocker block(lstKasa);
+  lstKasa->clear();
+  kasalar_.clear();
   for (int r = 0; r < rs.size(); ++r) {
     auto kasa = std::make_unique<TPosKasa>(rs.value(r, QStringLiteral("SERVERCASHREGISTERID")).toInt(),
                                            rs.value(r, QStringLiteral("CASHREGISTERNO")).toInt());

@@ -49,10 +49,10 @@ class TfrmProgramDosyasi : public QDialog {
   explicit TfrmProgramDosyasi(QWidget* parent = nullptr);
   ~TfrmProgramDosyasi() override;
 
-  // Fills the header page, the label-group choice and every list.
+  // Reads the header page, the label-group choice, every list and the
+  // registers on the worker and shows them (the controls wait meanwhile).
   void LoadProgramSettings();
   // Refills the label-group choice of the labelled-key page; nothing chosen.
-  void FillLabelGroupCombo();
   void FillLabelGroupCombo(const db::ResultSet& groups);
   // The group identifier attached to an item of cbxGrup; nullptr when none.
   const TID* GrupTID(int index) const;
@@ -159,8 +159,8 @@ class TfrmProgramDosyasi : public QDialog {
 
   // Some page's fields differ from the row (or proposal) last put into them.
   bool HasUnsavedChanges() const;
-  // A save or delete of a list page is running: the window waits for it and
-  // does not close.
+  // A save or delete of a list page, or a read of the lists, is running: the
+  // window waits for it and does not close.
   bool Saving() const;
   void done(int result) override;
 
@@ -197,21 +197,26 @@ class TfrmProgramDosyasi : public QDialog {
   QWidget* BuildFaturaPage();
   QWidget* BuildYemekPage();
   QWidget* BuildKasaPage();
-  void FillKasaList();
+  void FillKasaList(const db::ResultSet& registers);
+  // The lists the window reads when it opens, after the header.
+  QVector<ListGrid*> LoadedGrids() const;
+  // Shows what LoadProgramSettings read: the header, the lists, the registers.
+  void ShowProgramSettings(const QVector<db::ResultSet>& lists);
   void Dispatch(Action PageActions::*which);
   QVector<PageActions> Pages() const;
 
   // The list pages' common steps.
   ListGrid* MakeList(const QString& proc, QVector<GridColumn> columns, QWidget* parent,
                      Action afterScroll);
-  // Reads the list anew; the row the page's fields name stays current (the
-  // row just saved), the first row otherwise or when followFields is false.
-  void OpenList(ListGrid* grid, bool followFields = true);
-  // Shows the list as read, as OpenList does.
+  // Shows the list as read: the row the page's fields name stays current
+  // (the row just saved), the first row otherwise or when followFields is false.
   void ShowList(ListGrid* grid, db::ResultSet rs, bool followFields = true);
   int RowNamedByFields(const ListGrid* grid, const db::ResultSet& rs) const;
-  // New starts from the list as it is now, with no row highlighted.
-  void ReopenForNew(ListGrid* grid);
+  // New starts from the list as it is now, with no row highlighted: the list
+  // is read on the worker (the controls wait), then propose fills the fields
+  // and they count as saved. A failed read is shown in the error box and
+  // proposes nothing.
+  void ReopenForNew(ListGrid* grid, std::function<void()> propose);
   // A save or delete of a list page, on the worker. key names the row the
   // fields were filled from (empty for a new row): it is written only while
   // it is as the list showed it. A new number no other row may hold is
