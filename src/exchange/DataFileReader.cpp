@@ -1,15 +1,14 @@
 #include "exchange/DataFileReader.h"
 
 #include "exchange/ImportTriggers.h"
+#include "platform/FileLayer.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace exchange {
 namespace {
@@ -24,29 +23,20 @@ QString LoadErrorText(const QString& path, const QString& reason) {
   return path + QStringLiteral(" İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :") + reason;
 }
 
-DataFileReader::DataFileReader(const QString& path) : path_(path) {
+DataFileReader::DataFileReader(const QString& path)
+    : path_(path), fd_(files::openForReading(QFile::encodeName(path))) {
   const QString name = QFileInfo(path).fileName();
-  // O_NONBLOCK: a pipe put in the file's place must not stall the open.
-  fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) {
+  if (!fd_.valid()) {
     const int error = errno;
     if (error == ELOOP) fail(NotARegularFileText(name));
     fail(LoadErrorText(path, QStringLiteral("DOSYA AÇILAMADI: ") + systemText(error)));
   }
-  // The destructor does not run when the constructor throws.
-  try {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) fail(LoadErrorText(path, QStringLiteral("DOSYA OKUNAMADI: ") + systemText(errno)));
-    if (!S_ISREG(st.st_mode)) fail(NotARegularFileText(name));
-    sizeWhenOpened_ = st.st_size;
-    if (sizeWhenOpened_ > kMaxDataFileBytes) tooLarge();
-  } catch (...) {
-    ::close(fd_);
-    throw;
-  }
+  struct stat st {};
+  if (::fstat(fd_.get(), &st) != 0) fail(LoadErrorText(path, QStringLiteral("DOSYA OKUNAMADI: ") + systemText(errno)));
+  if (!S_ISREG(st.st_mode)) fail(NotARegularFileText(name));
+  sizeWhenOpened_ = st.st_size;
+  if (sizeWhenOpened_ > kMaxDataFileBytes) tooLarge();
 }
-
-DataFileReader::~DataFileReader() { ::close(fd_); }
 
 void DataFileReader::tooLarge() const {
   fail(LoadErrorText(path_, QStringLiteral("DOSYA ÇOK BÜYÜK; EN ÇOK %1 BAYT OLABİLİR").arg(kMaxDataFileBytes)));
@@ -57,19 +47,16 @@ bool DataFileReader::readMore(QByteArray& out, qsizetype max) {
   max = qsizetype(std::min<qint64>(max, kMaxDataFileBytes + 1 - read_));
   const qsizetype filled = out.size();
   out.resize(filled + max);
-  for (;;) {
-    const ssize_t n = ::read(fd_, out.data() + filled, size_t(max));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      out.resize(filled);
-      fail(LoadErrorText(path_, QStringLiteral("DOSYA OKUNAMADI: ") + systemText(error)));
-    }
-    out.resize(filled + n);
-    read_ += n;
-    if (read_ > kMaxDataFileBytes) tooLarge();
-    return n > 0;
+  const qint64 n = files::readAt(fd_.get(), out.data() + filled, max, read_);
+  if (n < 0) {
+    const int error = errno;
+    out.resize(filled);
+    fail(LoadErrorText(path_, QStringLiteral("DOSYA OKUNAMADI: ") + systemText(error)));
   }
+  out.resize(filled + n);
+  read_ += n;
+  if (read_ > kMaxDataFileBytes) tooLarge();
+  return n > 0;
 }
 
 LineChunks::LineChunks(DataFileReader& file, qsizetype chunkBytes)

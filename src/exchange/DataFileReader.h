@@ -2,6 +2,8 @@
 // Reads a data file for its import: the program opens the file itself and
 // stages the very bytes it read, so nothing the server's account
 // could reach through a link ever takes the file's place.
+#include "platform/FileLayer.h"
+
 #include <QByteArray>
 #include <QString>
 #include <stdexcept>
@@ -25,7 +27,6 @@ struct DataFileError : std::runtime_error {
 class DataFileReader {
  public:
   explicit DataFileReader(const QString& path);
-  ~DataFileReader();
   DataFileReader(const DataFileReader&) = delete;
   DataFileReader& operator=(const DataFileReader&) = delete;
 
@@ -39,7 +40,7 @@ class DataFileReader {
   [[noreturn]] void tooLarge() const;
 
   QString path_;
-  int fd_ = -1;
+  files::Descriptor fd_;
   qint64 sizeWhenOpened_ = 0;
   qint64 read_ = 0;
 };
