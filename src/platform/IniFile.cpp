@@ -190,12 +190,8 @@ void writeValues(const QString& path, const QString& section, const KeyValues& v
     }
   }
   for (const auto& [key, value] : values) setKey(lines, section, key, value);
-  QString text;
-  for (const QString& line : lines) text += line + QStringLiteral("\r\n");
   try {
-    // Readable by its owner only from the moment it exists.
-    textfile::replaceFile(path, textfile::encode1254(text), QStringLiteral(".~") + QFileInfo(path).fileName() + QStringLiteral(".yeni"),
-                          0600);
+    textfile::writeLines(path, lines, 0600);  // readable by its owner only from the moment it exists
   } catch (const textfile::FileError&) {
     throw fail();
   }

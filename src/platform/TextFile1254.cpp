@@ -67,8 +67,8 @@ QByteArray readAll(const QString& path) {
   return f.readAll();
 }
 
-void writeAll(const QString& path, const QByteArray& bytes) {
-  replaceFile(path, bytes, QStringLiteral(".~") + QFileInfo(path).fileName() + QStringLiteral(".yeni"));
+void writeAll(const QString& path, const QByteArray& bytes, int mode = -1) {
+  replaceFile(path, bytes, QStringLiteral(".~") + QFileInfo(path).fileName() + QStringLiteral(".yeni"), mode);
 }
 
 }  // namespace
@@ -113,13 +113,13 @@ QStringList splitLines(const QString& text) {
   return lines;
 }
 
-void writeLines(const QString& path, const QStringList& lines) {
+void writeLines(const QString& path, const QStringList& lines, int mode) {
   QString text;
   for (const QString& line : lines) {
     text += line;
     text += QStringLiteral("\r\n");
   }
-  writeText(path, text);
+  writeAll(path, encode1254(text), mode);
 }
 
 void writeText(const QString& path, const QString& text) {

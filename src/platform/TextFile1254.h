@@ -27,8 +27,8 @@ QStringList readLines(const QString& path);
 QStringList splitLines(const QString& text);
 
 // Every line followed by CR LF, in 1254, replacing the file (replaceFile,
-// through ".~<name>.yeni" beside it).
-void writeLines(const QString& path, const QStringList& lines);
+// through ".~<name>.yeni" beside it; a given mode from the start).
+void writeLines(const QString& path, const QStringList& lines, int mode = -1);
 // Raw text in 1254 (line ends as given), replacing the file the same way.
 void writeText(const QString& path, const QString& text);
 
