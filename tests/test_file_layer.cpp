@@ -3,7 +3,12 @@
 #include "TestSupport.h"
 #include "platform/FileLayer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringList>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -75,4 +80,116 @@ TEST(FileLayer, AFreshFileReplacesALeftOverOrALinkAndNeverWritesThroughIt) {
 TEST(FileLayer, ErrorTextsNameTheFileAndTheCause) {
   EXPECT_EQ(files::FileErrorText("Dosya Yazılamadı.", "/a/b", ENOSPC),
             "Dosya Yazılamadı. Dosya : /a/b Hata : Diskte boş yer kalmadı");
+}
+
+namespace {
+
+QStringList Entries(const TempDir& dir) {
+  return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The cause part of a FileError's text.
+QString CauseOf(const files::FileError& e) {
+  const QString text = QString::fromUtf8(e.what());
+  return text.mid(text.indexOf(" Hata : ") + 8);
+}
+
+}  // namespace
+
+TEST(FileReplacement, TwoWritersOfOneFileEachWriteTheirOwnAndTheLaterIsToldItLost) {
+  TempDir dir;
+  const QString target = dir.file("AYAR.INI");
+  WriteBytes(target, "old");
+  files::Replacement first(target);
+  files::Replacement second(target);
+  EXPECT_NE(first.tempPath(), second.tempPath());
+  first.append("first ");
+  second.append("second ");
+  first.append("whole");
+  second.append("whole");
+  first.commit();
+  try {
+    second.commit();
+    ADD_FAILURE() << "the later writer was not told";
+  } catch (const files::FileError& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()),
+              "Dosya Yazılamadı. Dosya : " + target + " Hata : " + files::kChangedMeanwhileText);
+  }
+  EXPECT_EQ(ReadBytes(target), "first whole");
+  EXPECT_EQ(Entries(dir), QStringList{"AYAR.INI"});  // no temporary file left
+}
+
+TEST(FileReplacement, TwoThreadsReplacingOneFileLoseNoWriteSilentlyAndNeverMixThem) {
+  TempDir dir;
+  const QString target = dir.file("KovantaSelvo.ini");
+  WriteBytes(target, QByteArray(70000, '0'));
+  std::atomic<bool> go{false};
+  std::atomic<int> written{0}, told{0}, other{0};
+  QStringList otherTexts;
+  std::mutex mutex;
+  const auto writer = [&](char letter) {
+    while (!go) std::this_thread::yield();
+    for (int i = 0; i < 150; ++i) {
+      try {
+        files::replaceFile(target, QByteArray(70000, letter));
+        ++written;
+      } catch (const files::FileError& e) {
+        if (CauseOf(e) == files::kChangedMeanwhileText) {
+          ++told;
+        } else {
+          ++other;
+          std::lock_guard lock(mutex);
+          otherTexts << QString::fromUtf8(e.what());
+        }
+      }
+    }
+  };
+  std::thread a(writer, 'a'), b(writer, 'b');
+  go = true;
+  a.join();
+  b.join();
+  EXPECT_EQ(other, 0) << otherTexts.join('\n').toStdString();
+  EXPECT_EQ(written + told, 300);
+  EXPECT_GT(written, 0);
+  const QByteArray last = ReadBytes(target);
+  ASSERT_EQ(last.size(), 70000);
+  EXPECT_TRUE(last == QByteArray(70000, 'a') || last == QByteArray(70000, 'b'));
+  EXPECT_EQ(Entries(dir), QStringList{"KovantaSelvo.ini"});
+}
+
+TEST(FileReplacement, ALeftOverIsRemovedAFolderInTheWayFailsAndNothingIsKeptUncommitted) {
+  TempDir dir;
+  const QString target = dir.file("EFATVNO.DAT");
+  // A temporary file of a writer that was ended, and a link planted there.
+  WriteBytes(dir.file(".~EFATVNO.DAT.yeni"), "left over");
+  files::replaceFile(target, "one");
+  EXPECT_EQ(ReadBytes(target), "one");
+  WriteBytes(dir.file("elsewhere"), "kept");
+  ASSERT_EQ(::symlink(Local(dir.file("elsewhere")).constData(), Local(dir.file(".~EFATVNO.DAT.yeni")).constData()), 0);
+  files::replaceFile(target, "two");
+  EXPECT_EQ(ReadBytes(target), "two");
+  EXPECT_EQ(ReadBytes(dir.file("elsewhere")), "kept");
+  EXPECT_EQ(Entries(dir), (QStringList{"EFATVNO.DAT", "elsewhere"}));
+
+  {
+    files::Replacement dropped(target);
+    dropped.append("never committed");
+  }
+  EXPECT_EQ(ReadBytes(target), "two");
+  EXPECT_EQ(Entries(dir), (QStringList{"EFATVNO.DAT", "elsewhere"}));
+
+  ASSERT_EQ(::mkdir(Local(dir.file(".~EFATVNO.DAT.yeni")).constData(), 0700), 0);
+  EXPECT_THROW(files::replaceFile(target, "three"), files::FileError);
+  EXPECT_EQ(ReadBytes(target), "two");
+}
+
+TEST(FileReplacement, ATargetChangedInPlaceMeanwhileIsNotOverwritten) {
+  TempDir dir;
+  const QString target = dir.file("EFATVNO.DAT");
+  WriteBytes(target, "1111111111\r\n");
+  files::Replacement r(target);
+  r.append("records");
+  WriteBytes(target, "2222222222\r\n3333333333\r\n");  // delivered again meanwhile
+  EXPECT_THROW(r.commit(), files::FileError);
+  EXPECT_EQ(ReadBytes(target), "2222222222\r\n3333333333\r\n");
 }

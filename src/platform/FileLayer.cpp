@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,33 +111,151 @@ void syncFolderOf(const QByteArray& path) {
 
 void removeQuietly(const QByteArray& path) { (void)::unlink(path.constData()); }
 
-void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempName, int mode) {
-  const QByteArray target = QFile::encodeName(path);
-  const QByteArray temp = QFile::encodeName(QFileInfo(path).dir().filePath(tempName));
-  const auto fail = [&](int e) {
-    removeQuietly(temp);
-    throw FileError(FileErrorText(QStringLiteral("Dosya Yazılamadı."), path, e).toStdString());
-  };
+namespace {
+
+// This process's writers number their temporary files one after the other.
+std::atomic<unsigned> temporaryNumber{0};
+
+// The stem with "<pid>-<number>" before its extension: ".~A.DAT.yeni"
+// becomes ".~A.DAT.4711-3.yeni".
+QString OwnName(const QString& stem, unsigned number) {
+  const QString own = QString::number(::getpid()) + u'-' + QString::number(number);
+  const qsizetype dot = stem.lastIndexOf(u'.');
+  if (dot <= 0) return stem + u'.' + own;
+  return stem.left(dot + 1) + own + stem.mid(dot);
+}
+
+qint64 Nanos(const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// The folder held by one writer at a time while it checks and renames
+// (every writer of a file in it takes it); none where the folder's file
+// system has no such lock.
+class FolderTurn {
+ public:
+  explicit FolderTurn(const QByteArray& target) {
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    fd_.reset(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd_.valid())
+      while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }  // the lock ends with the descriptor
+
+ private:
+  Descriptor fd_;
+};
+
+}  // namespace
+
+Replacement::Replacement(const QString& path, const QString& tempStem, int mode) : path_(path) {
+  const QFileInfo info(path);
+  const QString stem = tempStem.isEmpty() ? QStringLiteral(".~") + info.fileName() + QStringLiteral(".yeni") : tempStem;
+  target_ = QFile::encodeName(path);
   struct stat old {};
-  const bool existed = ::lstat(target.constData(), &old) == 0;
-  // A left-over of an earlier try goes; anything else by that name (a
-  // folder, another's file) makes the write fail.
-  Descriptor fd(createFresh(temp, O_WRONLY, mode >= 0 ? mode & 0777 : 0644));
-  if (!fd.valid()) fail(errno);
+  existed_ = ::lstat(target_.constData(), &old) == 0;
+  if (existed_) {
+    dev_ = old.st_dev;
+    ino_ = old.st_ino;
+    oldSize_ = old.st_size;
+    mtimeNs_ = Nanos(old.st_mtim);
+    ctimeNs_ = Nanos(old.st_ctim);
+  }
+  // A file of this writer's own, made exclusively and locked while it is
+  // written. The usual name first: a left-over there (a file no writer
+  // holds, a link) is removed, never written through; a file another
+  // writer holds is left to it and a name with this writer's number taken
+  // instead; anything else there (a folder) is in the way and makes the
+  // write fail. Writers take turns at this, so none takes a file another
+  // has made and not locked yet.
+  const mode_t createMode = mode >= 0 ? mode & 0777 : 0644;
+  {
+    const FolderTurn turn(target_);
+    temp_ = QFile::encodeName(info.dir().filePath(stem));
+    for (int tries = 0;; ++tries) {
+      fd_.reset(::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode));
+      if (fd_.valid()) break;
+      const int e = errno;
+      if (e != EEXIST || tries == 100) {
+        temp_.clear();
+        fail(e);
+      }
+      struct stat found {};
+      if (::lstat(temp_.constData(), &found) != 0) continue;  // gone meanwhile
+      if (S_ISLNK(found.st_mode)) {
+        removeQuietly(temp_);
+        continue;
+      }
+      if (!S_ISREG(found.st_mode)) {
+        temp_.clear();
+        fail(EEXIST);
+      }
+      Descriptor other(::open(temp_.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      if (other.valid() && ::flock(other.get(), LOCK_EX | LOCK_NB) == 0) {
+        removeQuietly(temp_);  // nobody's: a writer's that was ended
+        continue;
+      }
+      temp_ = QFile::encodeName(info.dir().filePath(OwnName(stem, ++temporaryNumber)));
+    }
+    (void)::flock(fd_.get(), LOCK_EX | LOCK_NB);
+  }
   // Only an old regular file hands its mode on; a link (whose own mode says
   // nothing) or a new file gets the usual one. A given mode holds whatever
   // the umask says.
-  bool ok = mode >= 0 ? ::fchmod(fd.get(), mode & 07777) == 0
-                      : !existed || !S_ISREG(old.st_mode) || ::fchmod(fd.get(), old.st_mode & 07777) == 0;
-  ok = ok && writeAll(fd.get(), bytes.constData(), bytes.size());
-  // Flushed to the disk too, so a power cut cannot leave the renamed file empty.
-  ok = ok && ::fsync(fd.get()) == 0;
-  const int writeError = errno;
-  if (fd.close() != 0 && ok) fail(errno);
-  if (!ok) fail(writeError ? writeError : EIO);
-  // rename() replaces the target in one step.
-  if (::rename(temp.constData(), target.constData()) != 0) fail(errno);
-  syncFolderOf(target);
+  const bool ok = mode >= 0 ? ::fchmod(fd_.get(), mode & 07777) == 0
+                            : !existed_ || !S_ISREG(old.st_mode) || ::fchmod(fd_.get(), old.st_mode & 07777) == 0;
+  if (!ok) fail(errno);
+}
+
+Replacement::~Replacement() {
+  if (done_) return;
+  fd_.close();
+  if (!temp_.isEmpty()) removeQuietly(temp_);
+}
+
+void Replacement::fail(int e) {
+  fail(SystemErrorText(e));
+}
+
+void Replacement::fail(const QString& cause) {
+  done_ = true;
+  fd_.close();
+  if (!temp_.isEmpty()) removeQuietly(temp_);
+  throw FileError((QStringLiteral("Dosya Yazılamadı. Dosya : ") + path_ + QStringLiteral(" Hata : ") + cause)
+                      .toStdString());
+}
+
+void Replacement::append(const char* data, qint64 n) {
+  if (done_) fail(EBADF);
+  if (!writeAll(fd_.get(), data, n)) fail(errno ? errno : EIO);
+  size_ += n;
+}
+
+void Replacement::commit() {
+  if (done_) fail(EBADF);
+  // Flushed to the disk first, so a power cut cannot leave the renamed file empty.
+  if (::fsync(fd_.get()) != 0) fail(errno);
+  {
+    const FolderTurn turn(target_);
+    // Closed (its lock let go) only while no other writer can take it for
+    // a left-over.
+    if (fd_.close() != 0) fail(errno);
+    struct stat now {};
+    const bool exists = ::lstat(target_.constData(), &now) == 0;
+    const bool same = exists == existed_ &&
+                      (!exists || (now.st_dev == dev_ && now.st_ino == ino_ && now.st_size == oldSize_ &&
+                                   Nanos(now.st_mtim) == mtimeNs_ && Nanos(now.st_ctim) == ctimeNs_));
+    if (!same) fail(kChangedMeanwhileText);
+    // rename() replaces the target in one step.
+    if (::rename(temp_.constData(), target_.constData()) != 0) fail(errno);
+  }
+  done_ = true;
+  syncFolderOf(target_);
+}
+
+void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempStem, int mode) {
+  Replacement r(path, tempStem, mode);
+  r.append(bytes);
+  r.commit();
 }
 
 }  // namespace files

@@ -35,6 +35,17 @@ class Descriptor {
   bool valid() const { return fd_ >= 0; }
   // Closes it now: 0, or -1 with errno (a late write error shows here).
   int close();
+  // Closes the one held and holds fd instead.
+  void reset(int fd) {
+    close();
+    fd_ = fd;
+  }
+  // Hands the descriptor over, no longer closed here.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
@@ -65,14 +76,58 @@ void syncFolderOf(const QByteArray& path);
 // Removes the name; a failure is ignored.
 void removeQuietly(const QByteArray& path);
 
-// Replaces a file another program may read at any moment: the bytes go into
-// tempName in the same folder (never through a link), are flushed to the
-// disk, and that file, with the old regular file's mode (a link or a new
-// file gets 0644 under the umask; a given mode is used instead, from the
-// start), is renamed over the target; the folder is then flushed as well.
-// The target is never seen half-written; on any failure it keeps its old
-// content, the temporary file is removed and FileError is thrown ("Dosya
-// Yazılamadı. Dosya : <path> Hata : <cause>").
-void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempName, int mode = -1);
+// The atomic replacement of one file, written as it goes: the bytes go into
+// a temporary file of this writer's own beside the target (created
+// exclusively and locked while written, never through a link; named
+// tempStem, ".~<name>.yeni" by default, or, while another writer holds that
+// one, tempStem with this writer's number before its extension), with
+// the old regular file's mode (a link or a new file gets 0644 under the
+// umask; a given mode is used instead, from the start). commit() flushes it
+// to the disk and renames it over the target, then flushes the folder: the
+// target is never seen half-written. Writers of one target take turns at
+// the rename, and one whose target was replaced or changed since it began
+// has lost the race: its commit fails (kChangedMeanwhileText) and the other
+// writer's file stays. On any failure the target keeps its content, the
+// temporary file is removed and FileError is thrown ("Dosya Yazılamadı.
+// Dosya : <path> Hata : <cause>"); a replacement never committed is removed
+// with its object.
+class Replacement {
+ public:
+  explicit Replacement(const QString& path, const QString& tempStem = {}, int mode = -1);
+  ~Replacement();
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  void append(const char* data, qint64 n);
+  void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+  // Bytes appended so far.
+  qint64 size() const { return size_; }
+  // The temporary file's path (the system's bytes).
+  const QByteArray& tempPath() const { return temp_; }
+  void commit();
+
+ private:
+  [[noreturn]] void fail(int errorNumber);
+  [[noreturn]] void fail(const QString& cause);
+
+  QString path_;
+  QByteArray target_, temp_;
+  Descriptor fd_;
+  qint64 size_ = 0;
+  bool existed_ = false;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  qint64 oldSize_ = 0;
+  qint64 mtimeNs_ = 0, ctimeNs_ = 0;
+  bool done_ = false;
+};
+
+// The cause a writer is told when its target changed while it wrote.
+inline const QString kChangedMeanwhileText =
+    QStringLiteral("Dosya yazılırken başka bir yazıcı tarafından değiştirildi");
+
+// The whole file replaced at once through a Replacement; tempStem as there
+// (empty: ".~<name>.yeni").
+void replaceFile(const QString& path, const QByteArray& bytes, const QString& tempStem = {}, int mode = -1);
 
 }  // namespace files
