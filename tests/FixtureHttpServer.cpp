@@ -1,6 +1,9 @@
 #include "FixtureHttpServer.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -34,6 +37,30 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
+// SYNs the system dropped because a listening socket's queue was full
+// (TcpExt ListenOverflows of this network namespace); -1 when unknown.
+long long ListenOverflows() {
+  FILE* f = std::fopen("/proc/net/netstat", "r");
+  if (!f) return -1;
+  std::string names, values;
+  char line[8192];
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, "TcpExt:", 7) != 0) continue;
+    if (names.empty()) {
+      names = line;
+    } else {
+      values = line;
+      break;
+    }
+  }
+  std::fclose(f);
+  std::istringstream n(names), v(values);
+  std::string name, value;
+  while (n >> name && v >> value)
+    if (name == "ListenOverflows") return std::stoll(value);
+  return -1;
+}
+
 }  // namespace
 
 std::string HttpRequest::header(const std::string& name) const {
@@ -48,7 +75,9 @@ bool HttpRequest::hasHeader(const std::string& name) const {
   return false;
 }
 
-FixtureHttpServer::FixtureHttpServer(Handler handler, int lifetimeSec) : handler_(std::move(handler)) {
+FixtureHttpServer::FixtureHttpServer(Handler handler, int lifetimeSec, Handshake handshake)
+    : handler_(std::move(handler)) {
+  const bool held = handshake == Handshake::OnRetransmission;
   listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
   if (listenFd_ < 0) throw std::runtime_error("fixture server: no socket");
   const int one = 1;
@@ -59,12 +88,17 @@ FixtureHttpServer::FixtureHttpServer(Handler handler, int lifetimeSec) : handler
   addr.sin_port = 0;  // a free port
   socklen_t len = sizeof addr;
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listenFd_, 256) != 0 ||
+      ::listen(listenFd_, held ? 0 : 256) != 0 ||
       ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     ::close(listenFd_);
     throw std::runtime_error("fixture server: cannot listen on the loopback address");
   }
   port_ = ntohs(addr.sin_port);
+  if (held) {  // the queue holds one connection: this one
+    fillerFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fillerFd_ < 0 || ::connect(fillerFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+      throw std::runtime_error("fixture server: cannot fill its queue");
+  }
   acceptThread_ = std::thread([this, lifetimeSec] { acceptLoop(lifetimeSec); });
 }
 
@@ -100,6 +134,24 @@ void FixtureHttpServer::reapFinished() {
 
 void FixtureHttpServer::acceptLoop(int lifetimeSec) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(lifetimeSec);
+  if (fillerFd_ >= 0) {
+    // Until a client's SYN was dropped (or, where that cannot be seen, a
+    // second), the queue stays full.
+    const long long before = ListenOverflows();
+    const auto fallback = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!stopping_ && std::chrono::steady_clock::now() < end) {
+      const long long now = ListenOverflows();
+      if (before >= 0 ? now > before : std::chrono::steady_clock::now() >= fallback) {
+        heldHandshakes_ = 1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int taken = ::accept(listenFd_, nullptr, nullptr);
+    if (taken >= 0) ::close(taken);
+    ::close(fillerFd_);
+    fillerFd_ = -1;
+  }
   while (!stopping_ && std::chrono::steady_clock::now() < end) {
     pollfd p{listenFd_, POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0) continue;
@@ -207,6 +259,16 @@ void FixtureHttpServer::serve(int fd, int connection) {
     }
     serverNanos_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::steady_clock::now() - t0).count();
+    if (!reply.later.empty() && !close) {
+      for (int waited = 0; waited < std::min(reply.laterMs, kMaxDelayMs) && !stopping_; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      SendAll(fd, reply.later);
+      ++laterSent_;
+      if (reply.closeAfterLater) {
+        ::shutdown(fd, SHUT_WR);
+        return;
+      }
+    }
     if (close) {
       ::shutdown(fd, SHUT_WR);
       return;

@@ -45,6 +45,12 @@ struct HttpReply {
   // After the reply (or the raw bytes): silence, the connection held open
   // until the client goes away; a service that stalls half way.
   bool stall = false;
+  // After the reply: a pause, then these bytes nobody asked for on the
+  // kept connection (a second reply, a "408" sent on an idle connection),
+  // then, when closeAfterLater, the connection closed.
+  std::string later;
+  int laterMs = 0;
+  bool closeAfterLater = false;
 
   static HttpReply Json(std::string body) {
     HttpReply r;
@@ -65,11 +71,18 @@ struct HttpReply {
   }
 };
 
+// How the server takes a new connection: at once, or as a distant or busy
+// service does, its handshake answered only when the client sends its SYN
+// again (about a second later). For the latter it listens with a backlog
+// of 0 and fills the queue with a connection of its own, which it takes
+// only once the system dropped a client's SYN; later connections are prompt.
+enum class Handshake { Prompt, OnRetransmission };
+
 class FixtureHttpServer {
  public:
   using Handler = std::function<HttpReply(const HttpRequest&)>;
 
-  explicit FixtureHttpServer(Handler handler, int lifetimeSec = 120);
+  explicit FixtureHttpServer(Handler handler, int lifetimeSec = 120, Handshake handshake = Handshake::Prompt);
   ~FixtureHttpServer();
   FixtureHttpServer(const FixtureHttpServer&) = delete;
   FixtureHttpServer& operator=(const FixtureHttpServer&) = delete;
@@ -80,6 +93,10 @@ class FixtureHttpServer {
   // Seconds spent answering, summed over all requests: from a request read
   // whole to its reply written, delays included.
   double serverSeconds() const { return serverNanos_.load() / 1e9; }
+  // Handshakes held until the client's SYN came again (0 or 1).
+  int heldHandshakes() const { return heldHandshakes_.load(); }
+  // Replies' `later` bytes sent so far.
+  int laterSent() const { return laterSent_.load(); }
   void stop();
 
  private:
@@ -95,6 +112,9 @@ class FixtureHttpServer {
 
   Handler handler_;
   int listenFd_ = -1;
+  int fillerFd_ = -1;  // the connection that fills the queue, until taken
+  std::atomic<int> heldHandshakes_{0};
+  std::atomic<int> laterSent_{0};
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<long long> serverNanos_{0};

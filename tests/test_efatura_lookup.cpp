@@ -8,7 +8,9 @@
 #include "platform/TextFile1254.h"
 #include "untGeneral.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -16,6 +18,7 @@
 #include <map>
 #include <thread>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <ostream>
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -256,7 +259,7 @@ TEST_F(EfaturaLookup, AFailedQueryAmongOthersOnlyLosesItsOwnRecords) {
   FixtureHttpServer server(svc);
   testsupport::WriteText1254(file(), "1111111111\r\n2222222222\r\n3333333333\r\n");
   const Pass p = RunPass(server, dir);
-  EXPECT_EQ(p.result, "");
+  EXPECT_EQ(p.result, EfaturaUnaskedText(2, 3));  // imported, and the shop told the list is short
   EXPECT_EQ(textfile::readLines(file()), QStringList{EfaturaRecord(TEfaturaUser("urn:b", "2222222222", "B"))});
 }
 
@@ -494,7 +497,8 @@ TEST_F(EfaturaLookup, AServiceThatStallsHalfWayCostsOneTimeOutNotOnePerTaxNumber
     QStringList records;  // empty: the delivered file stays, nothing imported
   } cases[] = {
       {"every query stalls", everyQueryStalls, false, {"1111111111"}, kEfaturaAllFailed + kHttpTimeoutText, {}},
-      {"the third query stalls", thirdStalls, false, {"1111111111", "2222222222", "3333333333"}, "",
+      {"the third query stalls", thirdStalls, false, {"1111111111", "2222222222", "3333333333"},
+       EfaturaUnaskedText(3, 5),
        {EfaturaRecord(TEfaturaUser("urn:a", "1111111111", "A")), EfaturaRecord(TEfaturaUser("urn:b", "2222222222", "B"))}},
       {"the login stalls", loginStalls, true, {}, "Hata : " + kHttpTimeoutText, {}},
   };
@@ -535,9 +539,9 @@ TEST_F(EfaturaLookup, TheWholeLookupOfAFileHasADeadline) {
   const qsizetype queried = Queried(server).size();
   EXPECT_LT(queried, 30);
   // The numbers answered in time were found without users; those given up
-  // are failed queries: the file is rewritten without them.
+  // are told: the file is rewritten without them.
   if (queried > 1) {
-    EXPECT_EQ(p.result, "");
+    EXPECT_TRUE(p.result.startsWith("Uyarı : 30 Vergi Numarasından ")) << p.result.toStdString();
     EXPECT_EQ(p.imports.size(), 1);
   } else {
     EXPECT_TRUE(p.result.startsWith(kEfaturaAllFailed)) << p.result.toStdString();
@@ -553,7 +557,7 @@ TEST_F(EfaturaLookup, ARedirectToAnotherServerCarriesNeitherPasswordNorToken) {
     return r;
   };
   const QString refused = "Veri Alınamadı. Hata : " + kRedirectRefusedText;
-  const QString origin = " Adres : http://localhost:" + QString::number(elsewhere.port());
+  const QString origin;  // another host than the one configured: never named
   const struct {
     const char* name;
     bool login;  // the login is redirected, else every query
@@ -577,4 +581,148 @@ TEST_F(EfaturaLookup, ARedirectToAnotherServerCarriesNeitherPasswordNorToken) {
     EXPECT_TRUE(p.imports.isEmpty());
   }
   EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+namespace {
+
+// A user-query reply of n minimal users of that tax number: about 50 bytes
+// a user, 530 in the rewritten file.
+std::string ManyUsers(const std::string& vno, int n) {
+  std::string users = "[";
+  users.reserve(size_t(n) * 52 + 2);
+  for (int i = 0; i < n; ++i) {
+    if (i) users += ',';
+    users += "{\"alias\":\"a" + std::to_string(i) + "\",\"identifier\":\"" + vno + "\",\"title\":\"t\"}";
+  }
+  return users + "]";
+}
+
+// The process's peak memory since the last call, in MB (the peak is reset
+// at every call); -1 where the system cannot tell.
+long PeakMbSinceLastCall() {
+  const long peak = testsupport::StatusKb(::getpid(), "VmHWM");
+  QFile reset("/proc/self/clear_refs");
+  if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) return -1;
+  return peak < 0 ? -1 : peak / 1024;
+}
+
+}  // namespace
+
+TEST_F(EfaturaLookup, AServiceWhoseHandshakeTakesASecondIsReachedAndItsUsersImported) {
+  Service svc;
+  svc.users["1111111111"] = "[" + User("1111111111", "UZAK", "urn:uzak") + "]";
+  FixtureHttpServer server(svc, 120, fixture::Handshake::OnRetransmission);
+  testsupport::WriteText1254(file(), "1111111111\r\n");
+  EfaturaService service = At(server);
+  service.timeoutSec = 10;  // the handshake takes a tenth of it
+  const Pass p = RunPass(service, dir);
+  EXPECT_EQ(p.result, "");
+  EXPECT_EQ(server.heldHandshakes(), 1);  // the client's first SYN went unanswered
+  EXPECT_EQ(Queried(server), QStringList{"1111111111"});
+  EXPECT_EQ(textfile::readLines(file()), QStringList{EfaturaRecord(TEfaturaUser("urn:uzak", "1111111111", "UZAK"))});
+  EXPECT_EQ(p.imports.size(), 1);
+}
+
+TEST_F(EfaturaLookup, RecordsOverTheLookupsLimitEndItWithItsTextAndKeepTheList) {
+  Service svc;
+  for (const char* v : {"1111111111", "2222222222", "3333333333"}) svc.users[v] = ManyUsers(v, 1000);
+  FixtureHttpServer server(svc);
+  const QByteArray delivered = "1111111111\r\n2222222222\r\n3333333333\r\n";
+  testsupport::WriteBytes(file(), delivered);
+  EfaturaService service = At(server);
+  service.maxFileBytes = 1024 * 1024;  // two numbers' users fill it
+  const Pass p = RunPass(service, dir);
+  EXPECT_EQ(p.result, EfaturaRecordsTooLargeText(1024 * 1024));
+  EXPECT_EQ(p.result, "Hata : Efatura Kullanıcı Kayıtları 1 MB Sınırını Aşıyor; Liste Aktarılmadı.");
+  EXPECT_EQ(Bytes(file()), delivered);
+  EXPECT_TRUE(p.imports.isEmpty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"EFATVNO.DAT"});
+}
+
+TEST_F(EfaturaLookup, ThreeRepliesOfFourMegabytesAreWrittenAsTheyComeWithinBoundedMemory) {
+  Service svc;
+  const int perReply = 72000;  // about 3.9 MB of JSON, 38 MB of records
+  for (const char* v : {"1111111111", "2222222222", "3333333333"}) {
+    svc.users[v] = ManyUsers(v, perReply);
+    ASSERT_LT(svc.users[v].size() + 30, size_t(kMaxReplyBytes));
+    ASSERT_GT(svc.users[v].size(), size_t(3.5 * 1024 * 1024));
+  }
+  FixtureHttpServer server(svc);
+  testsupport::WriteText1254(file(), "1111111111\r\n2222222222\r\n3333333333\r\n");
+  PeakMbSinceLastCall();
+  const long before = testsupport::StatusKb(::getpid(), "VmRSS") / 1024;
+  const Pass p = RunPass(server, dir);
+  const long peak = PeakMbSinceLastCall();
+  EXPECT_EQ(p.result, "");
+  EXPECT_EQ(QFileInfo(file()).size(), qint64(3) * perReply * 532);
+  EXPECT_EQ(p.imports.size(), 1);
+  // All records together would be 230 MB as text: none of that is held
+  // (each reply takes about 40 MB while it is parsed, the service here too).
+  if (peak >= 0) {
+    EXPECT_LT(peak - before, 200) << "peak " << peak << " MB, before " << before << " MB";
+  }
+}
+
+TEST_F(EfaturaLookup, ALongTaxNumberListIsReadLineByLineInFlatMemory) {
+  FixtureHttpServer server(Service{});
+  {
+    // 40 MB of lines too short to be asked: only read.
+    QFile f(file());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray block = QByteArray("123456789\r\n").repeated(100000);
+    for (int i = 0; i < 37; ++i) ASSERT_EQ(f.write(block), block.size());
+  }
+  PeakMbSinceLastCall();
+  const long before = testsupport::StatusKb(::getpid(), "VmRSS") / 1024;
+  const Pass p = RunPass(server, dir);
+  const long peak = PeakMbSinceLastCall();
+  EXPECT_EQ(p.result, "");
+  EXPECT_EQ(p.statuses[1], "Efatura Kullanıcıları Sorgulanıyor... 1 / 3700000");
+  EXPECT_TRUE(Queried(server).isEmpty());
+  if (peak >= 0) {
+    EXPECT_LT(peak - before, 64) << "peak " << peak << " MB, before " << before << " MB";
+  }
+}
+
+TEST_F(EfaturaLookup, AfterARequestThatTookAQuarterOfItsTimeOutTheRestAreGivenUpAndCounted) {
+  FixtureHttpServer server([](const HttpRequest& r) {
+    HttpReply reply = Service{}(r);
+    if (r.method == "GET") reply.delayMs = 900;  // within the time-out, over a quarter of it
+    return reply;
+  });
+  testsupport::WriteText1254(file(), "1111111111\r\n2222222222\r\n3333333333\r\n4444444444\r\n5555555555\r\n");
+  EfaturaService service = At(server);
+  service.timeoutSec = 2;
+  const Pass p = RunPass(service, dir);
+  EXPECT_EQ(Queried(server), QStringList{"1111111111"});
+  EXPECT_EQ(p.result, EfaturaUnaskedText(4, 5));
+  EXPECT_EQ(p.result, "Uyarı : 5 Vergi Numarasından 4 Tanesi Sorgulanamadı; Efatura Listesi Eksik Aktarıldı.");
+  EXPECT_EQ(p.imports.size(), 1);  // what came is imported
+
+  // A slow login gives up every query.
+  FixtureHttpServer slowLogin([](const HttpRequest& r) {
+    HttpReply reply = Service{}(r);
+    if (r.method == "POST") reply.delayMs = 900;
+    return reply;
+  });
+  service = At(slowLogin);
+  service.timeoutSec = 2;
+  testsupport::WriteText1254(file(), "1111111111\r\n2222222222\r\n");
+  const Pass q = RunPass(service, dir);
+  EXPECT_TRUE(Queried(slowLogin).isEmpty());
+  EXPECT_EQ(q.result, kEfaturaAllFailed + kEfaturaSlowServiceText);
+  EXPECT_TRUE(q.imports.isEmpty());
+}
+
+TEST_F(EfaturaLookup, AHealthyServiceAnswersALongListWhole) {
+  Service svc;
+  svc.users["1000001999"] = "[" + User("1000001999", "SON", "urn:son") + "]";
+  FixtureHttpServer server(svc);
+  QString text;
+  for (int i = 0; i < 2000; ++i) text += QString::number(1000000000LL + i) + "\r\n";
+  testsupport::WriteText1254(file(), text);
+  const Pass p = RunPass(server, dir);
+  EXPECT_EQ(p.result, "");
+  EXPECT_EQ(Queried(server).size(), 2000);
+  EXPECT_EQ(textfile::readLines(file()), QStringList{EfaturaRecord(TEfaturaUser("urn:son", "1000001999", "SON"))});
 }

@@ -6,7 +6,13 @@
 #include <QElapsedTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <chrono>
 #include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <ostream>
 
 // QString in failure messages, cut short: a hostile reply can be megabytes.
@@ -253,15 +259,19 @@ TEST_F(HttpWorker, AHostileServiceGetsNoSecretAndNoUnboundedWork) {
   };
   const QString redirected = "Veri Alınamadı. Hata : " + kRedirectRefusedText;
   const QString tooLarge = "Veri Alınamadı. Hata : " + kReplyTooLargeText;
+  const QString headTooLarge = "Veri Alınamadı. Hata : " + kReplyHeadTooLargeText;
   const Hostile cases[] = {
       // Redirects to another host, port or scheme are never followed.
       {"307 to another port", [&](const std::string& e) { return redirect(307, e + "/steal"); },
        redirected + "307 Adres : %E"},
       {"302 to another port", [&](const std::string& e) { return redirect(302, e + "/steal"); },
        redirected + "302 Adres : %E"},
+      // Another host is never named: the service chose its name.
       {"308 to another host name",
        [&](const std::string& e) { return redirect(308, "http://localhost:" + e.substr(e.rfind(':') + 1) + "/steal"); },
-       redirected + "308 Adres : http://localhost:%P"},
+       redirected + "308"},
+      {"302 to a host that spells the password",
+       [&](const std::string&) { return redirect(302, "http://" + pwHex + ".example/steal"); }, redirected + "302"},
       {"301 to another scheme", [&](const std::string&) { return redirect(301, "https://127.0.0.1:1/steal"); },
        redirected + "301 Adres : https://127.0.0.1:1"},
       // On the same host, port and scheme a redirect is followed.
@@ -310,21 +320,21 @@ TEST_F(HttpWorker, AHostileServiceGetsNoSecretAndNoUnboundedWork) {
          r.repeat = Repeated('a', 65536);
          return r;
        },
-       tooLarge},
+       headTooLarge},
       {"endless headers",
        [&](const std::string&) {
          HttpReply r = HttpReply::Raw("HTTP/1.1 200 OK\r\n");
          r.repeat = "X-Filler: " + Repeated('a', 100) + "\r\n";
          return r;
        },
-       tooLarge},
+       headTooLarge},
       {"an endless status line",
        [&](const std::string&) {
          HttpReply r = HttpReply::Raw("HTTP/1.1 200 ");
          r.repeat = Repeated('O', 65536);
          return r;
        },
-       tooLarge},
+       headTooLarge},
       {"a reply nested a million deep",
        [&](const std::string&) { return HttpReply::Json(Repeated('[', 1000000) + Repeated(']', 1000000)); }, ""},
       // Nothing is unpacked: compressed bytes are no JSON.
@@ -341,7 +351,14 @@ TEST_F(HttpWorker, AHostileServiceGetsNoSecretAndNoUnboundedWork) {
          r.repeat = Repeated('0', 65536);
          return r;
        },
-       tooLarge},
+       "Veri Alınamadı. Hata : " + kChunkLineTooLargeText},
+      {"interim replies without end",
+       [&](const std::string&) {
+         HttpReply r = HttpReply::Raw("HTTP/1.1 100 Continue\r\n\r\n");
+         r.repeat = "HTTP/1.1 100 Continue\r\n\r\n";
+         return r;
+       },
+       "Veri Alınamadı. Hata : " + kTooManyInterimRepliesText},
       {"a status line that is no HTTP", [&](const std::string&) { return HttpReply::Raw("Pw-7 NOT HTTP\r\n\r\n"); },
        "Veri Alınamadı. Hata : Geçersiz HTTP Cevabı."},
   };
@@ -367,4 +384,88 @@ TEST_F(HttpWorker, AHostileServiceGetsNoSecretAndNoUnboundedWork) {
     for (const char* part : {"Pw-7", "T0KEN", "steal", "see ", "xxxx", "&#"})
       EXPECT_FALSE(o.error.contains(QString::fromUtf8(part))) << part << " in " << o.error.left(300).toStdString();
   }
+}
+
+// Bytes that came on a kept connection while nobody read (a reply nobody
+// asked for, a "408" a server sends on an idle connection before it closes
+// it) are never taken as the next request's reply: the next request goes
+// over a new connection.
+TEST(HttpSessionReuse, AConnectionOnWhichAnythingArrivedIsNotReused) {
+  const struct {
+    const char* name;
+    std::string later;
+    bool closeAfter;
+  } cases[] = {
+      {"a second reply nobody asked for", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n\"unasked\"", false},
+      {"a 408 on the idle connection", "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureHttpServer server([&](const HttpRequest& r) {
+      HttpReply reply = HttpReply::Json("\"" + r.target.substr(1) + "\"");
+      if (r.target == "/first") {
+        reply.later = c.later;
+        reply.laterMs = 200;
+        reply.closeAfterLater = c.closeAfter;
+      }
+      return reply;
+    });
+    HttpSession session;
+    QString error, response;
+    int status = 0;
+    const auto first = HttpJsonRequest(server.baseUrl() + "/first", {}, "GET", {}, error, response, true, 10, {},
+                                       &session, &status);
+    ASSERT_TRUE(first.has_value()) << error.toStdString();
+    EXPECT_EQ(*first, "first");
+    for (int waited = 0; server.laterSent() == 0 && waited < 10000; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.laterSent(), 1);
+    const auto second = HttpJsonRequest(server.baseUrl() + "/second", {}, "GET", {}, error, response, true, 10, {},
+                                        &session, &status);
+    EXPECT_EQ(status, 200);
+    ASSERT_TRUE(second.has_value()) << error.toStdString();
+    EXPECT_EQ(*second, "second");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].connection, 2);
+  }
+  EXPECT_TRUE(WaitForHttpWorkers(10000));
+}
+
+// An IPv6 address goes into the Host header in brackets.
+TEST(HttpHostHeader, AnIpv6AddressStandsInBrackets) {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_addr = in6addr_loopback;
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "no IPv6 loopback";
+  }
+  const int port = ntohs(addr.sin6_port);
+  std::string received;
+  std::thread peer([&] {
+    const int c = ::accept(fd, nullptr, nullptr);
+    if (c < 0) return;
+    char buf[4096];
+    while (received.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      received.append(buf, size_t(n));
+    }
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\n\"v6\"";
+    (void)::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+    ::close(c);
+  });
+  QString error, response;
+  const auto value = HttpJsonRequest(QString("http://[::1]:%1/v6").arg(port), {}, "GET", {}, error, response, true, 10);
+  peer.join();
+  ::close(fd);
+  ASSERT_TRUE(value.has_value()) << error.toStdString();
+  EXPECT_NE(received.find("\r\nHost: [::1]:" + std::to_string(port) + "\r\n"), std::string::npos) << received;
+  EXPECT_TRUE(WaitForHttpWorkers(10000));
 }

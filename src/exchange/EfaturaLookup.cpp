@@ -1,15 +1,18 @@
 #include "exchange/EfaturaLookup.h"
 
+#include "exchange/DataFileReader.h"
 #include "exchange/ImportOutcomeText.h"
 #include "exchange/JsonHelpers.h"
 #include "exchange/MessageFileIo.h"
 #include "exchange/MessageFiles.h"
 #include "exchange/WinHttpRequestUnit.h"
 #include "platform/Database.h"
+#include "platform/FileLayer.h"
 #include "platform/TextFile1254.h"
 #include "untGeneral.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 
 namespace exchange {
@@ -145,6 +148,68 @@ QString EfaturaRecord(const TEfaturaUser& user) {
          SpacePadRight(OneLineField(user.Alias()).left(150), 255);
 }
 
+namespace {
+
+// Bytes of the tax number file read at a time.
+constexpr qsizetype kTaxNumberChunkBytes = 64 * 1024;
+// Records encoded and written at a time (about half a megabyte).
+constexpr qsizetype kRecordsPerWrite = 1000;
+
+// Each line's leading part (enough for a tax number's 20 characters), in
+// the order of the file, read piece by piece with the data files' rules:
+// lines end at CR LF, LF or CR, a final line end gives no extra empty
+// line, a UTF-8 byte-order mark makes the file UTF-8, else it is 1254.
+// Returns the number of lines.
+qint64 ForEachLineStart(const QString& path, const std::function<void(const QString&)>& take) {
+  DataFileReader file(path);
+  LineChunks chunks(file, kTaxNumberChunkBytes);
+  QByteArray chunk;
+  bool first = true, utf8 = false;
+  qint64 count = 0;
+  while (chunks.next(chunk)) {
+    qsizetype at = 0;
+    if (first && chunk.startsWith("\xEF\xBB\xBF")) {
+      utf8 = true;
+      at = 3;
+    }
+    first = false;
+    const qsizetype n = chunk.size();
+    while (at < n) {
+      qsizetype end = at;
+      while (end < n && chunk[end] != '\r' && chunk[end] != '\n') ++end;
+      const QByteArray head = chunk.mid(at, std::min<qsizetype>(end - at, utf8 ? 80 : 20));
+      const bool ascii = std::all_of(head.begin(), head.end(), [](char c) { return uchar(c) < 0x80; });
+      take((ascii ? QString::fromLatin1(head) : utf8 ? QString::fromUtf8(head) : textfile::decode1254(head)).left(20));
+      ++count;
+      if (end < n && chunk[end] == '\r' && end + 1 < n && chunk[end + 1] == '\n') ++end;
+      at = end + 1;
+    }
+  }
+  return count;
+}
+
+bool SkippedTaxNumber(const QString& vergiNo, const QString& previous) {
+  return vergiNo.isEmpty() || vergiNo == QLatin1String("11111111111") || vergiNo == QLatin1String("22222222222") ||
+         vergiNo == previous;
+}
+
+struct LookupStopped {
+  QString text;
+};
+
+}  // namespace
+
+QString EfaturaRecordsTooLargeText(qint64 maxBytes) {
+  return QStringLiteral("Hata : Efatura Kullanıcı Kayıtları %1 MB Sınırını Aşıyor; Liste Aktarılmadı.")
+      .arg(maxBytes / (1024 * 1024));
+}
+
+QString EfaturaUnaskedText(qint64 unasked, qint64 total) {
+  return QStringLiteral("Uyarı : %1 Vergi Numarasından %2 Tanesi Sorgulanamadı; Efatura Listesi Eksik Aktarıldı.")
+      .arg(total)
+      .arg(unasked);
+}
+
 QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
                           const std::function<void(const QString&)>& status, const EfaturaService& service) {
   const auto show = [&](const QString& text) {
@@ -158,68 +223,98 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
   }
 
   show(kEfaturaQuerying);
-  QStringList records;
+  using Clock = std::chrono::steady_clock;
+  // A request that took longer than this tells of a service that will not
+  // answer the rest in time either.
+  const auto slow = std::chrono::milliseconds((qint64(std::max(service.timeoutSec, 0)) * 1000 + 500) / 4);
+  qint64 asked = 0, failed = 0, unasked = 0;
   try {
-    const QStringList lines = textfile::readLines(fileName);
+    // Begun before the list is read: a list delivered again meanwhile is
+    // not overwritten.
+    files::Replacement rewritten(fileName);
+    const qint64 lineCount = ForEachLineStart(fileName, [](const QString&) {});
     HttpSession session;
-    const auto deadline = std::chrono::steady_clock::now() + service.lookupDeadline;
+    const auto deadline = Clock::now() + service.lookupDeadline;
     session.SetDeadline(deadline);
+    auto began = Clock::now();
     const QString token = GetEfaturaToken(service, &session);
     if (token.startsWith(QLatin1String("Hata"))) {
       show(kEfaturaProgress);
       return token;  // the file stays as delivered
     }
-    const QString n = QString::number(lines.size());
+    const QString n = QString::number(lineCount);
     show(kEfaturaQuerying + QStringLiteral(" 1 / ") + n);
-    QString previous, lastError;
-    int asked = 0, failed = 0;
-    bool givenUp = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-      if (i % 50 == 0) show(kEfaturaQuerying + u' ' + QString::number(i) + QStringLiteral(" / ") + n);
-      const QString vergiNo = TrimControl(lines[i].left(20));
-      if (vergiNo.isEmpty() || vergiNo == QLatin1String("11111111111") ||
-          vergiNo == QLatin1String("22222222222") || vergiNo == previous)
-        continue;
-      if (vergiNo.size() >= 10 && std::chrono::steady_clock::now() >= deadline) {
-        givenUp = true;  // and the rest with it
-        break;
+    QString previous, lastError, givenUpBy;
+    bool givenUp = Clock::now() - began > slow;
+    if (givenUp) givenUpBy = kEfaturaSlowServiceText;
+    qint64 i = 0;
+    ForEachLineStart(fileName, [&](const QString& line) {
+      if (i++ % 50 == 0) show(kEfaturaQuerying + u' ' + QString::number(i - 1) + QStringLiteral(" / ") + n);
+      const QString vergiNo = TrimControl(line);
+      if (SkippedTaxNumber(vergiNo, previous)) return;
+      previous = vergiNo;
+      if (vergiNo.size() < 10) return;  // never asked, as the service knows no such number
+      if (!givenUp && Clock::now() >= deadline) {
+        givenUp = true;
+        givenUpBy = kHttpTimeoutText;
       }
+      if (givenUp) {
+        ++unasked;
+        return;
+      }
+      began = Clock::now();
       const EfaturaQuery query = QueryEfaturaUsers(service, vergiNo, token, &session);
-      if (query.requested) ++asked;
+      ++asked;
       if (!query.error.isEmpty()) {
         ++failed;
         lastError = query.error;
       }
-      for (const TEfaturaUser& user : query.users) records << EfaturaRecord(user);
-      previous = vergiNo;
-      // A service that let one request time out would let each of the rest
-      // do so: they are given up, as failed queries.
-      if (query.error == kHttpTimeoutText) {
-        givenUp = i + 1 < lines.size();
-        break;
+      // Written in groups of records, so neither a reply's records nor the
+      // file's are ever held whole.
+      QString group;
+      const auto write = [&] {
+        const QByteArray bytes = textfile::encode1254(group);
+        group.clear();
+        if (rewritten.size() + bytes.size() > service.maxFileBytes)
+          throw LookupStopped{EfaturaRecordsTooLargeText(service.maxFileBytes)};
+        rewritten.append(bytes);
+      };
+      for (qsizetype u = 0; u < qsizetype(query.users.size()); ++u) {
+        group += EfaturaRecord(query.users[u]) + QStringLiteral("\r\n");
+        if (u % kRecordsPerWrite == kRecordsPerWrite - 1) write();
       }
-    }
+      if (!group.isEmpty()) write();
+      // A service that let one request time out, or took a quarter of the
+      // time-out for it, would do so for each of the rest: they are given up.
+      if (query.error == kHttpTimeoutText || Clock::now() - began > slow) {
+        givenUp = true;
+        givenUpBy = query.error == kHttpTimeoutText ? kHttpTimeoutText : kEfaturaSlowServiceText;
+      }
+    });
     show(kEfaturaProgress);
     // A failed query cannot be told from a tax number without users; when
     // none answered, the delivered list is kept for the next pass.
-    if ((asked > 0 || givenUp) && failed == asked)
-      return kEfaturaAllFailed + (lastError.isEmpty() ? kHttpTimeoutText : lastError);
-    // Written beside it and renamed over it: a failed write keeps the list.
-    ReplaceFileContent(fileName, textfile::encode1254(records.isEmpty() ? QString()
-                                                                         : records.join(QStringLiteral("\r\n")) +
-                                                                               QStringLiteral("\r\n")));
+    if (failed == asked && (asked > 0 || unasked > 0))
+      return kEfaturaAllFailed + (lastError.isEmpty() ? givenUpBy : lastError);
+    // Renamed over the delivered list: a failed write keeps it.
+    rewritten.commit();
+  } catch (const LookupStopped& stop) {
+    show(kEfaturaProgress);
+    return stop.text;
   } catch (const std::exception& e) {
     show(kEfaturaProgress);
     return QStringLiteral("Hata : ") + QString::fromUtf8(e.what());
   }
   try {
     import(fileName, 274);
-    return {};
   } catch (const db::DbError& e) {
     return ImportOutcomeText(e.text());
   } catch (const std::exception& e) {
     return ImportOutcomeText(QString::fromUtf8(e.what()));
   }
+  // The list is incomplete: the shop is told how much of it.
+  if (failed + unasked > 0) return EfaturaUnaskedText(failed + unasked, asked + unasked);
+  return {};
 }
 
 QString EfaturaKullaniciSorgula(db::Connection& conn, const QString& dataFolder,

@@ -34,10 +34,15 @@ struct EfaturaService {
   QString sifre = QStringLiteral("QuindelOrvamik5093.");
   int timeoutSec = 60;  // each request
   // The whole lookup of one file, login included: past it, and after the
-  // first request that timed out, the remaining tax numbers are given up
-  // as failed queries, so a stalled service holds the other imports for a
-  // minute at most.
+  // first request that timed out or took more than a quarter of timeoutSec
+  // (the login too), the remaining tax numbers are given up, so a stalled
+  // or slow service holds the other imports for about a minute and a
+  // quarter at most.
   std::chrono::milliseconds lookupDeadline = std::chrono::minutes(10);
+  // The most one lookup may write (records of 532 bytes: about 250,000
+  // users, far more than the customers of any shop); past it the lookup
+  // ends, the delivered list stays and nothing is imported.
+  qint64 maxFileBytes = qint64(128) * 1024 * 1024;
 
   QString LoginUrl() const;
   QString UserQueryUrl(const QString& vergiNo) const;
@@ -95,11 +100,24 @@ inline const QString kEfaturaQuerying = QStringLiteral("Efatura Kullanıcıları
 inline const QString kEfaturaProgress = QStringLiteral("EFatura Bilgileri Aktarılıyor...");
 inline const QString kEfaturaAllFailed =
     QStringLiteral("Hata : Efatura Kullanıcı Sorgularının Hiçbiri Cevaplanmadı. Son Hata : ");
+// Why the rest of a list was given up after a request that took more than a
+// quarter of its time-out.
+inline const QString kEfaturaSlowServiceText = QStringLiteral("Efatura Servisi Çok Yavaş Cevap Veriyor.");
+// The lookup wrote more than maxBytes: "Hata : ..." naming the limit in MB.
+QString EfaturaRecordsTooLargeText(qint64 maxBytes);
+// The result of a lookup that imported what it got while `unasked` of its
+// `total` tax numbers were given up or failed: "Uyarı : ...".
+QString EfaturaUnaskedText(qint64 unasked, qint64 total);
 
 // The whole pass, over one HTTP session (one keep-alive connection); returns
-// the result text (empty on success). When the login fails, every user query
-// failed (given-up ones too) or a reply is of the wrong shape, the delivered
-// file stays and nothing is imported.
+// the result text (empty on success). The list is read line by line and the
+// records are written to the new file as they come (memory does not grow
+// with either). When the login fails, every user query failed (given-up
+// ones too), a reply is of the wrong shape, the records pass
+// maxFileBytes or the list was delivered again meanwhile, the delivered
+// file stays and nothing is imported. When some tax numbers were answered
+// and others failed or were given up, what came is imported and the result
+// says how many could not be asked (EfaturaUnaskedText).
 QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
                           const std::function<void(const QString&)>& status, const EfaturaService& service);
 

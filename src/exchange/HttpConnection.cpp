@@ -1,21 +1,32 @@
 #include "exchange/HttpConnection.h"
 
+#include "platform/FileLayer.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kPollMs = 50;
 // Bytes the socket takes from the network before they are used.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
-// A chunk's size line, extensions included.
-constexpr qsizetype kMaxChunkLine = 1024;
 
 const QString kClosedText = QStringLiteral("Bağlantı Cevap Tamamlanmadan Kapandı.");
 const QString kMalformedText = QStringLiteral("Geçersiz HTTP Cevabı.");
 const QString kDroppedText = QStringLiteral("İstek Bırakıldı.");
+const QString kHostNotFoundText = QStringLiteral("Servisin Adresi Bulunamadı.");
+const QString kNotConnectedText = QStringLiteral("Servise Bağlanılamadı : ");
 
-enum class Got { Ok, Closed, TooLarge, Malformed, Dropped };
+enum class Got { Ok, Closed, TooLarge, Malformed, Dropped, HeadTooLarge, ChunkLineTooLarge, TooManyInterim };
 
 bool Contains(const QByteArray& value, const char* token) {
   return value.toLower().contains(token);
@@ -39,28 +50,111 @@ struct HttpConnection::Impl {
     buffer.clear();
   }
 
+  // A non-blocking connect to each of the host's addresses in turn, polled
+  // until it completes or the caller gives up: the system sends a lost SYN
+  // again by itself, however long the handshake takes.
   bool open(const QString& h, int p, QString& error) {
     close();
-    socket = std::make_unique<QTcpSocket>();
-    socket->setProxy(QNetworkProxy::NoProxy);
-    socket->setReadBufferSize(kReadBufferBytes);
-    socket->connectToHost(h, quint16(p));
-    while (socket->state() != QAbstractSocket::ConnectedState) {
+    QList<QHostAddress> addresses;
+    if (QHostAddress literal; literal.setAddress(h)) {
+      addresses << literal;
+    } else {
+      const QHostInfo info = QHostInfo::fromName(h);
+      if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+        error = kHostNotFoundText;
+        return false;
+      }
+      addresses = info.addresses();
+    }
+    int lastError = ECONNREFUSED;
+    for (const QHostAddress& address : addresses) {
       if (dropped()) {
         error = kDroppedText;
         return false;
       }
-      if (socket->waitForConnected(kPollMs)) break;
-      if (socket->state() == QAbstractSocket::UnconnectedState) {
-        error = socket->errorString();
-        close();
-        return false;
+      const int fd = connectTo(address, p, lastError);
+      if (fd < 0) continue;
+      socket = std::make_unique<QTcpSocket>();
+      socket->setProxy(QNetworkProxy::NoProxy);
+      socket->setReadBufferSize(kReadBufferBytes);
+      if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        socket.reset();
+        lastError = EMFILE;
+        continue;
+      }
+      socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+      host = h;
+      port = p;
+      return true;
+    }
+    error = dropped() ? kDroppedText : kNotConnectedText + files::SystemErrorText(lastError);
+    return false;
+  }
+
+  // A connected descriptor, or -1 with e set.
+  int connectTo(const QHostAddress& address, int p, int& e) {
+    sockaddr_storage sa{};
+    socklen_t len = 0;
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+      auto* in6 = reinterpret_cast<sockaddr_in6*>(&sa);
+      in6->sin6_family = AF_INET6;
+      in6->sin6_port = htons(quint16(p));
+      const Q_IPV6ADDR a = address.toIPv6Address();
+      std::memcpy(&in6->sin6_addr, &a, sizeof a);
+      in6->sin6_scope_id = address.scopeId().toUInt();
+      len = sizeof *in6;
+    } else {
+      auto* in4 = reinterpret_cast<sockaddr_in*>(&sa);
+      in4->sin_family = AF_INET;
+      in4->sin_port = htons(quint16(p));
+      in4->sin_addr.s_addr = htonl(address.toIPv4Address());
+      len = sizeof *in4;
+    }
+    files::Descriptor fd(::socket(sa.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
+      e = errno;
+      return -1;
+    }
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&sa), len) != 0) {
+      if (errno != EINPROGRESS && errno != EINTR) {
+        e = errno;
+        return -1;
+      }
+      for (;;) {
+        if (dropped()) {
+          e = ECANCELED;
+          return -1;
+        }
+        pollfd pfd{fd.get(), POLLOUT, 0};
+        const int n = ::poll(&pfd, 1, kPollMs);
+        if (n < 0 && errno != EINTR) {
+          e = errno;
+          return -1;
+        }
+        if (n > 0) break;
+      }
+      int soError = 0;
+      socklen_t soLen = sizeof soError;
+      if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &soError, &soLen) != 0) soError = errno;
+      if (soError != 0) {
+        e = soError;
+        return -1;
       }
     }
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    host = h;
-    port = p;
-    return true;
+    return fd.release();  // the socket closes it
+  }
+
+  // Whether the kept connection is still fit for a request: open, and
+  // nothing arrived on it since the last reply (a reply nobody asked for,
+  // a "408" sent on an idle connection, the peer's close).
+  bool fitForReuse(const QString& h, int p) {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState || host != h || port != p ||
+        !buffer.isEmpty() || socket->bytesAvailable() > 0)
+      return false;
+    char byte;
+    const ssize_t n = ::recv(int(socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
 
   bool write(const QByteArray& bytes) {
@@ -117,7 +211,7 @@ struct HttpConnection::Impl {
     const auto next = [&](QByteArray& out) {
       const Got g = line(out, kMaxReplyHeadBytes - used);
       used += out.size() + 2;
-      return used > kMaxReplyHeadBytes ? Got::TooLarge : g;
+      return used > kMaxReplyHeadBytes || g == Got::TooLarge ? Got::HeadTooLarge : g;
     };
     if (const Got g = next(text); g != Got::Ok) return g;
     const QList<QByteArray> parts = text.split(' ');
@@ -156,7 +250,8 @@ struct HttpConnection::Impl {
   Got chunks(QByteArray& body, qint64 maxBody) {
     for (;;) {
       QByteArray text;
-      if (const Got g = line(text, kMaxChunkLine); g != Got::Ok) return g;
+      if (const Got g = line(text, kMaxChunkLineBytes); g != Got::Ok)
+        return g == Got::TooLarge ? Got::ChunkLineTooLarge : g;
       bool ok = false;
       const qint64 size = text.split(';').first().trimmed().toLongLong(&ok, 16);
       if (!ok || size < 0) return Got::Malformed;
@@ -169,10 +264,11 @@ struct HttpConnection::Impl {
     qint64 used = 0;  // trailers up to the empty line
     for (;;) {
       QByteArray text;
-      if (const Got g = line(text, kMaxReplyHeadBytes - used); g != Got::Ok) return g;
+      if (const Got g = line(text, kMaxReplyHeadBytes - used); g != Got::Ok)
+        return g == Got::TooLarge ? Got::HeadTooLarge : g;
       used += text.size() + 2;
       if (text.isEmpty()) return Got::Ok;
-      if (used > kMaxReplyHeadBytes) return Got::TooLarge;
+      if (used > kMaxReplyHeadBytes) return Got::HeadTooLarge;
     }
   }
 
@@ -190,10 +286,12 @@ struct HttpConnection::Impl {
   Got reply(HttpExchange& x, const QByteArray& verb, qint64 maxBody) {
     qint64 length = -1;
     bool chunked = false, keep = true;
-    do {  // an interim reply (100 Continue) is passed over
+    for (int interim = 0;; ++interim) {  // an interim reply (100 Continue) is passed over
       x = HttpExchange();
       if (const Got g = head(x, length, chunked, keep); g != Got::Ok) return g;
-    } while (x.status < 200);
+      if (x.status >= 200) break;
+      if (interim == kMaxInterimReplies) return Got::TooManyInterim;
+    }
     Got g = Got::Ok;
     if (verb == "HEAD" || x.status == 204 || x.status == 304) {
       // no body
@@ -225,7 +323,10 @@ HttpExchange HttpConnection::Send(const QUrl& url, const QByteArray& verb, const
   QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
   if (target.isEmpty()) target = "/";
   if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
-  QByteArray request = verb + ' ' + target + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1();
+  // An IPv6 address stands in brackets, as in the address itself.
+  QByteArray hostName = url.host(QUrl::FullyEncoded).toLatin1();
+  if (hostName.contains(':')) hostName = '[' + hostName + ']';
+  QByteArray request = verb + ' ' + target + " HTTP/1.1\r\nHost: " + hostName;
   if (port != 80) request += ':' + QByteArray::number(port);
   request += "\r\n";
   for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";
@@ -233,11 +334,12 @@ HttpExchange HttpConnection::Send(const QUrl& url, const QByteArray& verb, const
   request += "\r\n" + body;
 
   for (int attempt = 0;; ++attempt) {
-    // A kept-alive connection holding bytes nobody asked for is not reused.
-    const bool same = d_->socket && d_->socket->state() == QAbstractSocket::ConnectedState &&
-                      d_->host == url.host() && d_->port == port && d_->buffer.isEmpty() &&
-                      d_->socket->bytesAvailable() == 0;
-    if (!same && !d_->open(url.host(), port, x.error)) return x;
+    // A kept-alive connection on which anything arrived is not reused.
+    if (!d_->fitForReuse(url.host(), port) && !d_->open(url.host(), port, x.error)) {
+      if (attempt == 0 && !d_->dropped()) continue;  // as a dropped connection: once more
+      return x;
+    }
+    x.error.clear();
     d_->buffer.clear();
     d_->received = 0;
     Got g = d_->write(request) ? d_->reply(x, verb, maxBody) : (d_->dropped() ? Got::Dropped : Got::Closed);
@@ -249,8 +351,15 @@ HttpExchange HttpConnection::Send(const QUrl& url, const QByteArray& verb, const
     if (again) continue;
     x.status = 0;
     x.body.clear();
-    x.tooLarge = g == Got::TooLarge;
-    x.error = g == Got::TooLarge ? QString() : g == Got::Malformed ? kMalformedText : g == Got::Dropped ? kDroppedText : kClosedText;
+    switch (g) {
+      case Got::TooLarge: x.limit = HttpLimit::Body; break;
+      case Got::HeadTooLarge: x.limit = HttpLimit::Head; break;
+      case Got::ChunkLineTooLarge: x.limit = HttpLimit::ChunkLine; break;
+      case Got::TooManyInterim: x.limit = HttpLimit::Interim; break;
+      case Got::Malformed: x.error = kMalformedText; break;
+      case Got::Dropped: x.error = kDroppedText; break;
+      default: x.error = kClosedText; break;
+    }
     return x;
   }
 }

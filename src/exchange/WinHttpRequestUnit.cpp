@@ -1,6 +1,7 @@
 #include "exchange/WinHttpRequestUnit.h"
 
 #include "exchange/HttpConnection.h"
+#include "platform/Worker.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -11,7 +12,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -63,12 +63,11 @@ bool SameOrigin(const QUrl& a, const QUrl& b) {
          a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
 }
 
-// Scheme, host and port of an address (no longer than a host name may be):
-// what a redirect is named by.
+// Scheme, host and port of an address: what a redirect to the configured
+// host is named by.
 QString OriginOf(const QUrl& url) {
   return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-      .toString(QUrl::FullyEncoded)
-      .left(300);
+      .toString(QUrl::FullyEncoded);
 }
 
 bool IsRedirect(int status) {
@@ -80,9 +79,12 @@ RawReply SendOnce(HttpConnection& connection, const HttpRequestParams& r, const 
                   const QByteArray& data, const std::atomic<bool>* abandoned) {
   const HttpExchange x = connection.Send(url, verb, RequestHeaders(r), data, kMaxReplyBytes, abandoned);
   RawReply raw;
-  if (x.tooLarge) {
-    raw.refusal = kReplyTooLargeText;
-    return raw;
+  switch (x.limit) {
+    case HttpLimit::None: break;
+    case HttpLimit::Body: raw.refusal = kReplyTooLargeText; return raw;
+    case HttpLimit::Head: raw.refusal = kReplyHeadTooLargeText; return raw;
+    case HttpLimit::ChunkLine: raw.refusal = kChunkLineTooLargeText; return raw;
+    case HttpLimit::Interim: raw.refusal = kTooManyInterimRepliesText; return raw;
   }
   if (!x.error.isEmpty()) {
     raw.error = x.error;
@@ -105,8 +107,11 @@ RawReply Send(HttpConnection& connection, const HttpRequestParams& r, const std:
     if (raw.location.isEmpty()) return raw;
     const int status = raw.status;
     if (!SameOrigin(url, raw.location)) {
-      raw.refusal = kRedirectRefusedText + QString::number(status) + QStringLiteral(" Adres : ") +
-                    OriginOf(raw.location);
+      // A host the service chose is never shown (it may spell anything);
+      // only another scheme or port of the configured host is.
+      raw.refusal = kRedirectRefusedText + QString::number(status);
+      if (raw.location.host().compare(QUrl(r.url).host(), Qt::CaseInsensitive) == 0)
+        raw.refusal += QStringLiteral(" Adres : ") + OriginOf(raw.location);
       return raw;
     }
     if (hop == kMaxRedirects) {
@@ -273,58 +278,58 @@ struct Job {
 struct HttpSession::Impl {
   std::mutex mutex;
   std::condition_variable changed;
-  std::shared_ptr<Job> pending;  // handed over, not yet taken
-  std::shared_ptr<Job> current;  // being performed
-  bool stopping = false;
-  std::thread thread;
+  std::shared_ptr<Job> current;  // handed over, not yet settled
+  // Made, used and closed on the worker's thread only.
+  std::unique_ptr<HttpConnection> connection;
+  bool closed = false;
+  platform::Worker worker{QStringLiteral("efatura-http"), QString()};
 
-  void run() {
-    {
-      HttpConnection connection;  // lives and dies on this thread
-      for (;;) {
-        std::shared_ptr<Job> job;
-        {
-          std::unique_lock lock(mutex);
-          changed.wait(lock, [&] { return stopping || pending; });
-          if (stopping) break;
-          job = current = std::move(pending);
-        }
-        HttpOutcome outcome;
-        THTTPRequest::Execute(connection, job->request, outcome, &job->abandoned);
-        {
-          std::lock_guard lock(mutex);
-          job->outcome = std::move(outcome);
-          job->done = true;
-          current.reset();
-        }
-        changed.notify_all();
-      }
+  void perform(const std::shared_ptr<Job>& job) {
+    HttpOutcome outcome;
+    if (!job->abandoned) {
+      if (!connection) connection = std::make_unique<HttpConnection>();
+      THTTPRequest::Execute(*connection, job->request, outcome, &job->abandoned);
     }
     {
-      std::lock_guard lock(workersMutex);
-      --workersRunning;
+      std::lock_guard lock(mutex);
+      job->outcome = std::move(outcome);
+      job->done = true;
+      if (current == job) current.reset();
     }
-    workersChanged.notify_all();
+    changed.notify_all();
   }
 };
 
 HttpSession::HttpSession() : d_(std::make_shared<Impl>()) {
-  {
-    std::lock_guard lock(workersMutex);
-    ++workersRunning;
-  }
-  d_->thread = std::thread([d = d_] { d->run(); });
+  std::lock_guard lock(workersMutex);
+  ++workersRunning;
 }
 
 HttpSession::~HttpSession() {
   {
     std::lock_guard lock(d_->mutex);
-    d_->stopping = true;
-    d_->pending.reset();
-    if (d_->current) d_->current->abandoned = true;
+    if (d_->current) d_->current->abandoned = true;  // dropped within moments
   }
-  d_->changed.notify_all();
-  d_->thread.join();  // a request in flight is dropped within moments
+  // The connection is closed on the thread that made it, after the request
+  // in flight, if any, gave up.
+  d_->worker.Post([d = d_.get()] {
+    d->connection.reset();
+    {
+      std::lock_guard lock(d->mutex);
+      d->closed = true;
+    }
+    d->changed.notify_all();
+  });
+  {
+    std::unique_lock lock(d_->mutex);
+    d_->changed.wait(lock, [&] { return d_->closed; });
+  }
+  d_.reset();  // ends the worker's thread
+  {
+    std::lock_guard lock(workersMutex);
+    --workersRunning;
+  }
+  workersChanged.notify_all();
 }
 
 bool HttpSession::Request(const HttpRequestParams& request, int timeoutSec, HttpOutcome& outcome) {
@@ -332,9 +337,9 @@ bool HttpSession::Request(const HttpRequestParams& request, int timeoutSec, Http
   job->request = request;
   {
     std::lock_guard lock(d_->mutex);
-    d_->pending = job;
+    d_->current = job;
   }
-  d_->changed.notify_all();
+  d_->worker.Post([d = d_.get(), job] { d->perform(job); });
   // The wait ends once the elapsed seconds, rounded half to even, exceed the
   // time-out: from 60,501 ms on for 60 seconds.
   const long long t = std::max(timeoutSec, 0);
@@ -343,11 +348,11 @@ bool HttpSession::Request(const HttpRequestParams& request, int timeoutSec, Http
   if (deadline_ && *deadline_ < deadline) deadline = *deadline_;
   std::unique_lock lock(d_->mutex);
   if (!d_->changed.wait_until(lock, deadline, [&] { return job->done; })) {
-    job->abandoned = true;
-    if (d_->pending == job) d_->pending.reset();
+    job->abandoned = true;  // a request still waiting is dropped unsent
+    if (d_->current == job) d_->current.reset();
     return false;
   }
-  outcome = job->outcome;
+  outcome = std::move(job->outcome);  // settled: nobody else reads it
   return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Web requests of the e-invoice lookup. An HttpSession is one HTTP thread
-// owning one HttpConnection, so a whole lookup pass goes over one
+// Web requests of the e-invoice lookup. An HttpSession is one worker
+// (platform::Worker) owning one HttpConnection, so a whole lookup pass goes over one
 // keep-alive connection; its caller hands a request over and waits on a
 // condition variable (never in an event loop) until the reply is settled or
 // the time-out passes. HttpJsonRequest sends one request, through a session
@@ -52,12 +52,12 @@ class THTTPRequest {
 
 class HttpSession {
  public:
-  HttpSession();   // starts the session's thread
-  ~HttpSession();  // drops a request still in flight and ends the thread
+  HttpSession();   // starts the session's worker
+  ~HttpSession();  // drops a request still in flight and ends the worker
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
 
-  // Hands the request to the session's thread and waits until it is settled
+  // Hands the request to the session's worker and waits until it is settled
   // (true, outcome set) or until the elapsed time, rounded half to even to
   // whole seconds, exceeds timeoutSec, or the session's deadline passes
   // (false; the request is dropped).
@@ -96,7 +96,8 @@ inline const QString kHttpTimeoutText = QStringLiteral("Http Sorgu Zaman Aşım�
 // What stands after "[ErrorMessage : " when the service answered with a
 // status other than 200: never any part of its reply.
 inline const QString kServiceRefusedText = QStringLiteral("Servis İsteği Yerine Getirmedi.");
-// A redirect to another scheme, host or port, followed by its status code,
+// A redirect to another scheme, host or port, followed by its status code;
+// when it points to the configured host (another scheme or port), then
 // " Adres : " and the scheme, host and port it pointed to.
 inline const QString kRedirectRefusedText =
     QStringLiteral("Başka Bir Adrese Yönlendirildi, Yönlendirme İzlenmedi. Durum Kodu : ");
@@ -105,5 +106,9 @@ inline const QString kTooManyRedirectsText = QStringLiteral("Servis Çok Fazla Y
 // few hundred bytes per user.
 inline constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
 inline const QString kReplyTooLargeText = QStringLiteral("Servisin Cevabı 4 MB Sınırını Aşıyor.");
+inline const QString kReplyHeadTooLargeText = QStringLiteral("Servisin Cevap Başlıkları 64 KB Sınırını Aşıyor.");
+inline const QString kChunkLineTooLargeText =
+    QStringLiteral("Servisin Cevabındaki Bir Parça Satırı 1 KB Sınırını Aşıyor.");
+inline const QString kTooManyInterimRepliesText = QStringLiteral("Servis 8'den Fazla Ara Cevap (1xx) Gönderdi.");
 // The parser itself failed (out of memory): its message may quote the reply.
 inline const QString kJsonParseFailedText = QStringLiteral("JSon Parse Edilemedi. Hata : Cevap Çözümlenemedi.");

@@ -54,6 +54,12 @@ class Worker {
   // Set once the worker is being ended: long jobs check it between steps.
   const std::atomic<bool>* stopFlag() const { return &stop_; }
 
+  // Runs job on the thread after the jobs handed over before it, for work
+  // that needs no database connection and hands back its own result.
+  void Post(std::function<void()> job) {
+    post([job = std::move(job)](db::Connection&) { job(); });
+  }
+
   // Runs work on the thread and hands its result to done on the GUI thread.
   // An error escaping work (or the connection's opening) goes into the
   // result's error text.
