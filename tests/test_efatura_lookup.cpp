@@ -207,9 +207,12 @@ TEST_F(EfaturaLookup, ProgressCountsEveryFiftyLines) {
   const Pass p = RunPass(server, dir);
   EXPECT_EQ(p.result, "");
   EXPECT_TRUE(Queried(server).isEmpty());
-  EXPECT_EQ(p.statuses.mid(1, 4), (QStringList{"Efatura Kullanıcıları Sorgulanıyor... 1 / 120", "Efatura Kullanıcıları Sorgulanıyor... 0 / 120",
-                                               "Efatura Kullanıcıları Sorgulanıyor... 50 / 120",
-                                               "Efatura Kullanıcıları Sorgulanıyor... 100 / 120"}));
+  EXPECT_EQ(p.statuses.mid(1, 2), (QStringList{"Efatura Kullanıcıları Sorgulanıyor... 1 / 120",
+                                               "Efatura Kullanıcıları Sorgulanıyor... 0 / 120"}));
+  // Then every fifty lines, as often as a tenth of a second allows.
+  for (const QString& s : p.statuses.mid(3, p.statuses.size() - 4))
+    EXPECT_TRUE(s == "Efatura Kullanıcıları Sorgulanıyor... 50 / 120" || s == "Efatura Kullanıcıları Sorgulanıyor... 100 / 120")
+        << s.toStdString();
   EXPECT_TRUE(Bytes(file()).isEmpty());  // no user found: an empty file, imported all the same
   EXPECT_EQ(p.imports.size(), 1);
 }
@@ -678,6 +681,8 @@ TEST_F(EfaturaLookup, ALongTaxNumberListIsReadLineByLineInFlatMemory) {
   const long peak = PeakMbSinceLastCall();
   EXPECT_EQ(p.result, "");
   EXPECT_EQ(p.statuses[1], "Efatura Kullanıcıları Sorgulanıyor... 1 / 3700000");
+  // The status line is not flooded: one text every 50 lines would be 74,000.
+  EXPECT_LT(p.statuses.size(), 1000);
   EXPECT_TRUE(Queried(server).isEmpty());
   if (peak >= 0) {
     EXPECT_LT(peak - before, 64) << "peak " << peak << " MB, before " << before << " MB";

@@ -152,6 +152,8 @@ namespace {
 
 // Bytes of the tax number file read at a time.
 constexpr qsizetype kTaxNumberChunkBytes = 64 * 1024;
+// The least time between two progress texts.
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // Records encoded and written at a time (about half a megabyte).
 constexpr qsizetype kRecordsPerWrite = 1000;
 
@@ -248,8 +250,14 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
     bool givenUp = Clock::now() - began > slow;
     if (givenUp) givenUpBy = kEfaturaSlowServiceText;
     qint64 i = 0;
+    auto lastShown = Clock::now();
     ForEachLineStart(fileName, [&](const QString& line) {
-      if (i++ % 50 == 0) show(kEfaturaQuerying + u' ' + QString::number(i - 1) + QStringLiteral(" / ") + n);
+      // Every fifty lines, but no more often than the window can show it:
+      // a long list read in moments must not flood the status line.
+      if (i++ % 50 == 0 && (i == 1 || Clock::now() - lastShown >= kProgressInterval)) {
+        show(kEfaturaQuerying + u' ' + QString::number(i - 1) + QStringLiteral(" / ") + n);
+        lastShown = Clock::now();
+      }
       const QString vergiNo = TrimControl(line);
       if (SkippedTaxNumber(vergiNo, previous)) return;
       previous = vergiNo;
