@@ -11,6 +11,8 @@
 #include "exchange/WinHttpRequestUnit.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -20,6 +22,8 @@
 #include <arpa/inet.h>
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -194,4 +198,138 @@ BENCH("e-invoice lookup: 2,000 tax numbers beside a minimal keep-alive client") 
   bench::report("e-invoice lookup: overhead / bare socket", perRequest / rawPerRequest, "x");
   bench::report("e-invoice lookup: CPU per request (client and service threads, last run)",
                 cpu / double(requests) * 1000, "ms");
+}
+
+namespace {
+
+// The process's peak resident memory since the last call, in MB (the peak
+// is reset at every call).
+double PeakMbSinceLastCall() {
+  const long peak = testsupport::StatusKb(::getpid(), "VmHWM");
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+  return peak / 1024.0;
+}
+
+double RssMb() { return testsupport::StatusKb(::getpid(), "VmRSS") / 1024.0; }
+
+std::string LoadAverage() {
+  char text[128] = "?";
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (!std::fgets(text, sizeof text, f)) text[0] = 0;
+    std::fclose(f);
+  }
+  std::string s = text;
+  return s.substr(0, s.find(' ', s.find(' ', s.find(' ') + 1) + 1));
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void ReportMinMedian(const std::string& name, const std::vector<double>& values, const std::string& unit) {
+  bench::report(name + ", min", *std::min_element(values.begin(), values.end()), unit);
+  bench::report(name + ", median", Median(values), unit);
+}
+
+// A user-query reply of n minimal users (about 57 bytes of JSON each).
+std::string ManyUsers(const std::string& vno, int n) {
+  std::string users = R"({"users": [)";
+  for (int i = 0; i < n; ++i) {
+    if (i) users += ',';
+    users += "{\"alias\":\"a" + std::to_string(i) + "\",\"identifier\":\"" + vno + "\",\"title\":\"t\"}";
+  }
+  return users + "]}";
+}
+
+}  // namespace
+
+// Six tax numbers whose replies are 4 MB each (72,000 users, 38 MB of
+// records apiece): the peak memory of the whole process over the pass (the
+// local service, which holds the six replies, included) and its time.
+BENCH("e-invoice lookup: 6 replies of 4 MB, peak memory") {
+  testsupport::TempDir dir;
+  std::map<std::string, std::string> replies;
+  QString text;
+  for (int i = 0; i < 6; ++i) {
+    const std::string vno = TaxNumber(i);
+    replies[vno] = ManyUsers(vno, 72000);
+    text += QString::fromStdString(vno) + "\r\n";
+  }
+  fixture::FixtureHttpServer server(
+      [&](const fixture::HttpRequest& r) {
+        if (r.method == "POST") return fixture::HttpReply::Json(R"({"status": true, "message": "ok", "token": "TKN"})");
+        return fixture::HttpReply::Json(replies.at(r.target.substr(r.target.find('=') + 1)));
+      },
+      600);
+  exchange::EfaturaService service;
+  service.host = QStringLiteral("127.0.0.1");
+  service.port = server.port();
+  std::printf("   machine load (1, 5, 15 min): %s\n", LoadAverage().c_str());
+  std::vector<double> peaks, walls, cpus;
+  QString result;
+  for (int run = 0; run < 3; ++run) {
+    testsupport::WriteText1254(dir.file("EFATVNO.DAT"), text);
+    const double before = RssMb();
+    PeakMbSinceLastCall();
+    const double cpu0 = bench::cpuSeconds();
+    walls.push_back(bench::secondsOf([&] {
+      result = exchange::ImportEfaturaFile([](const QString&, int) {}, dir.path(), {}, service);
+    }));
+    cpus.push_back(bench::cpuSeconds() - cpu0);
+    const double peak = PeakMbSinceLastCall();
+    peaks.push_back(peak);
+    std::printf("   run %d: resident before %.0f MB, peak %.0f MB, file %.0f MB\n", run + 1, before, peak,
+                QFileInfo(dir.file("EFATVNO.DAT")).size() / 1048576.0);
+  }
+  WaitForHttpWorkers(10000);
+  if (!result.isEmpty()) std::printf("   pass result: %s\n", result.toUtf8().constData());
+  ReportMinMedian("6 x 4 MB lookup: process peak (target below 300)", peaks, "MB");
+  ReportMinMedian("6 x 4 MB lookup: wall", walls, "s");
+  ReportMinMedian("6 x 4 MB lookup: CPU (client and service)", cpus, "s");
+}
+
+// The delivered list read line by line: 60 MB of tax numbers too short to
+// be asked, so only the reading (twice: the count, then the pass) is timed.
+BENCH("e-invoice lookup: a 60 MB tax number list, peak memory") {
+  testsupport::TempDir dir;
+  {
+    QFile f(dir.file("EFATVNO.DAT"));
+    if (!f.open(QIODevice::WriteOnly)) return;
+    const QByteArray block = QByteArray("123456789\r\n").repeated(100000);
+    for (int i = 0; i < 57; ++i) f.write(block);  // 62.7 MB, 5.7 million lines
+  }
+  fixture::FixtureHttpServer server(Answer, 600);
+  exchange::EfaturaService service;
+  service.host = QStringLiteral("127.0.0.1");
+  service.port = server.port();
+  std::printf("   machine load (1, 5, 15 min): %s\n", LoadAverage().c_str());
+  std::vector<double> growths, walls, cpus;
+  int statuses = 0;
+  for (int run = 0; run < 3; ++run) {
+    const double before = RssMb();
+    PeakMbSinceLastCall();
+    const double cpu0 = bench::cpuSeconds();
+    statuses = 0;
+    walls.push_back(bench::secondsOf([&] {
+      exchange::ImportEfaturaFile([](const QString&, int) {}, dir.path(), [&](const QString&) { ++statuses; },
+                                  service);
+    }));
+    cpus.push_back(bench::cpuSeconds() - cpu0);
+    growths.push_back(PeakMbSinceLastCall() - before);
+    // The pass rewrote it empty: the next run gets the list again.
+    QFile f(dir.file("EFATVNO.DAT"));
+    if (f.open(QIODevice::WriteOnly)) {
+      const QByteArray block = QByteArray("123456789\r\n").repeated(100000);
+      for (int i = 0; i < 57; ++i) f.write(block);
+    }
+  }
+  WaitForHttpWorkers(10000);
+  ReportMinMedian("60 MB list: peak growth over the pass", growths, "MB");
+  ReportMinMedian("60 MB list: wall", walls, "s");
+  ReportMinMedian("60 MB list: CPU", cpus, "s");
+  bench::report("60 MB list: status texts sent to the window (last run)", statuses, "");
 }

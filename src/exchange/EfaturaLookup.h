@@ -39,10 +39,10 @@ struct EfaturaService {
   // or slow service holds the other imports for about a minute and a
   // quarter at most.
   std::chrono::milliseconds lookupDeadline = std::chrono::minutes(10);
-  // The most one lookup may write (records of 532 bytes: about 250,000
+  // The most one lookup may write (records of 532 bytes: about 500,000
   // users, far more than the customers of any shop); past it the lookup
   // ends, the delivered list stays and nothing is imported.
-  qint64 maxFileBytes = qint64(128) * 1024 * 1024;
+  qint64 maxFileBytes = qint64(256) * 1024 * 1024;
 
   QString LoginUrl() const;
   QString UserQueryUrl(const QString& vergiNo) const;
