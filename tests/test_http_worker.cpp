@@ -469,3 +469,19 @@ TEST(HttpHostHeader, AnIpv6AddressStandsInBrackets) {
   EXPECT_NE(received.find("\r\nHost: [::1]:" + std::to_string(port) + "\r\n"), std::string::npos) << received;
   EXPECT_TRUE(WaitForHttpWorkers(10000));
 }
+
+// A connection that cannot be opened is told in Turkish, with its cause.
+TEST(HttpConnect, ARefusedConnectionIsToldInTurkish) {
+  // A port that was free a moment ago: nothing listens there.
+  int port = 0;
+  {
+    FixtureHttpServer gone([](const HttpRequest&) { return HttpReply::Json("1"); });
+    port = gone.port();
+  }
+  QString error, response;
+  const auto value = HttpJsonRequest(QString("http://127.0.0.1:%1/x").arg(port), {}, "GET", {}, error, response,
+                                     true, 10);
+  EXPECT_FALSE(value.has_value());
+  EXPECT_EQ(error, "Veri Alınamadı. Hata : Servise Bağlanılamadı : Bağlantı reddedildi");
+  EXPECT_TRUE(WaitForHttpWorkers(10000));
+}

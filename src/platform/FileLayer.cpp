@@ -34,6 +34,11 @@ QString SystemErrorText(int e) {
     case ENOMEM: return QStringLiteral("Bellek yetersiz");
     case EINVAL: return QStringLiteral("Düz bir dosya değil");
     case EAGAIN: return QStringLiteral("Dosya sürekli değişiyor");
+    case ECONNREFUSED: return QStringLiteral("Bağlantı reddedildi");
+    case ECONNRESET: return QStringLiteral("Bağlantı karşı taraftan kesildi");
+    case ETIMEDOUT: return QStringLiteral("Bağlantı zaman aşımına uğradı");
+    case EHOSTUNREACH: return QStringLiteral("Sunucuya ulaşılamıyor");
+    case ENETUNREACH: return QStringLiteral("Ağa ulaşılamıyor");
     default:
       return QStringLiteral("Sistem hatası %1 (%2)").arg(e).arg(QString::fromLocal8Bit(std::strerror(e)));
   }
