@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "exchange/EfaturaLookup.h"
 #include "exchange/WinHttpRequestUnit.h"
+#include "platform/FileLayer.h"
 #include "platform/TextFile1254.h"
 #include "untGeneral.h"
 
@@ -730,4 +731,26 @@ TEST_F(EfaturaLookup, AHealthyServiceAnswersALongListWhole) {
   EXPECT_EQ(p.result, "");
   EXPECT_EQ(Queried(server).size(), 2000);
   EXPECT_EQ(textfile::readLines(file()), QStringList{EfaturaRecord(TEfaturaUser("urn:son", "1000001999", "SON"))});
+}
+
+TEST_F(EfaturaLookup, AListDeliveredAgainWhileItIsAskedIsNeitherOverwrittenNorImported) {
+  const QByteArray again = "5555555555\r\n";
+  std::atomic<bool> delivered{false};
+  Service svc;
+  svc.users["1111111111"] = "[" + User("1111111111", "A", "urn:a") + "]";
+  FixtureHttpServer server([&](const HttpRequest& r) {
+    if (r.method == "GET" && !delivered.exchange(true)) testsupport::WriteBytes(file(), again);
+    return svc(r);
+  });
+  testsupport::WriteBytes(file(), "1111111111\r\n");
+  const Pass p = RunPass(server, dir);
+  // Told as a failed write (or, where the read sees the change first, as a
+  // file changed while read).
+  EXPECT_TRUE(p.result.startsWith("Hata : ")) << p.result.toStdString();
+  if (p.result.startsWith("Hata : Dosya Yazılamadı.")) {
+    EXPECT_EQ(p.result, "Hata : Dosya Yazılamadı. Dosya : " + file() + " Hata : " + files::kChangedMeanwhileText);
+  }
+  EXPECT_EQ(Bytes(file()), again);
+  EXPECT_TRUE(p.imports.isEmpty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"EFATVNO.DAT"});
 }
