@@ -705,6 +705,21 @@ TEST_F(EfaturaLookup, AfterARequestThatTookAQuarterOfItsTimeOutTheRestAreGivenUp
   EXPECT_EQ(p.result, "Uyarı : 5 Vergi Numarasından 4 Tanesi Sorgulanamadı; Efatura Listesi Eksik Aktarıldı.");
   EXPECT_EQ(p.imports.size(), 1);  // what came is imported
 
+  // A reply that fails just before its time-out is given up after the same way.
+  FixtureHttpServer slowFailure([](const HttpRequest& r) {
+    if (r.method != "GET") return Service{}(r);
+    HttpReply reply = HttpReply::Status(503, "Service Unavailable");
+    reply.delayMs = 900;
+    return reply;
+  });
+  service = At(slowFailure);
+  service.timeoutSec = 2;
+  testsupport::WriteText1254(file(), "1111111111\r\n2222222222\r\n3333333333\r\n");
+  const Pass f = RunPass(service, dir);
+  EXPECT_EQ(Queried(slowFailure), QStringList{"1111111111"});
+  EXPECT_TRUE(f.result.startsWith(kEfaturaAllFailed + "[ErrorCode : 503]")) << f.result.toStdString();
+  EXPECT_TRUE(f.imports.isEmpty());
+
   // A slow login gives up every query.
   FixtureHttpServer slowLogin([](const HttpRequest& r) {
     HttpReply reply = Service{}(r);
