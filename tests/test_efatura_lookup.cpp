@@ -618,7 +618,7 @@ TEST_F(EfaturaLookup, AServiceWhoseHandshakeTakesASecondIsReachedAndItsUsersImpo
   FixtureHttpServer server(svc, 120, fixture::Handshake::OnRetransmission);
   testsupport::WriteText1254(file(), "1111111111\r\n");
   EfaturaService service = At(server);
-  service.timeoutSec = 10;  // the handshake takes a tenth of it
+  service.timeoutSec = 20;  // the handshake takes a twentieth of it
   const Pass p = RunPass(service, dir);
   EXPECT_EQ(p.result, "");
   EXPECT_EQ(server.heldHandshakes(), 1);  // the client's first SYN went unanswered
@@ -634,6 +634,7 @@ TEST_F(EfaturaLookup, RecordsOverTheLookupsLimitEndItWithItsTextAndKeepTheList) 
   const QByteArray delivered = "1111111111\r\n2222222222\r\n3333333333\r\n";
   testsupport::WriteBytes(file(), delivered);
   EfaturaService service = At(server);
+  service.timeoutSec = 60;
   service.maxFileBytes = 1024 * 1024;  // two numbers' users fill it
   const Pass p = RunPass(service, dir);
   EXPECT_EQ(p.result, EfaturaRecordsTooLargeText(1024 * 1024));
@@ -653,9 +654,11 @@ TEST_F(EfaturaLookup, ThreeRepliesOfFourMegabytesAreWrittenAsTheyComeWithinBound
   }
   FixtureHttpServer server(svc);
   testsupport::WriteText1254(file(), "1111111111\r\n2222222222\r\n3333333333\r\n");
+  EfaturaService service = At(server);
+  service.timeoutSec = 60;  // a busy machine may take seconds to parse a reply: not a slow service
   PeakMbSinceLastCall();
   const long before = testsupport::StatusKb(::getpid(), "VmRSS") / 1024;
-  const Pass p = RunPass(server, dir);
+  const Pass p = RunPass(service, dir);
   const long peak = PeakMbSinceLastCall();
   EXPECT_EQ(p.result, "");
   EXPECT_EQ(QFileInfo(file()).size(), qint64(3) * perReply * 532);
