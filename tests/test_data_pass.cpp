@@ -284,6 +284,36 @@ TEST_F(DataPassFixture, ADataFileChangedWhileItIsSentIsNotImported) {
   }
 }
 
+// An entry in the way of a marking's new file (a folder by its name) is
+// reported like a file that cannot be marked; the other files go on.
+TEST_F(DataPassFixture, AnEntryInTheWayOfTheNewFileIsReportedAndOthersGoOn) {
+  REQUIRE_TEST_SERVER();
+  WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
+  WriteBytes(mesaj.file("MESAJ.1"), "110\r\n");
+  WriteBytes(mesaj.file("MESAJ.2"), "138\r\n");
+  ASSERT_TRUE(QDir().mkdir(mesaj.file(".~MESAJ.1.yeni")));
+  const QString problem = "Mesaj Dosyası Yazılamadı. Dosya : " + mesaj.file(".~MESAJ.1.yeni") +
+                          " Hata : Dosya değil, klasör";
+  auto r = run();
+  EXPECT_EQ(r.kind, exchange::kDoviz);
+  EXPECT_EQ(statuses, QStringList({problem}));
+  EXPECT_EQ(r.standingProblem, problem);
+  EXPECT_EQ(message("MESAJ.1"), "110\r\n");
+  r = run();  // the blocked file waits behind the others
+  EXPECT_EQ(r.kind, exchange::kOzelKod);
+  EXPECT_EQ(message("MESAJ.2"), "138\r\n200000000000000\r\n300000000000000\r\n");
+  EXPECT_EQ(r.standingProblem, problem);
+  QFile::remove(mesaj.file("MESAJ.2"));
+  r = run();  // reported again while it waits
+  EXPECT_EQ(r.standingProblem, problem);
+  // The entry gone, the file is marked and imported.
+  ASSERT_TRUE(QDir().rmdir(mesaj.file(".~MESAJ.1.yeni")));
+  r = run();
+  EXPECT_EQ(r.kind, exchange::kDoviz);
+  EXPECT_EQ(r.standingProblem, "");
+  EXPECT_EQ(message("MESAJ.1"), "110\r\n200000000000000\r\n300000000000000\r\n");
+}
+
 TEST_F(DataPassFixture, EinvoiceGoesThroughItsHook) {
   REQUIRE_TEST_SERVER();
   WriteBytes(mesaj.file("MESAJ.E"), "153\r\n");
