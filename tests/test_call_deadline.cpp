@@ -6,7 +6,13 @@
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -73,4 +79,55 @@ TEST(CallDeadline, AnEndedCallLeavesItsSocketAlone) {
   const auto before = OpenDescriptors();
   for (int i = 0; i < 1000; ++i) db::CallDeadline deadline(call.ends[0], std::chrono::seconds(30));
   EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// With every descriptor of the process taken, the deadline still holds: the
+// socket is shut down when it passes.
+TEST(CallDeadline, WithNoDescriptorFreeTheDeadlineStillHolds) {
+  SocketPair call, other;
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = std::min<rlim_t>(old.rlim_cur, rlim_t(OpenDescriptors() + 64));
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;) fillers.push_back(fd);
+  const int full = errno;
+  std::optional<db::CallDeadline> deadline;
+  deadline.emplace(call.ends[0], std::chrono::milliseconds(50));
+  for (int fd : fillers) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+  ASSERT_EQ(full, EMFILE);
+  ASSERT_TRUE(WaitUntilExpired(*deadline));
+  char c;
+  EXPECT_EQ(::recv(call.ends[1], &c, 1, 0), 0);
+  EXPECT_TRUE(Carries(other.ends[0], other.ends[1]));
+  deadline.reset();
+  // Once ended, the call's socket is left as it is (not closed by the deadline).
+  EXPECT_EQ(::fcntl(call.ends[0], F_GETFD), FD_CLOEXEC);
+}
+
+// A number that names another socket by the time the deadline passes is
+// left alone, also where the deadline had to keep the number itself.
+TEST(CallDeadline, WithNoDescriptorFreeASocketThatTookTheNumberSurvives) {
+  SocketPair call, other;
+  const int number = call.ends[0];
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = std::min<rlim_t>(old.rlim_cur, rlim_t(OpenDescriptors() + 64));
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;) fillers.push_back(fd);
+  std::optional<db::CallDeadline> deadline;
+  deadline.emplace(number, std::chrono::milliseconds(50));
+  for (int fd : fillers) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+  ASSERT_EQ(::dup2(other.ends[0], number), number);
+  ::close(other.ends[0]);
+  other.ends[0] = number;
+  call.ends[0] = -1;
+  ASSERT_TRUE(WaitUntilExpired(*deadline));
+  EXPECT_TRUE(Carries(other.ends[0], other.ends[1]));
+  EXPECT_TRUE(Carries(other.ends[1], other.ends[0]));
 }
