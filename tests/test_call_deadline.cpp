@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <optional>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <vector>
@@ -81,23 +81,48 @@ TEST(CallDeadline, AnEndedCallLeavesItsSocketAlone) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
+namespace {
+
+// Every descriptor of the process taken (under a lowered limit) while armed.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &old_), 0);
+    rlimit low = old_;
+    low.rlim_cur = std::min<rlim_t>(old_.rlim_cur, rlim_t(OpenDescriptors() + 64));
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd; (fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;) fillers_.push_back(fd);
+    full_ = errno == EMFILE;
+  }
+  ~NoFreeDescriptors() { end(); }
+  bool full() const { return full_; }
+  // Frees them and puts the limit back.
+  void end() {
+    for (int fd : fillers_) ::close(fd);
+    fillers_.clear();
+    (void)::setrlimit(RLIMIT_NOFILE, &old_);
+  }
+
+ private:
+  rlimit old_{};
+  std::vector<int> fillers_;
+  bool full_ = false;
+};
+
+// A deadline armed while no descriptor is free.
+std::unique_ptr<db::CallDeadline> ArmedWithNoDescriptorFree(int socket) {
+  NoFreeDescriptors none;
+  EXPECT_TRUE(none.full());
+  return std::make_unique<db::CallDeadline>(socket, std::chrono::milliseconds(50));
+}
+
+}  // namespace
+
 // With every descriptor of the process taken, the deadline still holds: the
 // socket is shut down when it passes.
 TEST(CallDeadline, WithNoDescriptorFreeTheDeadlineStillHolds) {
   SocketPair call, other;
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
-  rlimit low = old;
-  low.rlim_cur = std::min<rlim_t>(old.rlim_cur, rlim_t(OpenDescriptors() + 64));
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<int> fillers;
-  for (int fd; (fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;) fillers.push_back(fd);
-  const int full = errno;
-  std::optional<db::CallDeadline> deadline;
-  deadline.emplace(call.ends[0], std::chrono::milliseconds(50));
-  for (int fd : fillers) ::close(fd);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
-  ASSERT_EQ(full, EMFILE);
+  std::unique_ptr<db::CallDeadline> deadline = ArmedWithNoDescriptorFree(call.ends[0]);
   ASSERT_TRUE(WaitUntilExpired(*deadline));
   char c;
   EXPECT_EQ(::recv(call.ends[1], &c, 1, 0), 0);
@@ -112,17 +137,7 @@ TEST(CallDeadline, WithNoDescriptorFreeTheDeadlineStillHolds) {
 TEST(CallDeadline, WithNoDescriptorFreeASocketThatTookTheNumberSurvives) {
   SocketPair call, other;
   const int number = call.ends[0];
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
-  rlimit low = old;
-  low.rlim_cur = std::min<rlim_t>(old.rlim_cur, rlim_t(OpenDescriptors() + 64));
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<int> fillers;
-  for (int fd; (fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;) fillers.push_back(fd);
-  std::optional<db::CallDeadline> deadline;
-  deadline.emplace(number, std::chrono::milliseconds(50));
-  for (int fd : fillers) ::close(fd);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+  std::unique_ptr<db::CallDeadline> deadline = ArmedWithNoDescriptorFree(number);
   ASSERT_EQ(::dup2(other.ends[0], number), number);
   ::close(other.ends[0]);
   other.ends[0] = number;

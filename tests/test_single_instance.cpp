@@ -1,4 +1,5 @@
 // One copy per user and desktop session, wherever TMPDIR points.
+#include "UnfitFolders.h"
 #include "platform/SingleInstance.h"
 
 #include <QDir>
@@ -132,18 +133,6 @@ TEST(SingleInstance, OfClaimsMadeTogetherExactlyOneHolds) {
 
 namespace {
 
-// How a folder someone else could reach is made unfit for claims; false when
-// this user cannot do it here (giving a folder away needs root).
-struct Spoiler {
-  const char* what;
-  bool (*spoil)(const QByteArray& folder);
-};
-const Spoiler kSpoilers[] = {
-    {"read-only", [](const QByteArray& f) { return ::chmod(f.constData(), 0500) == 0; }},
-    {"owned by another user", [](const QByteArray& f) { return ::chown(f.constData(), 65534, 65534) == 0; }},
-    {"open to a group", [](const QByteArray& f) { return ::chmod(f.constData(), 0770) == 0; }},
-};
-
 // Claims made under roots of the test's own, put back at the end.
 struct ClaimRoots {
   QTemporaryDir root;
@@ -163,21 +152,30 @@ struct ClaimRoots {
   }
 };
 
+// Runs the check once per way of spoiling a folder, each under fresh roots
+// on a display of its own.
+template <typename Check>
+void ForEachSpoiler(const char* display, Check check) {
+  EnvScope env;
+  env.set("DISPLAY", display);
+  for (const testsupport::FolderSpoiler& s : testsupport::kFolderSpoilers) {
+    SCOPED_TRACE(s.what);
+    ClaimRoots roots;
+    check(s, roots);
+  }
+}
+
 }  // namespace
 
 // Anyone may make the shared folder's name first: one that is not this
 // user's private folder is never used. The program's own folder then holds
 // the claim; where that is unfit too, no claim is made and the copy is told.
 TEST(SingleInstance, AnUnfitSharedFolderIsNeverUsedTheProgramFolderHoldsTheClaim) {
-  EnvScope env;
-  env.set("DISPLAY", ":95");
-  for (const Spoiler& s : kSpoilers) {
-    SCOPED_TRACE(s.what);
-    ClaimRoots roots;
+  ForEachSpoiler(":95", [](const testsupport::FolderSpoiler& s, ClaimRoots& roots) {
     ASSERT_TRUE(QDir().mkdir(roots.folder));
     if (!s.spoil(QFile::encodeName(roots.folder))) {
       std::printf("%s: not possible for this user, left out\n", s.what);
-      continue;
+      return;
     }
     QStringList why;
     EXPECT_EQ(instance::claimFolder(&why), QString());
@@ -199,15 +197,11 @@ TEST(SingleInstance, AnUnfitSharedFolderIsNeverUsedTheProgramFolderHoldsTheClaim
     EXPECT_EQ(QDir(roots.program).entryList({"TfrmMain-*.lock"}, QDir::Files).size(), 1);
     first.release();
     EXPECT_FALSE(instance::isRunning(kCaption));
-  }
+  });
 }
 
 TEST(SingleInstance, AProgramFolderOthersMayWriteIsNeverUsed) {
-  EnvScope env;
-  env.set("DISPLAY", ":96");
-  for (const Spoiler& s : kSpoilers) {
-    SCOPED_TRACE(s.what);
-    ClaimRoots roots;
+  ForEachSpoiler(":96", [](const testsupport::FolderSpoiler& s, ClaimRoots& roots) {
     // No private folder can be made under the shared root.
     ::chmod(QFile::encodeName(roots.shared).constData(), 0500);
     if (::getuid() == 0) {
@@ -215,7 +209,7 @@ TEST(SingleInstance, AProgramFolderOthersMayWriteIsNeverUsed) {
       ASSERT_TRUE(QDir().mkdir(roots.folder));
       ASSERT_EQ(::chmod(QFile::encodeName(roots.folder).constData(), 0777), 0);
     }
-    if (!s.spoil(QFile::encodeName(roots.program))) continue;
+    if (!s.spoil(QFile::encodeName(roots.program))) return;
     instance::setProgramFolder(roots.program);
     instance::Claim claim(kCaption);
     EXPECT_EQ(claim.state(), instance::Claim::State::Unavailable);
@@ -223,5 +217,5 @@ TEST(SingleInstance, AProgramFolderOthersMayWriteIsNeverUsed) {
     EXPECT_TRUE(claim.problems().back().startsWith(roots.program + " : Klasör")) << claim.problems().back().toStdString();
     ::chmod(QFile::encodeName(roots.shared).constData(), 0700);
     ::chmod(QFile::encodeName(roots.program).constData(), 0700);
-  }
+  });
 }

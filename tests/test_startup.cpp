@@ -2,6 +2,7 @@
 #include "Startup.h"
 #include "DataPassTestSupport.h"
 #include "TestSupport.h"
+#include "UnfitFolders.h"
 #include "dmMain.h"
 #include "gui/AlreadyRunning.h"
 #include "settings/untSettings.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -206,13 +208,21 @@ CopiesOutcome RunCopiesAtOneGate(const TempDir& dir, int copiesCount, const QStr
 
 }  // namespace
 
-TEST_F(StartupFixture, OfCopiesStartedTogetherExactlyOneRunsTheOthersAreTold) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  ini("CONNSTR", t.connStr());
-  ini("HRTIME", "0");
+// Copies that connect to a database of their own and import nothing.
+struct CopiesFixture : StartupFixture {
+  std::optional<TestDatabase> t;
   TempDir mesaj;
-  ini("PATHMESAJ", mesaj.path());
+  void SetUp() override {
+    if (!ServerAvailable()) return;
+    t.emplace();
+    ini("CONNSTR", t->connStr());
+    ini("HRTIME", "0");
+    ini("PATHMESAJ", mesaj.path());
+  }
+};
+
+TEST_F(CopiesFixture, OfCopiesStartedTogetherExactlyOneRunsTheOthersAreTold) {
+  REQUIRE_TEST_SERVER();
   constexpr int kCopies = 4;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -226,23 +236,10 @@ TEST_F(StartupFixture, OfCopiesStartedTogetherExactlyOneRunsTheOthersAreTold) {
 // The shared claim folder made first by someone else, or left unfit: the
 // program's folder holds the claim, still one main window. Where that folder
 // is unfit too, no copy opens one, and each says why.
-TEST_F(StartupFixture, WithTheSharedClaimFolderUnfitStillOneCopyRuns) {
+TEST_F(CopiesFixture, WithTheSharedClaimFolderUnfitStillOneCopyRuns) {
   REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  ini("CONNSTR", t.connStr());
-  ini("HRTIME", "0");
-  TempDir mesaj;
-  ini("PATHMESAJ", mesaj.path());
   constexpr int kCopies = 3;
-  struct Case {
-    const char* what;
-    bool (*spoil)(const QByteArray& folder);
-  } cases[] = {
-      {"read-only", [](const QByteArray& f) { return ::chmod(f.constData(), 0500) == 0; }},
-      {"owned by another user", [](const QByteArray& f) { return ::chown(f.constData(), 65534, 65534) == 0; }},
-      {"open to a group", [](const QByteArray& f) { return ::chmod(f.constData(), 0770) == 0; }},
-  };
-  for (const auto& c : cases) {
+  for (const FolderSpoiler& c : kFolderSpoilers) {
     SCOPED_TRACE(c.what);
     TempDir root;
     const QString folder = root.file("kovantaselvo-" + QString::number(::getuid()));
