@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -326,6 +327,13 @@ TEST(MessageFileFaults, APartnerLineReadHalfWrittenStaysWhole) {
   WriteBytes(path, "108\r\nson");
   EXPECT_EQ(AppendLineByReplacing(path, "300000000000000"), MarkOutcome::Marked);
   EXPECT_EQ(ReadBytes(path), "108\r\n300000000000000\r\nson");
+  // In UTF-16 too, the unfinished line counted in its units.
+  const auto utf16 = [](const QString& text) {
+    return QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE)(text);
+  };
+  WriteBytes(path, utf16("108\r\nson"));
+  EXPECT_EQ(AppendLineByReplacing(path, "300000000000000"), MarkOutcome::Marked);
+  EXPECT_EQ(ReadBytes(path), utf16("108\r\n300000000000000\r\nson"));
   for (const auto& [codeLine, marked] : {std::pair<QByteArray, QByteArray>{"108", "108\r\n300000000000000\r\n"},
                                          {"108\r", "108\r300000000000000\r\n"}}) {
     WriteBytes(path, codeLine);
