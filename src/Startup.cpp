@@ -65,6 +65,7 @@ QString EnsureRuntimeFolder() {
 int RunProgramBlock(const StartupHooks& hooks) {
   // Claim first, then decide: of copies started together exactly one holds
   // the claim, and it keeps it while its main window runs.
+  instance::setProgramFolder(ApplicationFolder());
   instance::Claim claim(TfrmMain::kCaption);
   if (claim.state() == instance::Claim::State::Taken) {
     TellAlreadyRunning();
@@ -84,6 +85,12 @@ int RunProgramBlock(const StartupHooks& hooks) {
     // save starts a new copy, which claims afresh.
     claim.release();
     showSettingsWindow(hooks);
+    return 0;
+  }
+  // Where no claim can be made a second main window could not be told from
+  // the first: none is opened.
+  if (claim.state() == instance::Claim::State::Unavailable) {
+    TellNoClaim(claim.problems());
     return 0;
   }
 

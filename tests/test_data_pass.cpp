@@ -5,7 +5,9 @@
 #include "ConnectionOutage.h"
 #include "TestSupport.h"
 #include "dmMain.h"
+#include "exchange/DataFileReader.h"
 #include "exchange/DataPass.h"
+#include "exchange/ImportTriggers.h"
 #include "exchange/MessageFiles.h"
 #include "platform/TextFile1254.h"
 #include "untGeneral.h"
@@ -20,7 +22,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using exchange::DataPass;
@@ -190,6 +195,123 @@ TEST_F(DataPassFixture, OutcomesOfMissingAndBrokenFiles) {
                                                    : "400000000000000" + textfile::encode1254(r.resultText);
     EXPECT_EQ(message("MESAJ.1"), QByteArray(c.code) + "\r\n200000000000000\r\n" + last + "\r\n");
   }
+}
+
+namespace {
+
+// n product records, PLUs from `first` on, CR LF after each.
+QByteArray Products(int n, int first = 1) {
+  QByteArray bytes;
+  for (int i = 0; i < n; ++i)
+    bytes += ProductLine(QByteArray::number(first + i).rightJustified(6, '0').constData(),
+                         QString::number(8690000000000LL + first + i), "ÜRÜN", "000001000") + "\r\n";
+  return bytes;
+}
+
+// Rewrites the file in place with other bytes of the same size, until its
+// change time shows it (the file system's clock is coarse).
+void RewriteInPlace(const QString& path) {
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(qPrintable(path), &before), 0);
+  for (int i = 0; i < 10000; ++i) {
+    QByteArray bytes = ReadBytes(path);
+    bytes.replace(textfile::encode1254("ÜRÜN"), "MAMA");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));  // no truncation: the size never changes
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    ASSERT_EQ(::stat(qPrintable(path), &after), 0);
+    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) return;
+    ::usleep(1000);
+  }
+  FAIL() << "the change time never moved";
+}
+
+}  // namespace
+
+// A partner that rewrites the data file while it is sent: the import takes
+// neither a mix nor a cut file; the old rows stay, no register is told, the
+// message file stays and the next pass takes the file as it then stands.
+TEST_F(DataPassFixture, ADataFileChangedWhileItIsSentIsNotImported) {
+  REQUIRE_TEST_SERVER();
+  const QString urun = data.file("URUN.DAT");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int rowsAfter;  // what the file holds once changed
+  } cases[] = {
+      {"truncated", [&] { ASSERT_EQ(::truncate(qPrintable(urun), Products(10).size()), 0); }, 10},
+      {"grown", [&] {
+         QFile f(urun);
+         ASSERT_TRUE(f.open(QIODevice::Append));
+         f.write(Products(500, 5001));
+       }, 3500},
+      {"replaced by another file", [&] {
+         WriteBytes(data.file("yeni"), Products(20));
+         ASSERT_EQ(::rename(qPrintable(data.file("yeni")), qPrintable(urun)), 0);
+       }, 20},
+      {"rewritten in place", [&] { RewriteInPlace(urun); }, 3000},
+  };
+  db::Connection& c = t.conn();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    // Two products stand, and the registers were told of them.
+    WriteBytes(urun, Products(2));
+    WriteBytes(mesaj.file("MESAJ.P"), "107\r\n");
+    ASSERT_EQ(run().resultText, "");
+    c.exec("DELETE FROM SERVER_MESSAGE");
+    WriteBytes(urun, Products(3000));  // three chunks
+    WriteBytes(mesaj.file("MESAJ.P"), "107\r\n");
+
+    QList<qsizetype> sent;
+    DataPass p = pass(c);
+    p.import = exchange::ServerImport(c, [&](quint32 seq, qsizetype bytes) {
+      sent << bytes;
+      if (seq == 1) k.change();
+    });
+    const auto r = p.Run(folders, aktifMesajNo);
+    EXPECT_EQ(r.resultText, exchange::ChangedWhileReadText(urun));
+    EXPECT_GE(sent.size(), 1);
+    EXPECT_EQ(Count(c, "SELECT count(*) FROM POS_URUN"), 2);
+    EXPECT_EQ(Count(c, "SELECT count(*) FROM SERVER_MESSAGE"), 0);
+    EXPECT_EQ(message("MESAJ.P"), "107\r\n200000000000000\r\n400000000000000" +
+                                      textfile::encode1254(exchange::ChangedWhileReadText(urun)) + "\r\n");
+
+    // The next pass imports the file as it stands.
+    EXPECT_EQ(run().resultText, "");
+    EXPECT_EQ(Count(c, "SELECT count(*) FROM POS_URUN"), k.rowsAfter);
+    EXPECT_EQ(Count(c, "SELECT count(*) FROM SERVER_MESSAGE WHERE CODE = 7"), 2);
+  }
+}
+
+// An entry in the way of a marking's new file (a folder by its name) is
+// reported like a file that cannot be marked; the other files go on.
+TEST_F(DataPassFixture, AnEntryInTheWayOfTheNewFileIsReportedAndOthersGoOn) {
+  REQUIRE_TEST_SERVER();
+  WriteBytes(data.file("DOVIZKUR.DAT"), "USD      000350000\r\n");
+  WriteBytes(mesaj.file("MESAJ.1"), "110\r\n");
+  WriteBytes(mesaj.file("MESAJ.2"), "138\r\n");
+  ASSERT_TRUE(QDir().mkdir(mesaj.file(".~MESAJ.1.yeni")));
+  const QString problem = "Mesaj Dosyası Yazılamadı. Dosya : " + mesaj.file(".~MESAJ.1.yeni") +
+                          " Hata : Dosya değil, klasör";
+  auto r = run();
+  EXPECT_EQ(r.kind, exchange::kDoviz);
+  EXPECT_EQ(statuses, QStringList({problem}));
+  EXPECT_EQ(r.standingProblem, problem);
+  EXPECT_EQ(message("MESAJ.1"), "110\r\n");
+  r = run();  // the blocked file waits behind the others
+  EXPECT_EQ(r.kind, exchange::kOzelKod);
+  EXPECT_EQ(message("MESAJ.2"), "138\r\n200000000000000\r\n300000000000000\r\n");
+  EXPECT_EQ(r.standingProblem, problem);
+  QFile::remove(mesaj.file("MESAJ.2"));
+  r = run();  // reported again while it waits
+  EXPECT_EQ(r.standingProblem, problem);
+  // The entry gone, the file is marked and imported.
+  ASSERT_TRUE(QDir().rmdir(mesaj.file(".~MESAJ.1.yeni")));
+  r = run();
+  EXPECT_EQ(r.kind, exchange::kDoviz);
+  EXPECT_EQ(r.standingProblem, "");
+  EXPECT_EQ(message("MESAJ.1"), "110\r\n200000000000000\r\n300000000000000\r\n");
 }
 
 TEST_F(DataPassFixture, EinvoiceGoesThroughItsHook) {

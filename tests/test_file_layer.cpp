@@ -2,6 +2,8 @@
 // file made afresh never writes through a name planted before it.
 #include "TestSupport.h"
 #include "platform/FileLayer.h"
+#include "platform/TextFile1254.h"
+#include "transactions/HareketFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,4 +194,69 @@ TEST(FileReplacement, ATargetChangedInPlaceMeanwhileIsNotOverwritten) {
   WriteBytes(target, "2222222222\r\n3333333333\r\n");  // delivered again meanwhile
   EXPECT_THROW(r.commit(), files::FileError);
   EXPECT_EQ(ReadBytes(target), "2222222222\r\n3333333333\r\n");
+}
+
+// Every file the program reads whole (settings, text files, the transaction
+// file it compares) comes through the file layer: no link followed, the
+// Turkish text of what stood there instead.
+TEST(FileLayer, AWholeFileIsReadOnlyWhenItIsARegularFile) {
+  TempDir dir;
+  const QByteArray big(3'000'000, 'b');
+  WriteBytes(dir.file("file"), "bytes");
+  WriteBytes(dir.file("big"), big);
+  WriteBytes(dir.file("empty"), "");
+  ASSERT_EQ(::symlink(Local(dir.file("file")).constData(), Local(dir.file("link")).constData()), 0);
+  ASSERT_EQ(::mkfifo(Local(dir.file("pipe")).constData(), 0600), 0);
+  ASSERT_EQ(::mkdir(Local(dir.file("folder")).constData(), 0700), 0);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QString cause;  // empty: read
+  } cases[] = {
+      {"file", "bytes", {}},
+      {"big", big, {}},
+      {"empty", "", {}},
+      {"link", {}, "Dosya değil, sembolik bağlantı"},
+      {"pipe", {}, "Düz bir dosya değil"},
+      {"folder", {}, "Dosya değil, klasör"},
+      {"missing", {}, "Dosya ya da klasör bulunamadı"},
+  };
+  for (const auto& c : cases) {
+    const QString path = dir.file(c.name);
+    QString error;
+    QByteArray got;
+    try {
+      got = files::readFile(path);
+    } catch (const files::FileError& e) {
+      error = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(error, c.cause.isEmpty() ? QString() : "Dosya Okunamadı. Dosya : " + path + " Hata : " + c.cause)
+        << c.name;
+    EXPECT_EQ(got, c.bytes) << c.name;
+    // The text files' reading is this one.
+    error.clear();
+    try {
+      textfile::readText(path);
+    } catch (const textfile::FileError& e) {
+      error = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(error, c.cause.isEmpty() ? QString() : "Dosya Okunamadı. Dosya : " + path + " Hata : " + c.cause)
+        << c.name;
+  }
+}
+
+// A folder standing where a transaction file goes: the write fails with the
+// Turkish text of the other write errors.
+TEST(FileLayer, AFolderInTheWayOfATransactionFileGivesTheTurkishText) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(Local(dir.file("H0010101.001")).constData(), 0700), 0);
+  db::ResultSet rows;
+  rows.rows = {{QVariant("1,satır")}};
+  try {
+    transactions::WriteHareketFile(rows, dir.path(), "H0010101.001");
+    FAIL() << "no error";
+  } catch (const files::FileError& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()),
+              "Dosya Yazılamadı. Dosya : " + dir.file("H0010101.001") + " Hata : Dosya değil, klasör");
+  }
 }

@@ -79,7 +79,8 @@ TEST(IniFile, UnwritableFileRaisesThePlatformText) {
     ini::writeValue(path, "DB", "A", "1");
     FAIL();
   } catch (const ini::WriteError& e) {
-    EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder/KovantaSelvo.ini");
+    EXPECT_STREQ(e.what(), "Dosya Yazılamadı. Dosya : /nonexistent-folder/KovantaSelvo.ini Hata : Dosya ya da klasör "
+                           "bulunamadı");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -87,6 +88,126 @@ TEST(DataFileRead, ChunksHoldWholeLinesAndTogetherTheWholeFile) {
   }
 }
 
+namespace {
+
+// The chunks of the file (chunks of 8 bytes, lines of at most 16), and the
+// error that ended them, if any.
+struct Chunked {
+  QList<QByteArray> chunks;
+  QString error;
+  qint64 bytesRead = 0;
+};
+Chunked ChunksOf(const QString& path, qsizetype chunkBytes = 8, qsizetype maxLine = 16,
+                 const std::function<void(int)>& afterChunk = {}) {
+  Chunked out;
+  exchange::DataFileReader file(path);
+  exchange::LineChunks chunks(file, chunkBytes, maxLine);
+  QByteArray chunk;
+  try {
+    while (chunks.next(chunk)) {
+      out.chunks << chunk;
+      if (afterChunk) afterChunk(int(out.chunks.size()));
+    }
+  } catch (const exchange::DataFileError& e) {
+    out.error = QString::fromUtf8(e.what());
+  }
+  out.bytesRead = file.bytesRead();
+  return out;
+}
+
+}  // namespace
+
+TEST(DataFileRead, ALineOverTheBoundIsRefusedBeforeItsChunkIsGiven) {
+  TempDir dir;
+  const QString path = dir.file("DATA.DAT");
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QList<QByteArray> chunks;  // given before the error
+    qint64 badLine;            // 0: none
+  } cases[] = {
+      {"a line of the bound", "a\n" + QByteArray(16, 'x') + "\n", {"a\n", QByteArray(16, 'x') + "\n"}, 0},
+      {"a last line of the bound", QByteArray(16, 'x'), {QByteArray(16, 'x')}, 0},
+      {"a line over it", "a\nb\n" + QByteArray(17, 'x') + "\nc\n", {"a\nb\n"}, 3},
+      {"a last line over it", "a\n" + QByteArray(17, 'x'), {"a\n"}, 2},
+      {"CR line ends only", QByteArray("abcdef\r").repeated(1000), {}, 1},
+      {"CR line ends after LF lines", "a\r\nb\r\n" + QByteArray("abcdef\r").repeated(1000), {"a\r\nb\r\n"}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path, c.bytes);
+    const Chunked got = ChunksOf(path);
+    EXPECT_EQ(got.chunks, c.chunks);
+    EXPECT_EQ(got.error, c.badLine ? exchange::LineTooLongText(path, c.badLine, 16) : QString());
+    // Never more read than the chunks given, a chunk and the longest line.
+    qint64 given = 0;
+    for (const QByteArray& chunk : got.chunks) given += chunk.size();
+    EXPECT_LE(got.bytesRead, given + 8 + 17);
+  }
+  EXPECT_EQ(exchange::LineTooLongText("/v/URUN.DAT", 3),
+            "/v/URUN.DAT İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :3. SATIR ÇOK UZUN; BİR SATIR EN ÇOK "
+            "65536 BAYT OLABİLİR");
+}
+
+TEST(DataFileRead, AFileChangedWhileReadIsRefusedAtItsEnd) {
+  TempDir dir;
+  const QString path = dir.file("DATA.DAT");
+  const QByteArray lines = QByteArray("abcdef\n").repeated(10);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"truncated", [&] { ASSERT_EQ(::truncate(qPrintable(path), 20), 0); }},
+      {"emptied", [&] { WriteBytes(path, ""); }},
+      {"grown", [&] {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::Append));
+         f.write("ghijkl\n");
+       }},
+      {"replaced by another file of the same size", [&] {
+         WriteBytes(dir.file("new"), QByteArray("ABCDEF\n").repeated(10));
+         ASSERT_EQ(::rename(qPrintable(dir.file("new")), qPrintable(path)), 0);
+       }},
+      {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path, lines);
+    const Chunked got = ChunksOf(path, 8, 16, [&](int n) {
+      if (n == 1) c.change();
+    });
+    EXPECT_EQ(got.error, exchange::ChangedWhileReadText(path));
+    if (QFile::exists(path)) EXPECT_EQ(ReadError(path), QString()) << "read again as it stands";
+  }
+  EXPECT_EQ(exchange::ChangedWhileReadText("/v/URUN.DAT"),
+            "/v/URUN.DAT İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :DOSYA OKUNURKEN DEĞİŞTİ; SONRAKİ "
+            "GEÇİŞTE YENİDEN ALINACAK");
+}
+
+// A file with no LF at all (CR line ends) is one line: refused before
+// anything of it reaches the server, whose process would hold it whole.
+TEST(ImportBytes, ACrOnlyFileOverTheBoundIsRefusedBeforeItIsSent) {
+  REQUIRE_TEST_SERVER();
+  TestDatabase t;
+  TempDir dir;
+  const QByteArray good = kRates.repeated(5000);  // 100,000 bytes, two chunks
+  const QByteArray crOnly = QByteArray("EUR      000380000\r").repeated(20000);  // 380,000 bytes
+  WriteBytes(dir.file("DOVIZKUR.DAT"), good + crOnly);
+  QList<qsizetype> sent;
+  exchange::ImportTriggers triggers(
+      exchange::ServerImport(t.conn(), [&](quint32, qsizetype bytes) { sent << bytes; }), dir.path());
+  EXPECT_EQ(triggers.ImportDovizKurFile(), exchange::LineTooLongText(dir.file("DOVIZKUR.DAT"), 5001));
+  // Whole lines went before the long one, none of them over a chunk.
+  ASSERT_FALSE(sent.isEmpty());
+  qsizetype total = 0;
+  for (qsizetype bytes : sent) {
+    EXPECT_LE(bytes, exchange::kImportChunkBytes);
+    total += bytes;
+  }
+  EXPECT_EQ(total, good.size());
+  EXPECT_EQ(Rows(t.conn(), "SELECT count(*) FROM POS_DOVIZ"), QStringList({"0"}));
+}
+
 TEST(ImportBytes, ALinkSwappedInAfterTheCheckNeverBringsTheSecret) {
   REQUIRE_TEST_SERVER();
   TestDatabase t;
@@ -129,10 +250,12 @@ TEST(ImportBytes, ALinkSwappedInWhileImportsRunNeverBringsTheSecret) {
     }
   });
   exchange::ImportTriggers triggers(t.conn(), dir.path());
-  int imported = 0, refused = 0;
+  // A file opened and then replaced before its end is read is refused as
+  // changed; either way it was opened and read.
+  int read = 0, refused = 0;
   for (int i = 0; i < 60; ++i) {
     const QString result = triggers.ImportDovizKurFile();
-    if (result.isEmpty()) ++imported;
+    if (result.isEmpty() || result == exchange::ChangedWhileReadText(target)) ++read;
     else {
       ++refused;
       EXPECT_EQ(result, exchange::NotARegularFileText("DOVIZKUR.DAT"));
@@ -141,8 +264,8 @@ TEST(ImportBytes, ALinkSwappedInWhileImportsRunNeverBringsTheSecret) {
   }
   stop = true;
   swapper.join();
-  EXPECT_GT(imported, 0);
-  std::printf("imported %d, refused %d\n", imported, refused);
+  EXPECT_GT(read, 0);
+  std::printf("read %d, refused %d\n", read, refused);
 }
 
 TEST(ImportBytes, ADataFolderTheServerCannotReadImportsFine) {

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -290,32 +291,55 @@ QStringList NextScanSetsItRight(const TempDir& dir, const QString& path, pid_t p
 }  // namespace
 
 // A partner line being written when the file is read the last time (a write
-// across a page is seen in two steps) is waited for and stays whole, before
-// the added line; a last line without a line end that stays so is the file's.
+// across a page is seen in two steps, a partner pauses mid-line) stays whole
+// however long the pause: the added line goes after a whole line only. A
+// code line without a line end is the file's own and is ended.
 TEST(MessageFileFaults, APartnerLineReadHalfWrittenStaysWhole) {
   TempDir dir;
   const QString path = dir.file("MESAJ.1");
-  WriteBytes(path, "108\r\n");
-  std::thread rest;
-  int calls = 0;
-  ReplaceHooks busy;
-  // Every attempt finds the file grown but the last, which reads "PART".
-  busy.beforeRename = [&] {
-    if (++calls < 4) return AppendRaw(path, "X\r\n");
-    if (calls > 4) return;
-    AppendRaw(path, "X\r\nPART");
-    rest = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      AppendRaw(path, "NER\r\n");
-    });
-  };
-  EXPECT_EQ(AppendLineByReplacing(path, "200000000000000", busy), MarkOutcome::Marked);
-  rest.join();
-  EXPECT_EQ(ReadBytes(path), "108\r\nX\r\nX\r\nX\r\nX\r\nPARTNER\r\n200000000000000\r\n");
+  for (const int pauseMs : {0, 5, 50, 200}) {
+    SCOPED_TRACE(pauseMs);
+    WriteBytes(path, "108\r\n");
+    std::thread rest;
+    int calls = 0;
+    ReplaceHooks busy;
+    // Every attempt finds the file grown but the last, which reads "PART".
+    busy.beforeRename = [&] {
+      if (++calls < 4) return AppendRaw(path, "X\r\n");
+      if (calls > 4) return;
+      AppendRaw(path, "X\r\nPART");
+      rest = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        AppendRaw(path, "NER\r\n");
+      });
+    };
+    EXPECT_EQ(AppendLineByReplacing(path, "200000000000000", busy), MarkOutcome::Marked);
+    rest.join();
+    // The line ended within the moment waited for, or it follows the status.
+    const QByteArray lines = "108\r\nX\r\nX\r\nX\r\nX\r\n";
+    const QByteArray got = ReadBytes(path);
+    EXPECT_TRUE(got == lines + "PARTNER\r\n200000000000000\r\n" || got == lines + "200000000000000\r\nPARTNER\r\n")
+        << got.toStdString();
+    EXPECT_EQ(Leftovers(dir), QStringList());
+  }
 
+  // A last line still open when the marking ends stays the partner's.
   WriteBytes(path, "108\r\nson");
   EXPECT_EQ(AppendLineByReplacing(path, "300000000000000"), MarkOutcome::Marked);
-  EXPECT_EQ(ReadBytes(path), "108\r\nson\r\n300000000000000\r\n");
+  EXPECT_EQ(ReadBytes(path), "108\r\n300000000000000\r\nson");
+  // In UTF-16 too, the unfinished line counted in its units.
+  const auto utf16 = [](const QString& text) {
+    return QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE)(text);
+  };
+  WriteBytes(path, utf16("108\r\nson"));
+  EXPECT_EQ(AppendLineByReplacing(path, "300000000000000"), MarkOutcome::Marked);
+  EXPECT_EQ(ReadBytes(path), utf16("108\r\n300000000000000\r\nson"));
+  for (const auto& [codeLine, marked] : {std::pair<QByteArray, QByteArray>{"108", "108\r\n300000000000000\r\n"},
+                                         {"108\r", "108\r300000000000000\r\n"}}) {
+    WriteBytes(path, codeLine);
+    EXPECT_EQ(AppendLineByReplacing(path, "300000000000000"), MarkOutcome::Marked);
+    EXPECT_EQ(ReadBytes(path), marked);
+  }
 }
 
 TEST(MessageFileFaults, PartnerLinesKeepTheirOrderAroundTheStatusLine) {

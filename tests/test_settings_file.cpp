@@ -60,7 +60,8 @@ TEST(SettingsFile, AWriteThatFailsLeavesTheOldFileAsItWas) {
         ini::writeValues(path, "DB", kNineKeys);
         ADD_FAILURE() << c.name << ": no error";
       } catch (const ini::WriteError& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), "Unable to write to " + path) << c.name;
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Dosya Yazılamadı. Dosya : " + path + " Hata : Dosya boyu sınırı aşıldı")
+            << c.name;
       }
     }
     if (c.old.isEmpty()) {

@@ -123,7 +123,8 @@ TEST_F(SettingsWindowFixture, UnwritableFileStopsTheSaveWithoutRestart) {
     window->btnSaveClick();
     FAIL() << "no error";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder/KovantaSelvo.ini");
+    EXPECT_STREQ(e.what(), "Dosya Yazılamadı. Dosya : /nonexistent-folder/KovantaSelvo.ini Hata : Dosya ya da klasör "
+                           "bulunamadı");
   }
   EXPECT_EQ(exitCode, -1);
 }
@@ -141,7 +142,8 @@ TEST_F(SettingsWindowFixture, AFailedSaveLeavesTheFileAsItWasAndSaysSo) {
     FileSizeLimit limit(64);
     w.btnSave->click();
   }
-  EXPECT_EQ(prompter.messages, QStringList({"Unable to write to " + SettingsFilePath()}));
+  EXPECT_EQ(prompter.messages,
+            QStringList({"Dosya Yazılamadı. Dosya : " + SettingsFilePath() + " Hata : Dosya boyu sınırı aşıldı"}));
   EXPECT_EQ(exitCode, -1);
   EXPECT_EQ(testsupport::ReadBytes(SettingsFilePath()), before);
   EXPECT_TRUE(w.isVisible());

@@ -1,4 +1,5 @@
 // One copy per user and desktop session, wherever TMPDIR points.
+#include "UnfitFolders.h"
 #include "platform/SingleInstance.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <cstdio>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,4 +129,93 @@ TEST(SingleInstance, OfClaimsMadeTogetherExactlyOneHolds) {
   claims[0]->release();
   EXPECT_FALSE(instance::isRunning(kCaption));
   EXPECT_TRUE(instance::Claim(kCaption).held());
+}
+
+namespace {
+
+// Claims made under roots of the test's own, put back at the end.
+struct ClaimRoots {
+  QTemporaryDir root;
+  QString shared = root.path() + "/tmp";
+  QString folder = shared + "/kovantaselvo-" + QString::number(::getuid());
+  QString program = root.path() + "/program";
+  ClaimRoots() {
+    QDir().mkpath(shared);
+    QDir().mkpath(program);
+    ::chmod(QFile::encodeName(program).constData(), 0755);
+    instance::setClaimRoots(root.path() + "/no-run-user", shared);
+  }
+  ~ClaimRoots() {
+    instance::setClaimRoots({}, {});
+    instance::setProgramFolder({});
+    ::chmod(QFile::encodeName(folder).constData(), 0700);  // so the folder can be removed
+  }
+};
+
+// Runs the check once per way of spoiling a folder, each under fresh roots
+// on a display of its own.
+template <typename Check>
+void ForEachSpoiler(const char* display, Check check) {
+  EnvScope env;
+  env.set("DISPLAY", display);
+  for (const testsupport::FolderSpoiler& s : testsupport::kFolderSpoilers) {
+    SCOPED_TRACE(s.what);
+    ClaimRoots roots;
+    check(s, roots);
+  }
+}
+
+}  // namespace
+
+// Anyone may make the shared folder's name first: one that is not this
+// user's private folder is never used. The program's own folder then holds
+// the claim; where that is unfit too, no claim is made and the copy is told.
+TEST(SingleInstance, AnUnfitSharedFolderIsNeverUsedTheProgramFolderHoldsTheClaim) {
+  ForEachSpoiler(":95", [](const testsupport::FolderSpoiler& s, ClaimRoots& roots) {
+    ASSERT_TRUE(QDir().mkdir(roots.folder));
+    if (!s.spoil(QFile::encodeName(roots.folder))) {
+      std::printf("%s: not possible for this user, left out\n", s.what);
+      return;
+    }
+    QStringList why;
+    EXPECT_EQ(instance::claimFolder(&why), QString());
+    ASSERT_EQ(why.size(), 1);
+    EXPECT_TRUE(why[0].startsWith(roots.folder + " : Klasör ")) << why[0].toStdString();
+
+    // Without a folder of its own, no claim at all, and why.
+    {
+      instance::Claim claim(kCaption);
+      EXPECT_EQ(claim.state(), instance::Claim::State::Unavailable);
+      EXPECT_EQ(claim.problems(), why);
+    }
+    // The program's folder holds it: one copy, the others told.
+    instance::setProgramFolder(roots.program + '/');
+    instance::Claim first(kCaption), second(kCaption);
+    EXPECT_TRUE(first.held());
+    EXPECT_EQ(second.state(), instance::Claim::State::Taken);
+    EXPECT_TRUE(instance::isRunning(kCaption));
+    EXPECT_EQ(QDir(roots.program).entryList({"TfrmMain-*.lock"}, QDir::Files).size(), 1);
+    first.release();
+    EXPECT_FALSE(instance::isRunning(kCaption));
+  });
+}
+
+TEST(SingleInstance, AProgramFolderOthersMayWriteIsNeverUsed) {
+  ForEachSpoiler(":96", [](const testsupport::FolderSpoiler& s, ClaimRoots& roots) {
+    // No private folder can be made under the shared root.
+    ::chmod(QFile::encodeName(roots.shared).constData(), 0500);
+    if (::getuid() == 0) {
+      // Root makes it all the same: spoil the one it made.
+      ASSERT_TRUE(QDir().mkdir(roots.folder));
+      ASSERT_EQ(::chmod(QFile::encodeName(roots.folder).constData(), 0777), 0);
+    }
+    if (!s.spoil(QFile::encodeName(roots.program))) return;
+    instance::setProgramFolder(roots.program);
+    instance::Claim claim(kCaption);
+    EXPECT_EQ(claim.state(), instance::Claim::State::Unavailable);
+    ASSERT_FALSE(claim.problems().isEmpty());
+    EXPECT_TRUE(claim.problems().back().startsWith(roots.program + " : Klasör")) << claim.problems().back().toStdString();
+    ::chmod(QFile::encodeName(roots.shared).constData(), 0700);
+    ::chmod(QFile::encodeName(roots.program).constData(), 0700);
+  });
 }

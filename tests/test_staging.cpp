@@ -2,6 +2,7 @@
 // file order, bytes as the file holds them, the bulk-load error text, and the
 // dispatch by file type.
 #include "TestSupport.h"
+#include "exchange/DataFileReader.h"
 #include "exchange/ImportTriggers.h"
 #include "platform/TextFile1254.h"
 
@@ -127,8 +128,9 @@ TEST_F(Staging, TurkishLettersOfCodePage1254Survive) {
 
 TEST_F(Staging, AFileOfManyPiecesIsStagedWholeAndByteExact) {
   // About 5 MB: lines of every length up to 300 with every byte but LF, CR
-  // and NUL, CR LF and LF ends, empty lines, one line longer than a piece
-  // the program reads at a time, an undefined byte far in, no final LF.
+  // and NUL, CR LF and LF ends, empty lines, one line of the longest length
+  // allowed (longer than a piece the program reads at a time), an undefined
+  // byte far in, no final LF.
   QByteArray bytes;
   Lines expected;
   const auto add = [&](const QByteArray& line, const char* end) {
@@ -145,7 +147,7 @@ TEST_F(Staging, AFileOfManyPiecesIsStagedWholeAndByteExact) {
       line += char(b);
     }
     if (i % 13 == 0) line.clear();
-    if (i == 20000) line = QByteArray(1'500'000, 'u') + "\xDE";
+    if (i == 20000) line = QByteArray(exchange::kMaxDataLineBytes - 1, 'u') + "\xDE";
     add(line, i % 7 == 0 ? "\r\n" : "\n");
   }
   add("son satir \x81", "");

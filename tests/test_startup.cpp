@@ -2,6 +2,7 @@
 #include "Startup.h"
 #include "DataPassTestSupport.h"
 #include "TestSupport.h"
+#include "UnfitFolders.h"
 #include "dmMain.h"
 #include "gui/AlreadyRunning.h"
 #include "settings/untSettings.h"
@@ -16,7 +17,9 @@
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -122,6 +125,7 @@ namespace {
 
 const char kCopyFolder[] = "SELVO_STARTUP_COPY_FOLDER";
 const char kCopySuffix[] = "SELVO_STARTUP_COPY_SUFFIX";
+const char kCopyClaimRoot[] = "SELVO_STARTUP_COPY_CLAIM_ROOT";  // the claim folders' roots, when set
 
 void Touch(const QString& path, const QByteArray& text = {}) {
   QFile f(path);
@@ -134,6 +138,8 @@ TEST(StartupCopy, DISABLED_RunsTheProgramBlock) {
   const QString folder = qEnvironmentVariable(kCopyFolder);
   ASSERT_FALSE(folder.isEmpty());
   instance::setNameSuffix(qEnvironmentVariable(kCopySuffix));
+  if (const QString root = qEnvironmentVariable(kCopyClaimRoot); !root.isEmpty())
+    instance::setClaimRoots(root + "/no-run-user", root);
   SetApplicationFolder(folder);
   ScriptedPrompter prompter;
   const QString me = QString::number(QCoreApplication::applicationPid());
@@ -152,57 +158,112 @@ TEST(StartupCopy, DISABLED_RunsTheProgramBlock) {
   Touch(folder + "/told." + me, prompter.messages.join(u'|').toUtf8());
 }
 
-TEST_F(StartupFixture, OfCopiesStartedTogetherExactlyOneRunsTheOthersAreTold) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  ini("CONNSTR", t.connStr());
-  ini("HRTIME", "0");
+namespace {
+
+// Starts the copies at one gate, lets each decide, ends them; what each
+// copy was told, by whether it ran its main window.
+struct CopiesOutcome {
+  int ran = 0;
+  QStringList toldRunning, toldOthers;
+};
+CopiesOutcome RunCopiesAtOneGate(const TempDir& dir, int copiesCount, const QString& claimRoot = {}) {
+  CopiesOutcome out;
+  for (const QString& f : QDir(dir.path()).entryList({"ready.*", "ran.*", "told.*", "go", "stop"}, QDir::Files))
+    QFile::remove(dir.file(f));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kCopyFolder, dir.path());
+  env.insert(kCopySuffix, QStringLiteral("-copies-%1").arg(QCoreApplication::applicationPid()));
+  if (!claimRoot.isEmpty()) env.insert(kCopyClaimRoot, claimRoot);
+  std::vector<std::unique_ptr<QProcess>> copies;
+  for (int i = 0; i < copiesCount; ++i) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->start(QCoreApplication::applicationFilePath(),
+             {"--gtest_filter=StartupCopy.DISABLED_RunsTheProgramBlock", "--gtest_also_run_disabled_tests"});
+    EXPECT_TRUE(p->waitForStarted(10000));
+    copies.push_back(std::move(p));
+  }
+  const auto count = [&](const QString& pattern) {
+    return int(QDir(dir.path()).entryList({pattern}, QDir::Files).size());
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return count("ready.*") == copiesCount; }, 60000));
+  Touch(dir.file("go"));
+  // Every copy has decided: it runs its main window, or it was told and ended.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return count("ran.*") + count("told.*") == copiesCount; }, 60000));
+  out.ran = count("ran.*");
+  Touch(dir.file("stop"));
+  for (auto& p : copies) {
+    EXPECT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(60000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+  }
+  for (const QString& f : QDir(dir.path()).entryList({"told.*"}, QDir::Files)) {
+    const QString text = QString::fromUtf8(ReadBytes(dir.file(f)));
+    (QFile::exists(dir.file("ran." + f.section('.', 1))) ? out.toldRunning : out.toldOthers) << text;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Copies that connect to a database of their own and import nothing.
+struct CopiesFixture : StartupFixture {
+  std::optional<TestDatabase> t;
   TempDir mesaj;
-  ini("PATHMESAJ", mesaj.path());
+  void SetUp() override {
+    if (!ServerAvailable()) return;
+    t.emplace();
+    ini("CONNSTR", t->connStr());
+    ini("HRTIME", "0");
+    ini("PATHMESAJ", mesaj.path());
+  }
+};
+
+TEST_F(CopiesFixture, OfCopiesStartedTogetherExactlyOneRunsTheOthersAreTold) {
+  REQUIRE_TEST_SERVER();
   constexpr int kCopies = 4;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    for (const QString& f : QDir(dir.path()).entryList({"ready.*", "ran.*", "told.*", "go", "stop"}, QDir::Files))
-      QFile::remove(dir.file(f));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kCopyFolder, dir.path());
-    env.insert(kCopySuffix, QStringLiteral("-copies-%1").arg(QCoreApplication::applicationPid()));
-    std::vector<std::unique_ptr<QProcess>> copies;
-    for (int i = 0; i < kCopies; ++i) {
-      auto p = std::make_unique<QProcess>();
-      p->setProcessEnvironment(env);
-      p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      p->setStandardOutputFile(QProcess::nullDevice());
-      p->start(QCoreApplication::applicationFilePath(),
-               {"--gtest_filter=StartupCopy.DISABLED_RunsTheProgramBlock", "--gtest_also_run_disabled_tests"});
-      ASSERT_TRUE(p->waitForStarted(10000));
-      copies.push_back(std::move(p));
+    const CopiesOutcome out = RunCopiesAtOneGate(dir, kCopies);
+    EXPECT_EQ(out.ran, 1);
+    for (const QString& text : out.toldRunning) EXPECT_FALSE(text.contains("Bu Yaz")) << text.toStdString();
+    EXPECT_EQ(out.toldOthers, QStringList(kCopies - 1, "Bu Yazılım Sistemde Açık Durumda.!"));
+  }
+}
+
+// The shared claim folder made first by someone else, or left unfit: the
+// program's folder holds the claim, still one main window. Where that folder
+// is unfit too, no copy opens one, and each says why.
+TEST_F(CopiesFixture, WithTheSharedClaimFolderUnfitStillOneCopyRuns) {
+  REQUIRE_TEST_SERVER();
+  constexpr int kCopies = 3;
+  for (const FolderSpoiler& c : kFolderSpoilers) {
+    SCOPED_TRACE(c.what);
+    TempDir root;
+    const QString folder = root.file("kovantaselvo-" + QString::number(::getuid()));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    if (!c.spoil(QFile::encodeName(folder))) {
+      std::printf("%s: not possible for this user, left out\n", c.what);
+      continue;
     }
-    const auto count = [&](const QString& pattern) {
-      return int(QDir(dir.path()).entryList({pattern}, QDir::Files).size());
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("ready.*") == kCopies; }, 60000));
-    Touch(dir.file("go"));
-    // Every copy has decided: it runs its main window, or it was told and ended.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("ran.*") + count("told.*") == kCopies; }, 60000));
-    EXPECT_EQ(count("ran.*"), 1);
-    Touch(dir.file("stop"));
-    for (auto& p : copies) {
-      EXPECT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(60000));
-      EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-      EXPECT_EQ(p->exitCode(), 0);
+    CopiesOutcome out = RunCopiesAtOneGate(dir, kCopies, root.path());
+    EXPECT_EQ(out.ran, 1);
+    EXPECT_EQ(out.toldOthers, QStringList(kCopies - 1, "Bu Yazılım Sistemde Açık Durumda.!"));
+
+    // The program's folder open to a group as well: nobody runs.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0770), 0);
+    out = RunCopiesAtOneGate(dir, kCopies, root.path());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    EXPECT_EQ(out.ran, 0);
+    ASSERT_EQ(out.toldOthers.size(), kCopies);
+    for (const QString& text : out.toldOthers) {
+      EXPECT_TRUE(text.startsWith(NoClaimText({}) + "\n" + folder + " : Klasör ")) << text.toStdString();
+      EXPECT_TRUE(text.contains("\n" + dir.path() + " : Klasöre başkaları da yazabiliyor (izinler 0770)"))
+          << text.toStdString();
     }
-    int told = 0;
-    for (const QString& f : QDir(dir.path()).entryList({"told.*"}, QDir::Files)) {
-      const QByteArray text = ReadBytes(dir.file(f));
-      const bool ran = QFile::exists(dir.file("ran." + f.section('.', 1)));
-      if (ran)
-        EXPECT_FALSE(text.contains("Bu Yaz")) << f.toStdString();
-      else
-        EXPECT_EQ(QString::fromUtf8(text), "Bu Yazılım Sistemde Açık Durumda.!") << f.toStdString();
-      if (!ran) ++told;
-    }
-    EXPECT_EQ(told, kCopies - 1);
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // The file's bytes in the binary COPY format of import_file_chunks: one
 // row (SEQ int, BYTES bytea) per chunk of whole lines.
-void WriteChunks(DataFileReader& file, const db::Connection::CopyPut& put) {
+void WriteChunks(DataFileReader& file, const db::Connection::CopyPut& put, const ChunkSent& chunkSent) {
   const auto bigEndian = [](QByteArray& out, quint32 v, int bytes) {
     for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
   };
@@ -31,6 +31,7 @@ void WriteChunks(DataFileReader& file, const db::Connection::CopyPut& put) {
     bigEndian(row, quint32(chunk.size()), 4);
     put(row);
     put(chunk);
+    if (chunkSent) chunkSent(seq, chunk.size());
   }
   put(QByteArray("\xFF\xFF", 2));  // the end of the rows
 }
@@ -40,14 +41,14 @@ void WriteChunks(DataFileReader& file, const db::Connection::CopyPut& put) {
 // COPY into import_file_chunks), and calls SP_IMPORT_FILE, in one
 // transaction: a failed import leaves the staging table and every target as
 // they were. The file is opened and checked before the server hears of it.
-void StageAndImport(db::Connection& conn, const QString& path, int fileType) {
+void StageAndImport(db::Connection& conn, const QString& path, int fileType, const ChunkSent& chunkSent) {
   DataFileReader file(path);
   const bool ownTransaction = !conn.inTransaction();
   if (ownTransaction) conn.begin();
   try {
     conn.query(QStringLiteral("SELECT import_file_chunks_ready(?)"), {path});
     conn.copyIn("COPY pg_temp.import_file_chunks (SEQ, BYTES) FROM STDIN (FORMAT binary)",
-                [&file](const db::Connection::CopyPut& put) { WriteChunks(file, put); }, db::kImportTimeoutSec);
+                [&](const db::Connection::CopyPut& put) { WriteChunks(file, put, chunkSent); }, db::kImportTimeoutSec);
     conn.callProc(QStringLiteral("SP_IMPORT_FILE"),
                   {{QStringLiteral("@FILENAME"), path}, {QStringLiteral("@FILETYPE"), fileType}}, db::kImportTimeoutSec);
     if (ownTransaction) conn.commit();
@@ -65,8 +66,10 @@ void StageAndImport(db::Connection& conn, const QString& path, int fileType) {
 
 }  // namespace
 
-ImportCall ServerImport(db::Connection& conn) {
-  return [&conn](const QString& path, int fileType) { StageAndImport(conn, path, fileType); };
+ImportCall ServerImport(db::Connection& conn, ChunkSent chunkSent) {
+  return [&conn, chunkSent = std::move(chunkSent)](const QString& path, int fileType) {
+    StageAndImport(conn, path, fileType, chunkSent);
+  };
 }
 
 ImportTriggers::ImportTriggers(ImportCall import, const QString& dataFolder)

@@ -46,10 +46,15 @@ using ImportCall = std::function<void(const QString& path, int fileType)>;
 // enough that the server splits each one in its processor's cache.
 constexpr qsizetype kImportChunkBytes = qsizetype(64) << 10;
 
+// Told of every chunk handed to the server (its number from 1 and its size);
+// tests change the file here.
+using ChunkSent = std::function<void(quint32 seq, qsizetype bytes)>;
+
 // Reads the file (DataFileReader), streams its bytes to the server in chunks
 // of whole lines and calls SP_IMPORT_FILE through the connection, all in one
-// transaction with the import time-out.
-ImportCall ServerImport(db::Connection& conn);
+// transaction with the import time-out. A file that changed while it was
+// read, or holds a line over the bound, fails the whole import (LineChunks).
+ImportCall ServerImport(db::Connection& conn, ChunkSent chunkSent = {});
 
 class ImportTriggers {
  public:

@@ -203,9 +203,10 @@ Swap swapKeepingTail(const QString& path, int oldFd, const struct stat& st0, qin
 // mode. Opened for appending, so bytes are only ever added at its end.
 int createTemp(const QString& path, const QString& temp, const struct stat& st0) {
   // A left-over of an earlier, killed attempt (or anything planted under
-  // that name) is removed, never written through.
+  // that name) is removed, never written through. An entry that cannot be
+  // (a folder) is named in the report: it is what keeps the file unmarked.
   const int tfd = files::createFresh(local(temp), O_RDWR | O_APPEND, 0600);
-  if (tfd < 0) failWrite(path, errno);
+  if (tfd < 0) failWrite(errno == EISDIR || errno == EEXIST || errno == EPERM ? temp : path, errno);
   (void)::fchown(tfd, st0.st_uid, -1);
   (void)::fchown(tfd, -1, st0.st_gid);
   if (::fchmod(tfd, st0.st_mode & 07777) != 0) {

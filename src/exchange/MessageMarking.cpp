@@ -36,6 +36,35 @@ bool endsWithLineEnd(const QByteArray& last, TextEncoding enc) {
   return c == '\r' || c == '\n';
 }
 
+// Where the content read so far ends its last LF (0: no LF yet), fed the
+// bytes in their order.
+class LastLineEnd {
+ public:
+  void add(const char* p, qint64 n, TextEncoding enc) {
+    for (qint64 i = 0; i < n; ++i) {
+      const qint64 at = seen_ + i;
+      const char c = p[i];
+      switch (enc) {
+        case TextEncoding::Utf16LeBom:
+          if (at % 2 == 1 && prev_ == '\n' && c == '\0') end_ = at + 1;
+          break;
+        case TextEncoding::Utf16BeBom:
+          if (at % 2 == 1 && prev_ == '\0' && c == '\n') end_ = at + 1;
+          break;
+        default:
+          if (c == '\n') end_ = at + 1;
+      }
+      prev_ = c;
+    }
+    seen_ += n;
+  }
+  qint64 end() const { return end_; }
+
+ private:
+  qint64 seen_ = 0, end_ = 0;
+  char prev_ = 0;
+};
+
 }  // namespace
 
 MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, const ReplaceHooks& hooks) {
@@ -61,6 +90,7 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     QByteArray last;
     qint64 copied = 0;
+    LastLineEnd lineEnd;
     TextEncoding enc = TextEncoding::Cp1254;
     const auto readOn = [&] {
       qint64 total = 0;
@@ -74,6 +104,7 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
         if (got == 0) return total;
         if (copied == 0) enc = encodingOf(chunk.left(int(got)));
         if (!writeAll(tfd, chunk.constData(), got)) failTemp(errno);
+        lineEnd.add(chunk.constData(), got, enc);
         last = (last + chunk.left(int(got))).right(2);
         copied += got;
         total += got;
@@ -81,20 +112,31 @@ MarkOutcome AppendLineByReplacing(const QString& path, const QString& line, cons
     };
     readOn();
     // A line the partner is writing just now can be read in part (a write
-    // across a page shows up in two steps): its end is waited for, so the
-    // added line never splits a partner line. A last line without a line
-    // end that stays so is the file's own.
+    // across a page shows up in two steps): its end is waited for a moment.
     for (int quietMs = 0, rounds = 0; copied > 0 && !endsWithLf(last, enc) && quietMs < 20 && rounds < 1000;
          ++rounds) {
       ::usleep(1000);
       quietMs = readOn() > 0 ? 0 : quietMs + 1;
     }
-    const QString added = (copied > 0 && !endsWithLineEnd(last, enc) ? QStringLiteral("\r\n") : QString()) + line +
-                          QStringLiteral("\r\n");
+    // The added line goes only after a line that ends with its LF. A last
+    // line still without one is the partner's, however long it pauses: it
+    // follows the added line, carried over as the old file's tail, so its
+    // rest lands right after it. Only a code line without a line end (the
+    // file's one line) is ended here, as the file's own.
+    qint64 keep = copied;
+    QString added = line + QStringLiteral("\r\n");
+    if (copied > 0 && !endsWithLf(last, enc)) {
+      if (lineEnd.end() > 0) {
+        keep = lineEnd.end();
+        if (::ftruncate(tfd, keep) != 0) failTemp(errno);
+      } else if (!endsWithLineEnd(last, enc)) {
+        added.prepend(QStringLiteral("\r\n"));
+      }
+    }
     const QByteArray tail = EncodeAddedLines(added, enc);
     if (!writeAll(tfd, tail.constData(), tail.size()) || ::fsync(tfd) != 0) failTemp(errno);
 
-    switch (swapKeepingTail(path, fd, st0, copied, copied, temp, tfd, attempt + 1 == kAttempts, hooks)) {
+    switch (swapKeepingTail(path, fd, st0, copied, keep, temp, tfd, attempt + 1 == kAttempts, hooks)) {
       case Swap::Done: return MarkOutcome::Marked;
       case Swap::Gone: return MarkOutcome::Gone;
       case Swap::Changed: continue;  // read it again

@@ -16,3 +16,14 @@ void TellAlreadyRunning() {
                   ui::Icon::Information);
   QCoreApplication::exit(0);
 }
+
+QString NoClaimText(const QStringList& problems) {
+  QString text = QStringLiteral("Yazılımın Açık Olup Olmadığı Denetlenemedi; Yazılım Açılmadı.!");
+  for (const QString& p : problems) text += u'\n' + p;
+  return text;
+}
+
+void TellNoClaim(const QStringList& problems) {
+  ui::showMessage(NoClaimText(problems), QStringLiteral("Kovanta"), ui::Icon::Warning);
+  QCoreApplication::exit(0);
+}

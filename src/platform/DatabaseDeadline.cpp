@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,13 +26,19 @@ class Watchdog {
   // The entry holds a descriptor of its own for the socket: libpq may close
   // its descriptor inside the call, and the number may then name another
   // thread's socket; the socket the call was armed for stays what is shut
-  // down. 0 when no descriptor could be had (the call stays unbounded).
+  // down. Where the process has no descriptor free, the call's own number is
+  // kept with the socket's identity, looked at again just before the shut
+  // down: the bound holds all the same. 0 only for no socket at all.
   std::uint64_t arm(int socket, Clock::time_point deadline) {
-    const int own = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) return 0;
+    Entry e{::fcntl(socket, F_DUPFD_CLOEXEC, 0), true, 0, 0, deadline, false};
+    if (e.socket < 0) {
+      struct stat st {};
+      if (::fstat(socket, &st) != 0) return 0;
+      e = Entry{socket, false, st.st_dev, st.st_ino, deadline, false};
+    }
     std::lock_guard lock(mutex_);
     const std::uint64_t id = nextId_++;
-    entries_.emplace(id, Entry{own, deadline, false});
+    entries_.emplace(id, e);
     if (deadline < sleepsUntil_) wake_.notify_one();  // most calls end long before the next deadline
     return id;
   }
@@ -44,10 +51,10 @@ class Watchdog {
       std::lock_guard lock(mutex_);
       const auto it = entries_.find(id);
       if (it == entries_.end()) return;
-      own = it->second.socket;
+      if (it->second.owned) own = it->second.socket;
       entries_.erase(it);
     }
-    ::close(own);
+    if (own >= 0) ::close(own);
   }
 
   bool expired(std::uint64_t id) {
@@ -58,10 +65,20 @@ class Watchdog {
 
  private:
   struct Entry {
-    int socket;  // the entry's own descriptor
+    int socket;  // the entry's own descriptor, else the call's
+    bool owned;
+    dev_t device;  // the socket's identity where the number is the call's
+    ino_t inode;
     Clock::time_point deadline;
     bool expired;
   };
+
+  // Whether the entry's number still names the socket it was armed for.
+  static bool stillTheSocket(const Entry& e) {
+    if (e.owned) return true;
+    struct stat st {};
+    return ::fstat(e.socket, &st) == 0 && st.st_dev == e.device && st.st_ino == e.inode;
+  }
 
   Watchdog() { std::thread([this] { run(); }).detach(); }
 
@@ -81,7 +98,7 @@ class Watchdog {
       const Clock::time_point now = Clock::now();
       for (auto& [id, e] : entries_) {
         if (e.expired || e.deadline > now) continue;
-        ::shutdown(e.socket, SHUT_RDWR);
+        if (stillTheSocket(e)) ::shutdown(e.socket, SHUT_RDWR);
         e.expired = true;
       }
     }

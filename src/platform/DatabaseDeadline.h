@@ -13,8 +13,8 @@ namespace db {
 class CallDeadline {
  public:
   // Arms the deadline for the socket (a descriptor of its own is kept while
-  // armed); a negative socket or a non-positive time leaves the call
-  // unbounded.
+  // armed; with no descriptor free, the socket's number and identity); a
+  // negative socket or a non-positive time leaves the call unbounded.
   CallDeadline(int socket, std::chrono::milliseconds after);
   ~CallDeadline();
   CallDeadline(const CallDeadline&) = delete;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -88,6 +89,31 @@ qint64 readAt(int fd, char* buffer, qint64 n, qint64 offset) {
     got += r;
   }
   return got;
+}
+
+QString ReadErrorText(const QString& path, int e) { return FileErrorText(QStringLiteral("Dosya Okunamadı."), path, e); }
+
+QByteArray readFile(const QString& path) {
+  const auto fail = [&path](int e) { throw FileError(ReadErrorText(path, e).toStdString()); };
+  struct stat st {};
+  Descriptor fd(openRegular(QFile::encodeName(path), st));
+  if (!fd.valid()) fail(errno);
+  if (st.st_size > kMaxReadFileBytes) fail(EFBIG);
+  QByteArray bytes;
+  // The size at open is a first guess: a file that grows is read on.
+  qint64 size = std::max<qint64>(st.st_size, 4096);
+  for (qint64 got = 0;;) {
+    bytes.resize(qsizetype(std::min(size + 1, kMaxReadFileBytes + 1)));
+    const qint64 n = readAt(fd.get(), bytes.data() + got, bytes.size() - got, got);
+    if (n < 0) fail(errno);
+    got += n;
+    if (got > kMaxReadFileBytes) fail(EFBIG);
+    if (got < bytes.size()) {
+      bytes.truncate(qsizetype(got));
+      return bytes;
+    }
+    size *= 2;
+  }
 }
 
 bool writeAll(int fd, const char* data, qint64 n) {

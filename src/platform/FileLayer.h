@@ -1,7 +1,8 @@
 #pragma once
 // The one layer under the files the program opens itself: descriptors closed
 // on every way out, opening without following a link, reads and writes that
-// go on after an interruption, the atomic replacement of a file, and the
+// go on after an interruption, whole files read, the atomic replacement of a
+// file, and the
 // Turkish texts of what went wrong. Paths are the bytes the system takes.
 #include <QByteArray>
 #include <QString>
@@ -63,6 +64,17 @@ int openRegular(const QByteArray& path, struct stat& st);
 // a link) is removed first, never written through; anything else there (a
 // folder, a name taken again meanwhile) makes it fail. -1 with errno.
 int createFresh(const QByteArray& path, int access, mode_t mode);
+
+// The most readFile takes: larger files are refused (EFBIG).
+constexpr qint64 kMaxReadFileBytes = (qint64(1) << 30) - 1;
+// "Dosya Okunamadı. Dosya : <path> Hata : <cause>".
+QString ReadErrorText(const QString& path, int errorNumber);
+// The whole content of a regular file, opened never through a link in its
+// last component, read to its end however it grows meanwhile. Throws
+// FileError (ReadErrorText): a link (ELOOP), a folder (EISDIR), anything
+// else that is no regular file (EINVAL), a missing file (ENOENT), a file
+// larger than kMaxReadFileBytes (EFBIG).
+QByteArray readFile(const QString& path);
 
 // Reads up to n bytes from the offset, going on after an interruption, until
 // n bytes or the file's end: the count read, or -1 with errno.

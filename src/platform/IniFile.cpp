@@ -179,21 +179,22 @@ void setKey(QStringList& lines, const QString& section, const QString& key, cons
 }  // namespace
 
 void writeValues(const QString& path, const QString& section, const KeyValues& values) {
-  const auto fail = [&path] { return WriteError(QStringLiteral("Unable to write to %1").arg(path).toStdString()); };
+  // The file layer's text names the file and the cause.
+  const auto fail = [](const textfile::FileError& e) { return WriteError(e.what()); };
   QStringList lines;
   // A file that cannot be read is not replaced by one holding these keys only.
   if (QFileInfo::exists(path)) {
     try {
       lines = textfile::readLines(path);
-    } catch (const textfile::FileError&) {
-      throw fail();
+    } catch (const textfile::FileError& e) {
+      throw fail(e);
     }
   }
   for (const auto& [key, value] : values) setKey(lines, section, key, value);
   try {
     textfile::writeLines(path, lines, 0600);  // readable by its owner only from the moment it exists
-  } catch (const textfile::FileError&) {
-    throw fail();
+  } catch (const textfile::FileError& e) {
+    throw fail(e);
   }
   forget(path);
 }

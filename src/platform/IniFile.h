@@ -23,7 +23,10 @@ struct WriteError : std::runtime_error {
 QString readValue(const QString& path, const QString& section, const QString& key,
                   const QString& defaultValue = QString());
 
-// Throws WriteError("Unable to write to <path>") when the file cannot be written.
+// Throws WriteError when the file cannot be read or written, with the file
+// layer's Turkish text naming the file and the cause ("Dosya Yazılamadı.
+// Dosya : <path> Hata : <cause>", or "Dosya Okunamadı. ..." for an old file
+// that cannot be read, which is then left as it is).
 void writeValue(const QString& path, const QString& section, const QString& key,
                 const QString& value);
 

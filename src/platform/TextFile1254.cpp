@@ -1,6 +1,5 @@
 #include "platform/TextFile1254.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <cerrno>
@@ -60,12 +59,6 @@ QByteArray convert(const char* to, const char* from, const QByteArray& in, char 
   return out;
 }
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()).toStdString());
-  return f.readAll();
-}
 
 void writeAll(const QString& path, const QByteArray& bytes, int mode = -1) {
   replaceFile(path, bytes, QStringLiteral(".~") + QFileInfo(path).fileName() + QStringLiteral(".yeni"), mode);
@@ -82,7 +75,7 @@ QString decode1254(const QByteArray& bytes) {
 }
 
 QString readText(const QString& path) {
-  const QByteArray raw = readAll(path);
+  const QByteArray raw = files::readFile(path);
   if (raw.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(raw.mid(3));
   if (raw.startsWith("\xFF\xFE")) {
     auto dec = QStringDecoder(QStringDecoder::Utf16LE);

@@ -20,7 +20,9 @@ using files::SystemErrorText;
 QByteArray encode1254(const QString& text);
 QString decode1254(const QByteArray& bytes);
 
-// Whole file as text: UTF-8 / UTF-16 when a byte-order mark says so, else 1254.
+// Whole file as text: UTF-8 / UTF-16 when a byte-order mark says so, else
+// 1254. Read through the file layer (files::readFile): never through a link,
+// FileError with the Turkish text naming the file and the cause.
 QString readText(const QString& path);
 // Lines split at CR LF, LF or CR; a final line end gives no extra empty line.
 QStringList readLines(const QString& path);

@@ -31,7 +31,7 @@ WriteOutcome WriteHareketFile(const db::ResultSet& rows, const QString& folder, 
   const QFileInfo info(path);
   if (info.isSymLink())
     old = QStringLiteral("\n");
-  else if (info.exists())
+  else if (info.isFile())  // anything else there fails the replacement with its text
     for (const QString& line : textfile::readLines(path)) old += line + QStringLiteral("\r\n");
   if (old == text) return WriteOutcome::Unchanged;
   ReplaceTransactionFile(folder, fileName, text);
