@@ -177,7 +177,9 @@ TEST(DataFileRead, AFileChangedWhileReadIsRefusedAtItsEnd) {
       if (n == 1) c.change();
     });
     EXPECT_EQ(got.error, exchange::ChangedWhileReadText(path));
-    if (QFile::exists(path)) EXPECT_EQ(ReadError(path), QString()) << "read again as it stands";
+    if (QFile::exists(path)) {
+      EXPECT_EQ(ReadError(path), QString()) << "read again as it stands";
+    }
   }
   EXPECT_EQ(exchange::ChangedWhileReadText("/v/URUN.DAT"),
             "/v/URUN.DAT İSİMLİ DOSYA IMPORT EDİLİRKEN (BULK INSERT) HATA :DOSYA OKUNURKEN DEĞİŞTİ; SONRAKİ "
