@@ -128,11 +128,14 @@ BENCH("import: 200,000-product URUN.DAT") {
   c.exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01'), (2, 'AB02'), (3, 'AB03')");
   // The staging's floor: the file by COPY FROM STDIN into one text column.
   c.exec("CREATE UNLOGGED TABLE bare_copy (DATA text)");
-  const double copy = bench::secondsOf([&] { ClientCopy(c, path, "bare_copy"); });
   const auto importAs = [&](int type) {
     return bench::secondsOf([&] { exchange::ServerImport(c)(path, type); });
   };
-  const double staging = importAs(999);  // the file staged, nothing imported
+  // The file staged, nothing imported (type 999), in turns with its floor.
+  const bench::Pairs staging = bench::alternate(
+      3, [&] { exchange::ServerImport(c)(path, 999); },
+      [&] { c.exec("TRUNCATE bare_copy"), ClientCopy(c, path, "bare_copy"); },  // the TRUNCATE: a few ms
+      {BackendPid(c)});
   const double first = importAs(107);
   const double again = importAs(107);
 
@@ -182,9 +185,8 @@ BENCH("import: 200,000-product URUN.DAT") {
   bench::report("import: SP_IMPORT_FILE 107 replacing 200,000 products", again, "s");
   bench::report("import: ratio import / floor", first / rowsIndexed, "x");
   bench::report("import: ratio re-import / floor", again / rowsIndexed, "x");
-  bench::report("import: staging's floor: COPY FROM STDIN into one column", copy, "s");
-  bench::report("import: staging alone (file type 999)", staging, "s");
-  bench::report("import: ratio staging alone / its floor", staging / copy, "x");
+  // The staging's floor: COPY FROM STDIN into one column.
+  bench::reportPairs("import: ", "staging alone (type 999)", "its floor", staging);
   bench::report("import: staging alone with one undefined 1254 byte", strayStaging, "s");
 }
 
