@@ -52,6 +52,7 @@ QString PathMesaj() { return text(kPathMesaj); }
 QString PathHareket() { return text(kPathHareket); }
 int HrTime() { return number(kHrTime); }
 int IadeHr() { return number(kIadeHr); }
+bool IadeHrOn() { return (IadeHr() & 0xFF) != 0; }
 bool SettingsOnly() { return text(kAyarlar) == QLatin1String("1"); }
 int YmkKrediNo() { return number(kYmkKrediNo); }
 QString OturumKodu() { return text(kOturumKodu); }

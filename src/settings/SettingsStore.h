@@ -25,6 +25,10 @@ QString PathMesaj();    // PATHMESAJ, as stored
 QString PathHareket();  // PATHHAREKET, as stored
 int HrTime();           // HRTIME, whole number, 5 when it is not one
 int IadeHr();           // IADEHR, whole number, 0 when it is not one
+// IADEHR as the transaction timer takes it: on when the lowest eight bits of
+// the number are not all zero (the settings window ticks its box for any
+// number but 0).
+bool IadeHrOn();
 bool SettingsOnly();    // AYARLAR is "1" exactly: open only the settings window
 int YmkKrediNo();       // YMKKREDINO, whole number, 1 when it is not one
 QString OturumKodu();   // OTURUMKODU as stored (the cashier editor takes the text)

@@ -99,7 +99,7 @@ DayPassSettings DayPassSettings::FromIni() {
   DayPassSettings s;
   s.hareketFolder = settings::PathHareket();
   s.tempFolder = ApplicationFolder() + QStringLiteral("Temp");
-  s.iadeHr = (settings::IadeHr() & 0xFF) != 0;
+  s.iadeHr = settings::IadeHrOn();
   s.ymkKrediNo = settings::YmkKrediNo();
   return s;
 }
