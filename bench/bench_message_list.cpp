@@ -7,6 +7,7 @@
 #include "MessageListAsFirstWritten.h"
 #include "TestSupport.h"
 
+#include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +17,8 @@
 namespace {
 
 // The same rows without any search: the 50 highest response keys, known
-// beforehand, read through the primary key.
+// beforehand, read through the primary key. Prepared once and run again, as
+// the procedure's own statement is planned once per session.
 constexpr const char* kFloor = R"(
   SELECT C.CASHREGISTERNO, M.CODE, M.STATUS, R.RESPONSE, M.DATECREATED, R.DATECREATED, R.DATEMODIFIED
   FROM SERVER_RESPONSE R
@@ -62,8 +64,17 @@ BENCH("message list: SP_MESAJ_DURUM_LIST at 1,000 / 100,000 / 1,000,000 messages
     if (now != first || now.size() != 50)
       std::printf("   WRONG RESULT at %d messages: the rows differ from the list as first written\n", messages);
 
-    const bench::Pairs list = bench::alternate(
-        21, [&] { c.callProc("SP_MESAJ_DURUM_LIST"); }, [&] { c.query(kFloor, {top - 49, top}); }, {server});
+    QSqlQuery floorQuery(c.handle());
+    floorQuery.setForwardOnly(true);
+    floorQuery.prepare(QString::fromLatin1(kFloor));
+    floorQuery.addBindValue(top - 49);
+    floorQuery.addBindValue(top);
+    const auto floor = [&] {
+      if (!floorQuery.exec()) throw std::runtime_error("the floor's statement failed");
+      while (floorQuery.next())
+        for (int i = 0; i < 7; ++i) (void)floorQuery.value(i);
+    };
+    const bench::Pairs list = bench::alternate(21, [&] { c.callProc("SP_MESAJ_DURUM_LIST"); }, floor, {server});
     std::vector<double> old;
     for (int i = 0; i < (messages >= 1000000 ? 3 : 7); ++i)
       old.push_back(bench::secondsOf([&] { c.query("SELECT * FROM mesaj_durum_list_ilk()", {}, 600); }));
