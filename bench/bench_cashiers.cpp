@@ -35,22 +35,22 @@ BENCH("cashier save") {
   TestDatabase t;
   db::Connection& c = t.conn();
   AddRegisters(c, 2);
+  const qint64 server = c.query("SELECT pg_backend_pid()").rows[0][0].toLongLong();
   for (int count : {50, 200, 400}) {
     const std::vector<KasiyerKaydi> input = Cashiers(count);
-    const double floor = bench::secondsOf([&] {
+    const auto floor = [&] {
       c.query("SELECT count(FN_HPWD('', '', '', LOCALTIMESTAMP(3)::timestamp(3), p, '')) "
               "FROM (SELECT (10000 + n)::text AS p FROM generate_series(1, ?) n) x",
               {count});
-    });
+    };
     const double oneCallEach = bench::secondsOf([&] { SaveCashiersOneCallEach(c, input); });
     const QStringList before = CashierTables(c, input);
-    const double once = bench::secondsOf([&] { SaveCashiers(c, input); });
+    const bench::Pairs once = bench::alternate(3, [&] { SaveCashiers(c, input); }, floor, {server});
     if (CashierTables(c, input) != before) throw std::runtime_error("the two saves left different rows");
     const std::string n = std::to_string(count);
     bench::report("cashier save, " + n + " cashiers, one numbering per cashier", oneCallEach, "s");
-    bench::report("cashier save, " + n + " cashiers, numbered once", once, "s");
-    bench::report("cashier save, " + n + " cashiers, password hash alone (floor)", floor, "s");
-    bench::report("cashier save, " + n + " cashiers, numbered once / floor", once / floor, "x");
+    // The floor: the password hashes alone.
+    bench::reportPairs("cashier save, " + n + ": ", "numbered once", "floor", once);
   }
 }
 

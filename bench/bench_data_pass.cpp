@@ -11,6 +11,7 @@
 #include "exchange/DataPass.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile1254.h"
+#include "settings/SettingsStore.h"
 #include "untGeneral.h"
 #include "untMain.h"
 
@@ -159,10 +160,7 @@ BENCH("data pass: idle, the running program between passes") {
   RunFor(3500);  // the settings file just written settles
   const qint64 decoded0 = ini::fileReads();
   const double cached = bench::secondsOf([] {
-    for (int i = 0; i < kReads; ++i) {
-      QString v;
-      ReadIniValue(QStringLiteral("DB"), QStringLiteral("PATHDATA"), v);
-    }
+    for (int i = 0; i < kReads; ++i) (void)settings::PathData();
   });
   const qint64 decodedInLoop = ini::fileReads() - decoded0;
   const double decoded = bench::secondsOf([] {

@@ -12,20 +12,19 @@ BENCH("database: small calls through the layer against the driver alone") {
   db::Connection& c = t.conn();
   constexpr int kCalls = 5000;
   c.query("SELECT 1");  // the time-out is set once, as in a pass
-  const double driver = bench::secondsOf([&] {
-    for (int i = 0; i < kCalls; ++i) {
-      QSqlQuery q(c.handle());
-      q.setForwardOnly(true);
-      q.exec(QStringLiteral("SELECT 1"));
-      q.next();
-    }
-  });
-  const double layer = bench::secondsOf([&] {
-    for (int i = 0; i < kCalls; ++i) c.query(QStringLiteral("SELECT 1"));
-  });
-  bench::report("database: driver alone, per call", driver / kCalls * 1e6, "us");
-  bench::report("database: through the layer, per call", layer / kCalls * 1e6, "us");
-  bench::report("database: layer / driver", layer / driver, "x");
+  const qint64 server = c.query("SELECT pg_backend_pid()").rows[0][0].toLongLong();
+  const bench::Pairs calls = bench::alternate(
+      5, [&] { for (int i = 0; i < kCalls; ++i) c.query(QStringLiteral("SELECT 1")); },
+      [&] {
+        for (int i = 0; i < kCalls; ++i) {
+          QSqlQuery q(c.handle());
+          q.setForwardOnly(true);
+          q.exec(QStringLiteral("SELECT 1"));
+          q.next();
+        }
+      },
+      {server});
+  bench::reportPairs("database: per call, ", "layer", "driver", calls, "", "us", 1e6 / kCalls);
   constexpr int kDeadlines = 200000;
   const double deadlines = bench::secondsOf([&] {
     for (int i = 0; i < kDeadlines; ++i) db::CallDeadline d(0, std::chrono::seconds(35));

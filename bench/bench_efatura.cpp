@@ -140,10 +140,10 @@ BENCH("e-invoice lookup: 2,000 tax numbers beside a minimal keep-alive client") 
   for (int i = 0; i < kTaxNumbers; ++i) text += QString::fromStdString(TaxNumber(i)) + "\r\n";
   testsupport::WriteText1254(dir.file("EFATVNO.DAT"), text);
 
-  // Each figure is the best of three runs, floors and pass taking turns, so
-  // a busy moment of the machine weighs on neither alone.
-  constexpr int kRuns = 3;
-  double rawPerRequest = 1e9, minimalPerRequest = 1e9, perRequest = 1e9;
+  // Five runs, floors and pass taking turns, so a busy moment of the machine
+  // weighs on all alike; each figure is their minimum and median.
+  constexpr int kRuns = 5;
+  std::vector<double> rawPerRequest, minimalPerRequest, perRequest, cpuPerRequest, wallPerRequest;
 
   // The lookup pass; the import of the rewritten file is left out of the
   // client's figure (it runs on the test server when there is one).
@@ -168,8 +168,8 @@ BENCH("e-invoice lookup: 2,000 tax numbers beside a minimal keep-alive client") 
   double wall = 0, cpu = 0;
   size_t requests = 0, connections = 0;
   for (int run = 0; run < kRuns; ++run) {
-    rawPerRequest = std::min(rawPerRequest, FloorPerRequestMs(MinimalKeepAliveClient));
-    minimalPerRequest = std::min(minimalPerRequest, FloorPerRequestMs(MinimalQtClient));
+    rawPerRequest.push_back(FloorPerRequestMs(MinimalKeepAliveClient));
+    minimalPerRequest.push_back(FloorPerRequestMs(MinimalQtClient));
     fixture::FixtureHttpServer server(Answer, 600);
     service.port = server.port();
     const double cpu0 = bench::cpuSeconds();
@@ -177,7 +177,9 @@ BENCH("e-invoice lookup: 2,000 tax numbers beside a minimal keep-alive client") 
     cpu = bench::cpuSeconds() - cpu0;
     requests = server.requests().size();
     connections = Connections(server);
-    perRequest = std::min(perRequest, (wall - server.serverSeconds() - importSeconds) / double(requests) * 1000);
+    perRequest.push_back((wall - server.serverSeconds() - importSeconds) / double(requests) * 1000);
+    cpuPerRequest.push_back(cpu / double(requests) * 1000);
+    wallPerRequest.push_back((wall - importSeconds) / double(requests) * 1000);
   }
   WaitForHttpWorkers(10000);
   if (!result.isEmpty()) std::printf("   pass result: %s\n", result.toUtf8().constData());
@@ -190,14 +192,17 @@ BENCH("e-invoice lookup: 2,000 tax numbers beside a minimal keep-alive client") 
   bench::report("e-invoice lookup: whole pass, wall (last run)", wall, "s");
   if (t) bench::report("e-invoice lookup: import of the rewritten file (274)", importSeconds, "s");
   else std::printf("   import skipped: no test server\n");
-  bench::report("e-invoice lookup: client overhead per request (pass - service - import)", perRequest, "ms");
-  bench::report("e-invoice lookup: floor, minimal keep-alive client on Qt's HTTP stack per request",
-                minimalPerRequest, "ms");
-  bench::report("e-invoice lookup: overhead / Qt floor (target 1.5 at most)", perRequest / minimalPerRequest, "x");
-  bench::report("e-invoice lookup: a bare-socket keep-alive client per request", rawPerRequest, "ms");
-  bench::report("e-invoice lookup: overhead / bare socket", perRequest / rawPerRequest, "x");
-  bench::report("e-invoice lookup: CPU per request (client and service threads, last run)",
-                cpu / double(requests) * 1000, "ms");
+  bench::reportRuns("e-invoice lookup: client overhead per request (pass - service - import)", perRequest, "ms");
+  bench::reportRuns("e-invoice lookup: minimal keep-alive client on Qt's HTTP stack per request",
+                    minimalPerRequest, "ms");
+  // Qt's HTTP stack is no floor of this client, which has a connection of
+  // its own: the bare socket is.
+  bench::reportRatios("e-invoice lookup: overhead / the Qt-stack client",
+                      bench::ratiosOf(perRequest, minimalPerRequest));
+  bench::reportRuns("e-invoice lookup: a bare-socket keep-alive client per request", rawPerRequest, "ms");
+  bench::reportRatios("e-invoice lookup: overhead / bare socket (the floor)", bench::ratiosOf(perRequest, rawPerRequest));
+  bench::reportRuns("e-invoice lookup: pass wall per request, service included", wallPerRequest, "ms");
+  bench::reportRuns("e-invoice lookup: CPU per request (client and service threads)", cpuPerRequest, "ms");
 }
 
 namespace {

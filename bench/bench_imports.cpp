@@ -128,11 +128,14 @@ BENCH("import: 200,000-product URUN.DAT") {
   c.exec("INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'AB01'), (2, 'AB02'), (3, 'AB03')");
   // The staging's floor: the file by COPY FROM STDIN into one text column.
   c.exec("CREATE UNLOGGED TABLE bare_copy (DATA text)");
-  const double copy = bench::secondsOf([&] { ClientCopy(c, path, "bare_copy"); });
   const auto importAs = [&](int type) {
     return bench::secondsOf([&] { exchange::ServerImport(c)(path, type); });
   };
-  const double staging = importAs(999);  // the file staged, nothing imported
+  // The file staged, nothing imported (type 999), in turns with its floor.
+  const bench::Pairs staging = bench::alternate(
+      3, [&] { exchange::ServerImport(c)(path, 999); },
+      [&] { c.exec("TRUNCATE bare_copy"), ClientCopy(c, path, "bare_copy"); },  // the TRUNCATE: a few ms
+      {BackendPid(c)});
   const double first = importAs(107);
   const double again = importAs(107);
 
@@ -182,9 +185,8 @@ BENCH("import: 200,000-product URUN.DAT") {
   bench::report("import: SP_IMPORT_FILE 107 replacing 200,000 products", again, "s");
   bench::report("import: ratio import / floor", first / rowsIndexed, "x");
   bench::report("import: ratio re-import / floor", again / rowsIndexed, "x");
-  bench::report("import: staging's floor: COPY FROM STDIN into one column", copy, "s");
-  bench::report("import: staging alone (file type 999)", staging, "s");
-  bench::report("import: ratio staging alone / its floor", staging / copy, "x");
+  // The staging's floor: COPY FROM STDIN into one column.
+  bench::reportPairs("import: ", "staging alone (type 999)", "its floor", staging);
   bench::report("import: staging alone with one undefined 1254 byte", strayStaging, "s");
 }
 
@@ -202,8 +204,9 @@ BENCH("import: staging large files against COPY FROM STDIN") {
   for (const int mb : sizes) {
     WriteSized(path, block, qint64(mb) * 1000000);
     const double fileMb = QFileInfo(path).size() / 1e6;
-    const int runs = mb <= 12 ? 3 : 1;
-    std::vector<double> floorTimes, stagingTimes, insertTimes;
+    const int runs = mb <= 12 ? 5 : 3;
+    bench::Pairs pairs;  // by turns: the floor, then the staging
+    std::vector<double> insertTimes;
     Growth floorGrowth, stagingGrowth;
     const auto worse = [](Growth& into, const Growth& g) {
       into.peakMb = std::max(into.peakMb, g.peakMb);
@@ -216,7 +219,7 @@ BENCH("import: staging large files against COPY FROM STDIN") {
       floorConn.exec("DROP TABLE IF EXISTS bare_copy; CREATE UNLOGGED TABLE bare_copy (DATA text)");
       const int floorPid = BackendPid(floorConn);
       worse(floorGrowth, GrowthWhile(floorPid, [&] {
-              floorTimes.push_back(bench::secondsOf([&] { ClientCopy(floorConn, path, "bare_copy"); }));
+              pairs.floor.push_back(bench::measure([&] { ClientCopy(floorConn, path, "bare_copy"); }, {floorPid}));
             }));
       db::Connection stagingConn;
       stagingConn.open(t.connStr());
@@ -224,7 +227,8 @@ BENCH("import: staging large files against COPY FROM STDIN") {
       exchange::ServerImport(stagingConn)(dir.file("TINY.DAT"), 999);
       const int stagingPid = BackendPid(stagingConn);
       worse(stagingGrowth, GrowthWhile(stagingPid, [&] {
-              stagingTimes.push_back(bench::secondsOf([&] { exchange::ServerImport(stagingConn)(path, 999); }));
+              pairs.measured.push_back(
+                  bench::measure([&] { exchange::ServerImport(stagingConn)(path, 999); }, {stagingPid}));
             }));
       // The share no server-side split avoids: the copied lines, already
       // split and converted, inserted row by row into a table like the
@@ -237,18 +241,12 @@ BENCH("import: staging large files against COPY FROM STDIN") {
       const int staged = stagingConn.query("SELECT count(*) AS n FROM TBL_IMPORT_FILE").value(0, "n").toInt();
       if (copied != staged) std::printf("   WRONG RESULT: %d lines copied, %d staged\n", copied, staged);
     }
-    std::sort(floorTimes.begin(), floorTimes.end());
-    std::sort(stagingTimes.begin(), stagingTimes.end());
-    std::sort(insertTimes.begin(), insertTimes.end());
-    const double floorTime = floorTimes[floorTimes.size() / 2], stagingTime = stagingTimes[stagingTimes.size() / 2];
-    const double insertTime = insertTimes[insertTimes.size() / 2];
+    std::vector<double> floorTimes;
+    for (const bench::Sample& f : pairs.floor) floorTimes.push_back(f.wall);
     const std::string head = "staging " + std::to_string(mb) + " MB: ";
-    const std::string of = runs > 1 ? " (median of " + std::to_string(runs) + ")" : "";
-    bench::report(head + "floor, COPY FROM STDIN" + of, floorTime, "s");
-    bench::report(head + "staging (file type 999)" + of, stagingTime, "s");
-    bench::report(head + "ratio staging / floor (target <= 1.5)", stagingTime / floorTime, "x");
-    bench::report(head + "bound: the same lines INSERTed row by row" + of, insertTime, "s");
-    bench::report(head + "  ratio bound / floor", insertTime / floorTime, "x");
+    bench::reportPairs(head, "staging (type 999)", "floor", pairs, "(target <= 1.5)");
+    bench::reportRuns(head + "bound: the same lines INSERTed row by row", insertTimes, "s");
+    bench::reportRatios(head + "  ratio bound / floor, by wall", bench::ratiosOf(insertTimes, floorTimes));
     bench::report(head + "server peak RSS growth, floor", floorGrowth.peakMb, "MB");
     bench::report(head + "server peak RSS growth, staging", stagingGrowth.peakMb, "MB");
     bench::report(head + "  as a multiple of the file (target <= 2)", stagingGrowth.peakMb / fileMb, "x");

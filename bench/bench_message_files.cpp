@@ -76,13 +76,13 @@ BENCH("message files: marking a 100 KB message file") {
   while (content.size() < 100 * 1024) content += "partner line " + QByteArray::number(content.size()) + "\r\n";
   testsupport::WriteBytes(mesaj.file(QStringLiteral("MESAJ.1")), content);
   constexpr int kMarks = 200;
-  const double wall = bench::secondsOf([&] {
+  const auto marking = [&] {
     for (int i = 0; i < kMarks; ++i) exchange::MarkMessageFiles(mesaj.path(), exchange::kCari, QStringLiteral("..."));
-  });
+  };
   // The floor: the same bytes written beside the file and renamed over it.
   const QString path = mesaj.file(QStringLiteral("MESAJ.2"));
   const QByteArray marked = content + "200000000000000\r\n";
-  const double floor = bench::secondsOf([&] {
+  const auto floor = [&] {
     for (int i = 0; i < kMarks; ++i) {
       QFile f(path + QStringLiteral(".tmp"));
       if (!f.open(QIODevice::WriteOnly)) return;
@@ -92,9 +92,11 @@ BENCH("message files: marking a 100 KB message file") {
       f.close();
       ::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(), QFile::encodeName(path).constData());
     }
-  });
-  bench::report("message files: one marking (scan, write beside, keep, rename, merge)", wall / kMarks * 1000, "ms");
-  bench::report("message files: floor, write beside and rename alone", floor / kMarks * 1000, "ms");
+  };
+  // A marking: scan, write beside, keep, rename, merge; the floor: write
+  // beside and rename alone.
+  bench::reportPairs("message files: ", "marking", "floor", bench::alternate(5, marking, floor), "", "ms",
+                     1000.0 / kMarks);
 }
 
 // What the folder scan costs a pass that finds nothing pending: the message

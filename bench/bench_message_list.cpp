@@ -7,6 +7,7 @@
 #include "MessageListAsFirstWritten.h"
 #include "TestSupport.h"
 
+#include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +17,8 @@
 namespace {
 
 // The same rows without any search: the 50 highest response keys, known
-// beforehand, read through the primary key.
+// beforehand, read through the primary key. Prepared once and run again, as
+// the procedure's own statement is planned once per session.
 constexpr const char* kFloor = R"(
   SELECT C.CASHREGISTERNO, M.CODE, M.STATUS, R.RESPONSE, M.DATECREATED, R.DATECREATED, R.DATEMODIFIED
   FROM SERVER_RESPONSE R
@@ -24,14 +26,6 @@ constexpr const char* kFloor = R"(
   JOIN SERVER_CASHREGISTER C ON C.SERVERCASHREGISTERID = M.SERVERCASHREGISTERID
   WHERE R.SERVERRESPONSEID BETWEEN ? AND ?
   ORDER BY R.SERVERRESPONSEID DESC)";
-
-// Median milliseconds of `runs` runs.
-double MedianMs(int runs, const bench::Fn& fn) {
-  std::vector<double> t;
-  for (int i = 0; i < runs; ++i) t.push_back(bench::secondsOf(fn) * 1000);
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
 
 // Grows the history to `messages` messages on 20 registers, two responses
 // each, with set-based inserts.
@@ -60,6 +54,7 @@ BENCH("message list: SP_MESAJ_DURUM_LIST at 1,000 / 100,000 / 1,000,000 messages
   auto& c = t.conn();
   testsupport::AddRegisters(c, 20);
   c.exec(testsupport::kMessageListAsFirstWritten);
+  const qint64 server = c.query("SELECT pg_backend_pid()").rows[0][0].toLongLong();
   for (const int messages : {1000, 100000, 1000000}) {
     GrowHistory(c, messages);
     const int top = c.query("SELECT max(SERVERRESPONSEID) FROM SERVER_RESPONSE").rows[0][0].toInt();
@@ -69,14 +64,23 @@ BENCH("message list: SP_MESAJ_DURUM_LIST at 1,000 / 100,000 / 1,000,000 messages
     if (now != first || now.size() != 50)
       std::printf("   WRONG RESULT at %d messages: the rows differ from the list as first written\n", messages);
 
-    const double list = MedianMs(21, [&] { c.callProc("SP_MESAJ_DURUM_LIST"); });
-    const double floor = MedianMs(21, [&] { c.query(kFloor, {top - 49, top}); });
-    const double old = MedianMs(messages >= 1000000 ? 3 : 7, [&] {
-      c.query("SELECT * FROM mesaj_durum_list_ilk()", {}, 600);
-    });
+    QSqlQuery floorQuery(c.handle());
+    floorQuery.setForwardOnly(true);
+    floorQuery.prepare(QString::fromLatin1(kFloor));
+    floorQuery.addBindValue(top - 49);
+    floorQuery.addBindValue(top);
+    const auto floor = [&] {
+      if (!floorQuery.exec()) throw std::runtime_error("the floor's statement failed");
+      while (floorQuery.next())
+        for (int i = 0; i < 7; ++i) (void)floorQuery.value(i);
+    };
+    const bench::Pairs list = bench::alternate(21, [&] { c.callProc("SP_MESAJ_DURUM_LIST"); }, floor, {server});
+    std::vector<double> old;
+    for (int i = 0; i < (messages >= 1000000 ? 3 : 7); ++i)
+      old.push_back(bench::secondsOf([&] { c.query("SELECT * FROM mesaj_durum_list_ilk()", {}, 600); }));
     const std::string label = "message list: " + std::to_string(messages) + " messages, ";
-    bench::report(label + "SP_MESAJ_DURUM_LIST", list, "ms");
-    bench::report(label + "floor (same rows by key)", floor, "ms");
-    bench::report(label + "list as first written", old, "ms");
+    // The floor: the same rows by key.
+    bench::reportPairs(label, "SP_MESAJ_DURUM_LIST", "floor", list, "", "ms", 1000);
+    bench::reportRuns(label + "list as first written", old, "ms", 1000);
   }
 }

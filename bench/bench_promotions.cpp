@@ -95,12 +95,6 @@ BENCH("import: 20,000-record PROMO.DAT") {
   const auto import = [&] {
     exchange::ServerImport(c)(path, 111);
   };
-  // Median seconds of three runs.
-  const auto median3 = [](const bench::Fn& fn) {
-    double t[3] = {bench::secondsOf(fn), bench::secondsOf(fn), bench::secondsOf(fn)};
-    std::sort(t, t + 3);
-    return t[1];
-  };
   // Warm-up, as in a running program: a file whose only record has ended
   // leaves every table empty.
   const QString expired = dir.file(QStringLiteral("ESKI.DAT"));
@@ -109,14 +103,8 @@ BENCH("import: 20,000-record PROMO.DAT") {
   exchange::ServerImport(c)(expired, 111);
   c.exec("DELETE FROM SERVER_MESSAGE");
 
+  const qint64 server = c.query("SELECT pg_backend_pid()").rows[0][0].toLongLong();
   const double first = bench::secondsOf(import);
-  const double again = median3(import);
-
-  // Every record is current; the first PN adds the point-spending promotion.
-  const int promotions = c.query("SELECT count(*) AS n FROM POS_PROMOSYON").value(0, "n").toInt();
-  const int messages = c.query("SELECT count(*) AS n FROM SERVER_MESSAGE WHERE CODE = 11").value(0, "n").toInt();
-  if (promotions != kRecords + 1 || messages != 12)
-    std::printf("   WRONG RESULT: %d promotions, %d messages\n", promotions, messages);
 
   // The floor: the same rows copied back in one transaction, into empty
   // tables and in place of the rows there.
@@ -125,15 +113,21 @@ BENCH("import: 20,000-record PROMO.DAT") {
   const QString empty = "BEGIN; " + Statements("DELETE FROM %1", false) + "; COMMIT";
   c.exec(empty);
   const double floorEmpty = bench::secondsOf([&] { c.exec(load, db::kImportTimeoutSec); });
-  const double floorReplacing = median3([&] {
+  // Three imports replacing the rows, each after its floor.
+  const bench::Pairs replacing = bench::alternate(3, import, [&] {
     c.exec("BEGIN; " + Statements("DELETE FROM %1", false) + "; " + Statements("INSERT INTO %1 SELECT * FROM bench_%1") +
            "; COMMIT", db::kImportTimeoutSec);
-  });
+  }, {server});
+
+  // Every record is current; the first PN adds the point-spending promotion.
+  const int promotions = c.query("SELECT count(*) AS n FROM POS_PROMOSYON").value(0, "n").toInt();
+  const int messages = c.query("SELECT count(*) AS n FROM SERVER_MESSAGE WHERE CODE = 11").value(0, "n").toInt();
+  if (promotions != kRecords + 1 || messages != 12)
+    std::printf("   WRONG RESULT: %d promotions, %d messages\n", promotions, messages);
 
   bench::report("import: SP_IMPORT_FILE 111 into empty tables", first, "s");
   bench::report("import: floor, the same rows into empty tables", floorEmpty, "s");
   bench::report("import: into empty tables, times the floor (target <= 3)", first / floorEmpty, "x");
-  bench::report("import: SP_IMPORT_FILE 111 replacing them (median of 3)", again, "s");
-  bench::report("import: floor, the same rows replacing them (median of 3)", floorReplacing, "s");
-  bench::report("import: replacing, times the floor (target <= 3)", again / floorReplacing, "x");
+  // The floor: the same rows replacing them.
+  bench::reportPairs("import: replacing them, ", "SP_IMPORT_FILE 111", "floor", replacing, "(target <= 3)");
 }

@@ -294,21 +294,6 @@ void SwitchTracking(db::Connection& c, bool on) {
                       QString::fromLatin1(table).toLower(), QLatin1String(kind)));
 }
 
-// CPU seconds a server process has run so far (its /proc entry: the server
-// runs on this machine in the bench); -1 when it cannot be read.
-double ProcessCpuSeconds(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/schedstat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  bool ok = false;
-  const double ns = QString::fromLatin1(f.readAll()).section(u' ', 0, 0).toDouble(&ok);
-  return ok ? ns / 1e9 : -1;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 }  // namespace
 
 BENCH("transactions: storing receipts with and without the change tracking") {
@@ -346,13 +331,13 @@ BENCH("transactions: storing receipts with and without the change tracking") {
   } with, withPass, without;
   int next = 0;
   const auto round = [&](Figures& into) {
-    const double cpu0 = ProcessCpuSeconds(backend);
+    const double cpu0 = bench::processCpuSeconds(backend);
     const double wall = bench::secondsOf([&] {
       for (int i = 0; i < kReceiptsPerRound; ++i, ++next)
         StoreReceipt(writer, QStringLiteral("BENCH-%1").arg(next), 1 + next % kStoreRegisters);
     });
     into.wall.push_back(wall * 1000 / kReceiptsPerRound);
-    into.cpu.push_back((ProcessCpuSeconds(backend) - cpu0) * 1000 / kReceiptsPerRound);
+    into.cpu.push_back((bench::processCpuSeconds(backend) - cpu0) * 1000 / kReceiptsPerRound);
   };
   Figures warm;
   round(warm);  // warms the writer's connection and the caches
@@ -367,17 +352,15 @@ BENCH("transactions: storing receipts with and without the change tracking") {
   }
   quit = true;
   pass.join();
-  const double a = Median(without.wall), b = Median(with.wall), c = Median(withPass.wall);
-  bench::report("receipt of 8 statements, without the change tracking (median)", a, "ms");
-  bench::report("receipt of 8 statements, with it (median)", b, "ms");
-  bench::report("receipt of 8 statements, with it and a pass every 100 ms (median)", c, "ms");
-  bench::report("with / without (target <= 1.2)", b / a, "x");
-  bench::report("with and the passes / without (target <= 1.2)", c / a, "x");
-  if (ProcessCpuSeconds(backend) >= 0) {  // the server's own work, steadier on a busy machine
-    const double ca = Median(without.cpu), cb = Median(with.cpu);
-    bench::report("server CPU per receipt, without the change tracking (median)", ca, "ms");
-    bench::report("server CPU per receipt, with it (median)", cb, "ms");
-    bench::report("server CPU with / without (target <= 1.2)", cb / ca, "x");
+  bench::reportRuns("receipt of 8 statements, without the change tracking", without.wall, "ms");
+  bench::reportRuns("receipt of 8 statements, with it", with.wall, "ms");
+  bench::reportRuns("receipt of 8 statements, with it and a pass every 100 ms", withPass.wall, "ms");
+  bench::reportRatios("with / without, by round (target <= 1.2)", bench::ratiosOf(with.wall, without.wall));
+  bench::reportRatios("with and the passes / without (target <= 1.2)", bench::ratiosOf(withPass.wall, without.wall));
+  if (bench::processCpuSeconds(backend) >= 0) {  // the server's own work, steadier on a busy machine
+    bench::reportRuns("server CPU per receipt, without the change tracking", without.cpu, "ms");
+    bench::reportRuns("server CPU per receipt, with it", with.cpu, "ms");
+    bench::reportRatios("server CPU with / without, by round (target <= 1.2)", bench::ratiosOf(with.cpu, without.cpu));
   }
   bench::report("folds of the change log during the rounds", folds, "");
   bench::report("change rows left unfolded at the end",

@@ -5,6 +5,7 @@
 #include "gui/AlreadyRunning.h"
 #include "platform/Prompter.h"
 #include "platform/SingleInstance.h"
+#include "settings/SettingsStore.h"
 #include "settings/untSettings.h"
 #include "untGeneral.h"
 #include "untMain.h"
@@ -78,9 +79,7 @@ int RunProgramBlock(const StartupHooks& hooks) {
     ~Release() { dmdPrj = nullptr; }
   } release;
 
-  QString ayarlar;
-  ReadIniValue(QStringLiteral("DB"), QStringLiteral("AYARLAR"), ayarlar);
-  if (ayarlar == QLatin1String("1")) {
+  if (settings::SettingsOnly()) {
     // A copy that shows only its settings window stops no other copy; a
     // save starts a new copy, which claims afresh.
     claim.release();
@@ -96,10 +95,7 @@ int RunProgramBlock(const StartupHooks& hooks) {
 
   try {
     dmdPrj->ConnDB.close();
-    QString connStr, userCode;
-    ReadIniValue(QStringLiteral("DB"), QStringLiteral("CONNSTR"), connStr);
-    ReadIniValue(QStringLiteral("DB"), QStringLiteral("USERCODE"), userCode);
-    dmdPrj->ConnDB.open(connStr + QStringLiteral(";Application Name=") + userCode);
+    dmdPrj->ConnDB.open(settings::ConnStr() + QStringLiteral(";Application Name=") + settings::UserCode());
   } catch (...) {
     claim.release();
     ui::showMessage(QStringLiteral("Vesk Veri Tabanına Bağlanılamadı.!"));

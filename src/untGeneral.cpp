@@ -38,12 +38,6 @@ int StrToIntDef(const QString& text, int fallback) {
   return ok ? v : fallback;
 }
 
-int ReadIniInt(const QString& key, int fallback) {
-  QString v;
-  ReadIniValue(QStringLiteral("DB"), key, v);
-  return StrToIntDef(v, fallback);
-}
-
 QString TrimControl(const QString& text) {
   qsizetype b = 0, e = text.size();
   while (b < e && text[b].unicode() <= 32) ++b;

@@ -14,11 +14,10 @@ void SetApplicationFolder(const QString& folder);  // empty: the executable's
 QString SettingsFilePath();                           // <folder>KovantaSelvo.ini
 
 // One key of the settings file. A read sees the file as it is now (it is
-// decoded again only when it changed); a write replaces the file whole.
+// decoded again only when it changed); a write replaces the file whole. The
+// program reads its keys through settings/SettingsStore.h, which names them.
 void ReadIniValue(const QString& section, const QString& key, QString& value);
 void WriteIniValue(const QString& section, const QString& key, const QString& value);
-// Reads a key of section DB and converts it to a whole number, with fallback.
-int ReadIniInt(const QString& key, int fallback);
 // Whole-number conversion of a text as the program always did it.
 int StrToIntDef(const QString& text, int fallback);
 

@@ -10,6 +10,7 @@
 #include "platform/ListGrid.h"
 #include "platform/Prompter.h"
 #include "platform/Worker.h"
+#include "settings/SettingsStore.h"
 #include "transactions/HareketWorker.h"
 #include "transactions/untHareket.h"
 #include "untGeneral.h"
@@ -132,7 +133,7 @@ TfrmMain::~TfrmMain() {
 
 void TfrmMain::FormCreate() {
   setWindowTitle(kCaption);
-  const int seconds = ReadIniInt(QStringLiteral("HRTIME"), 5);
+  const int seconds = settings::HrTime();
   // Seconds beyond what a timer holds wait as long as a timer can.
   tmrHareket->setInterval(static_cast<int>(std::min<qint64>(qint64(seconds) * 1000, INT_MAX)));
   // A period of 0 means the timer never fires.

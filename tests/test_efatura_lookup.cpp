@@ -124,10 +124,10 @@ TEST(EfaturaService, SettingsKeysWithDefaults) {
   EXPECT_EQ(d.LoginUrl(), "http://localhost:4242/api/User");
   EXPECT_EQ(d.LoginBody(), "{\"kod\": \"ADMIN\", \"sifre\": \"QuindelOrvamik5093.\"}");
   EXPECT_EQ(d.LoginBody().size(), 48);
-  WriteIniValue("DB", kEfatHostKey, "efatura.example");
-  WriteIniValue("DB", kEfatPortKey, "8080");
-  WriteIniValue("DB", kEfatKullaniciKey, "KASA");
-  WriteIniValue("DB", kEfatSifreKey, "s\"f");
+  WriteIniValue("DB", "EFATHOST", "efatura.example");
+  WriteIniValue("DB", "EFATPORT", "8080");
+  WriteIniValue("DB", "EFATKULLANICI", "KASA");
+  WriteIniValue("DB", "EFATSIFRE", "s\"f");
   const EfaturaService s = EfaturaServiceFromSettings();
   SetApplicationFolder(QString());
   EXPECT_EQ(s.UserQueryUrl("12345 67&x=1"), "http://efatura.example:8080/api/EFatura/EFaturaUser?identifier=12345%2067%26x%3D1");
@@ -288,8 +288,8 @@ TEST_F(EfaturaLookup, EndToEndIntoTheDatabaseWithTheServiceFromTheSettings) {
   FixtureHttpServer server(svc);
   TempDir app;
   SetApplicationFolder(app.path());
-  WriteIniValue("DB", kEfatHostKey, "127.0.0.1");
-  WriteIniValue("DB", kEfatPortKey, QString::number(server.port()));
+  WriteIniValue("DB", "EFATHOST", "127.0.0.1");
+  WriteIniValue("DB", "EFATPORT", QString::number(server.port()));
   testsupport::WriteText1254(file(), "1111111111\r\n1111111111\r\n11111111111\r\n1111111111\r\n3333333333\r\n2222222222\r\n");
   const QString result = EfaturaKullaniciSorgula(t.conn(), dir.path(), {}, EfaturaServiceFromSettings());
   SetApplicationFolder(QString());

@@ -7,6 +7,7 @@
 //   selvo_seed <program folder>
 #include "DemoReceipts.h"
 #include "platform/Database.h"
+#include "settings/SettingsStore.h"
 #include "untGeneral.h"
 
 #include <QCoreApplication>
@@ -20,10 +21,8 @@ int main(int argc, char** argv) {
   }
   SetApplicationFolder(app.arguments()[1]);
   try {
-    QString connStr;
-    ReadIniValue(QStringLiteral("DB"), QStringLiteral("CONNSTR"), connStr);
     db::Connection conn;
-    conn.open(connStr);
+    conn.open(settings::ConnStr());
     conn.exec(QStringLiteral(
         "INSERT INTO SERVER_CASHREGISTER (SERVERCOMPANYID, CASHREGISTERNO, REGISTERCODE, STATUS, ISDELETED, ISPASSIVE) "
         "SELECT 1, g, 'DEMO' || lpad(g::text, 6, '0'), 1, false, false FROM generate_series(1, 3) g "

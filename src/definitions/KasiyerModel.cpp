@@ -1,6 +1,7 @@
 #include "definitions/KasiyerModel.h"
 
 #include "platform/Database.h"
+#include "settings/SettingsStore.h"
 #include "untGeneral.h"
 
 const char* const PermissionTexts[kYetkiSayisi] = {
@@ -178,16 +179,13 @@ QString ReadErrorText(const db::DbError& e, int timeoutSec) {
 }
 
 QString OturumKoduToSave(const TKasiyer& kasiyer) {
-  QString setting;
-  ReadIniValue(QStringLiteral("DB"), QStringLiteral("OTURUMKODU"), setting);
-  return StrToIntDef(setting, 0) > 0 ? setting : kasiyer.OturumuKodu();
+  const QString setting = settings::OturumKodu();
+  return settings::OturumKoduNumber(setting) > 0 ? setting : kasiyer.OturumuKodu();
 }
 
 QString YeniKasiyerSifresi(QString& error) {
   error.clear();
-  QString sifre;
-  ReadIniValue(QStringLiteral("DB"), QStringLiteral("KASIYERSIFRE"), sifre);
-  if (sifre.isEmpty()) return QStringLiteral("74926");
+  const QString sifre = settings::KasiyerSifre();
   if (sifre.size() > kPasswordMax) {
     error = QStringLiteral("KASIYERSIFRE ayarı en çok %1 karakter olabilir (%2 karakter). Yeni kasiyer eklenemez.")
                 .arg(kPasswordMax)

@@ -6,6 +6,7 @@
 #include "gui/WidgetHelpers.h"
 #include "platform/Prompter.h"
 #include "platform/Worker.h"
+#include "settings/SettingsStore.h"
 #include "untGeneral.h"
 #include "untMain.h"
 
@@ -33,12 +34,6 @@ TfrmKasiyer* frmKasiyer = nullptr;
 namespace {
 
 const QString kYeniKasiyerAdi = QStringLiteral("Yeni Kasiyer");
-
-QString ReadDbKey(const QString& key) {
-  QString value;
-  ReadIniValue(QStringLiteral("DB"), key, value);
-  return value;
-}
 
 QFont Bold(QFont f) {
   f.setBold(true);
@@ -323,7 +318,7 @@ void TfrmKasiyer::lstKasiyerClick() {
         item->setCheckState(yetki->Selected() ? Qt::Checked : Qt::Unchecked);
         shownYetki_.push_back(yetki.get());
       }
-      if (k->OturumuKodu().isEmpty()) k->SetOturumuKodu(ReadDbKey(QStringLiteral("OTURUMKODU")));
+      if (k->OturumuKodu().isEmpty()) k->SetOturumuKodu(settings::OturumKodu());
       edtKasiyerNo->setValue(k->KasiyerNo());
       edtKasiyerAdi->setText(k->KasiyerAdi());
       edtPassword->setText(k->Password());
@@ -379,7 +374,7 @@ void TfrmKasiyer::btnNewClick() {
       ui::showError(sifreHata);
       return;
     }
-    const QString oturumKodu = ReadDbKey(QStringLiteral("OTURUMKODU"));
+    const QString oturumKodu = settings::OturumKodu();
     // Granted every permission, whatever the rights table holds for its number.
     auto k = std::make_unique<TKasiyer>(no, kYeniKasiyerAdi, sifre, oturumKodu, 0, kAnahtarZ, false, true);
     k->SelectAllYetki();

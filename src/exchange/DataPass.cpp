@@ -2,6 +2,7 @@
 
 #include "exchange/MessageFiles.h"
 #include "platform/Database.h"
+#include "settings/SettingsStore.h"
 #include "untGeneral.h"
 
 #include <exception>
@@ -22,10 +23,7 @@ QString ProgressText(unsigned char kind) {
 }
 
 DataFolders FoldersFromSettings() {
-  QString mesaj, data;
-  ReadIniValue(QStringLiteral("DB"), QStringLiteral("PATHMESAJ"), mesaj);
-  ReadIniValue(QStringLiteral("DB"), QStringLiteral("PATHDATA"), data);
-  return {WithTrailingSeparator(mesaj), WithTrailingSeparator(data)};
+  return {WithTrailingSeparator(settings::PathMesaj()), WithTrailingSeparator(settings::PathData())};
 }
 
 DataPass::DataPass(db::Connection& conn) : import(ServerImport(conn)), conn_(conn) {}

@@ -9,6 +9,7 @@
 #include "platform/Database.h"
 #include "platform/FileLayer.h"
 #include "platform/TextFile1254.h"
+#include "settings/SettingsStore.h"
 #include "untGeneral.h"
 
 #include <QUrl>
@@ -75,17 +76,10 @@ QStringList EfaturaService::Secrets() const {
 
 EfaturaService EfaturaServiceFromSettings() {
   EfaturaService s;
-  QString v;
-  ReadIniValue(QStringLiteral("DB"), kEfatHostKey, v);
-  if (!v.trimmed().isEmpty()) s.host = v.trimmed();
-  const int port = ReadIniInt(kEfatPortKey, s.port);
-  if (port > 0 && port <= 65535) s.port = port;
-  v.clear();
-  ReadIniValue(QStringLiteral("DB"), kEfatKullaniciKey, v);
-  if (!v.isEmpty()) s.kod = v;
-  v.clear();
-  ReadIniValue(QStringLiteral("DB"), kEfatSifreKey, v);
-  if (!v.isEmpty()) s.sifre = v;
+  s.host = settings::EfatHost();
+  s.port = settings::EfatPort();
+  s.kod = settings::EfatKullanici();
+  s.sifre = settings::EfatSifre();
   return s;
 }
 

@@ -4,6 +4,7 @@
 // one fixed-width record per user (code page 1254) and has the database
 // import it with file type 274.
 #include "exchange/ImportTriggers.h"
+#include "settings/SettingsStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,18 +21,11 @@ class Connection;
 
 namespace exchange {
 
-// Settings keys of section DB for the web service; the settings window does
-// not edit them.
-inline const QString kEfatHostKey = QStringLiteral("EFATHOST");
-inline const QString kEfatPortKey = QStringLiteral("EFATPORT");
-inline const QString kEfatKullaniciKey = QStringLiteral("EFATKULLANICI");
-inline const QString kEfatSifreKey = QStringLiteral("EFATSIFRE");
-
 struct EfaturaService {
-  QString host = QStringLiteral("localhost");
-  int port = 4242;
-  QString kod = QStringLiteral("ADMIN");
-  QString sifre = QStringLiteral("QuindelOrvamik5093.");
+  QString host = settings::kEfatHostDefault;
+  int port = settings::kEfatPortDefault;
+  QString kod = settings::kEfatKullaniciDefault;
+  QString sifre = settings::kEfatSifreDefault;
   int timeoutSec = 60;  // each request
   // The whole lookup of one file, login included: past it, and after the
   // first request that timed out or took more than a quarter of timeoutSec

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/TextFile1254.h"
+#include "settings/SettingsStore.h"
 #include "transactions/DayPassMemory.h"
 #include "transactions/HareketFileNames.h"
 #include "transactions/HareketFileWriter.h"
@@ -96,10 +97,10 @@ QString arrayText(const QVector<Register*>& regs) {
 
 DayPassSettings DayPassSettings::FromIni() {
   DayPassSettings s;
-  ReadIniValue(QStringLiteral("DB"), QStringLiteral("PATHHAREKET"), s.hareketFolder);
+  s.hareketFolder = settings::PathHareket();
   s.tempFolder = ApplicationFolder() + QStringLiteral("Temp");
-  s.iadeHr = (ReadIniInt(QStringLiteral("IADEHR"), 0) & 0xFF) != 0;
-  s.ymkKrediNo = ReadIniInt(QStringLiteral("YMKKREDINO"), 1);
+  s.iadeHr = settings::IadeHrOn();
+  s.ymkKrediNo = settings::YmkKrediNo();
   return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/WidgetHelpers.h"
 #include "platform/Prompter.h"
+#include "settings/SettingsStore.h"
 #include "transactions/HareketWorker.h"
 #include "transactions/MaskedDateEdit.h"
 #include "transactions/StatusLabel.h"
@@ -167,8 +168,7 @@ bool TfrmHareket::DatesValid() {
 
 void TfrmHareket::sBitBtn1Click() {
   if (busy_) return;
-  QString folder;
-  ReadIniValue(QStringLiteral("DB"), QStringLiteral("PATHHAREKET"), folder);
+  const QString folder = settings::PathHareket();
   if (!transactions::FolderExists(folder)) {
     ui::showMessage(transactions::kHareketYoluYok);
     return;
