@@ -9,7 +9,6 @@
 #include "platform/TextFile1254.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <atomic>
@@ -591,16 +590,15 @@ TEST_F(PassFixture, AFileThatCannotBeMarkedIsReportedOnceAndTheOthersGoOn) {
             big + "200000000000000\r\n" + textfile::encode1254("400000000000000Cari Dosyası Bulunamadı.\r\n"));
 }
 
-TEST(MessageFileFaults, AReaderThatKeepsTheFileOpenHoldsTheMarkingOnlyBriefly) {
+// How long the reader holds the marking up is a figure of the bench
+// ("message files: marking a file a reader keeps open").
+TEST(MessageFileFaults, AReaderThatKeepsTheFileOpenDoesNotStopTheMarking) {
   TempDir dir;
   const QString path = dir.file("MESAJ.1");
   WriteBytes(path, "108\r\n");
   const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  QElapsedTimer t;
-  t.start();
   EXPECT_EQ(MarkMessageFiles(dir.path(), kCari, "..."), 1);
-  EXPECT_LT(t.elapsed(), 3000);  // not held until the 3 s a writer may keep it
   ::close(reader);
   EXPECT_EQ(ReadBytes(path), "108\r\n200000000000000\r\n");
   EXPECT_EQ(Leftovers(dir), QStringList());
