@@ -27,11 +27,6 @@ QString One(db::Connection& c, const QString& sql, const QVariantList& binds = {
 const char* kKasiyer =
     "SELECT Kasiyer_No, Ad, Sifre, Anahtar, AnahtarGirisZorunlu, MaksIndOran, Yonetici, OturumKodu,"
     " Yetki_Grup_No, Yetkili, SERVERCOMPANYID FROM POS_KASIYER ORDER BY Kasiyer_No, ID";
-// Every table of a cashier, for "nothing changed" checks.
-const char* kAll =
-    "SELECT 'K', Kasiyer_No, Ad, Sifre, MaksIndOran, Hpwd, HCheck FROM POS_KASIYER UNION ALL"
-    " SELECT 'Y', Kasiyer_No, Yetki_ID::text, Yetki_Kodu::text, NULL, NULL, NULL FROM POS_KASIYERYETKI UNION ALL"
-    " SELECT 'O', Kasiyer_No, Kasa_No::text, NULL, NULL, NULL, NULL FROM POS_KASIYEROTURUM ORDER BY 1, 2, 3, 4";
 
 void Insert(db::Connection& c, int no, const QString& name, const QString& password, const QString& rights,
             int discount = 10) {
@@ -122,15 +117,6 @@ TEST(CashierImport, ANewNumberGivenTwiceBecomesOneCashierWithItsLastLine) {
   EXPECT_EQ(One(c, "SELECT count(DISTINCT Yetki_ID) || '/' || max(Yetki_ID) FROM POS_KASIYERYETKI"), "112/112");
 }
 
-TEST(CashierImport, FileWithoutRecordsDeletesEveryCashier) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  Insert(t.conn(), 1, "Bir", "1", "1,2");
-  ASSERT_EQ(Import(t, dir, {"kısa"}), "");
-  EXPECT_TRUE(Rows(t.conn(), kAll).isEmpty());
-}
 
 
 

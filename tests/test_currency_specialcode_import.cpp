@@ -42,11 +42,6 @@ TEST(CurrencyImport, RatesInTenThousandthsNumberedByCodeWithoutTl) {
                            " Doviz_Tarihi = Kayit_Tarihi AND Kayit_Tarihi = Gecerlilik_Tarihi FROM POS_DOVIZ"),
             QStringList({"1|true|1|30|true"}));
   EXPECT_EQ(MessageCount(t.conn(), 10), 3);
-
-  // Only the local currency: the table is emptied, the registers still told.
-  ASSERT_EQ(Import(t, dir, 110, {Doviz("TL", "000010000")}), "");
-  EXPECT_TRUE(Rows(t.conn(), kDoviz).isEmpty());
-  EXPECT_EQ(MessageCount(t.conn(), 10), 6);
 }
 
 TEST(CurrencyImport, CodesAreNumberedInTurkishOrderWithoutRegardToCase) {

@@ -65,17 +65,6 @@ TEST(CustomerImport, FullWidthRecordWithBlankTailIsImportedWhateverTheLineEnd) {
   EXPECT_TRUE(lf[0].startsWith("C007|Son alanlar boş|||||0.00|1|")) << lf[0].toStdString();
 }
 
-TEST(CustomerImport, FileWithoutRecordsEmptiesTablesAndStillQueues) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  ASSERT_EQ(Import(t, dir, {Cari("1", "C1", "A", "", "", "", "", "")}), "");
-  ASSERT_EQ(Import(t, dir, {"çok kısa", ""}), "");
-  EXPECT_TRUE(Rows(t.conn(), kCari).isEmpty());
-  EXPECT_TRUE(Rows(t.conn(), kKart).isEmpty());
-  EXPECT_EQ(MessageCount(t.conn(), 8), 2);
-}
 
 
 

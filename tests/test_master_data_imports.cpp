@@ -1,7 +1,9 @@
-// A master-data import that fails at any step (a field that is no number, a
-// row a table refuses, a statement a table refuses) reports the step's own
-// text, keeps the old rows and queues no register message: one table for
-// every kind of file.
+// What the master-data imports (customers, currencies, special codes,
+// cashiers) do alike, one table for every kind of file: a file without
+// records empties the tables and tells the registers as any other; an import
+// that fails at any step (a field that is no number, a row a table refuses, a
+// statement a table refuses) reports the step's own text, keeps the old rows
+// and queues no register message.
 #include "ImportRecords.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +225,33 @@ TEST_P(ImportFailure, ReportsTheStepKeepsTheOldRowsAndQueuesNothing) {
     EXPECT_EQ(AllRows(kind, c), before);
   }
   EXPECT_GE(count, 6);
+}
+
+// A file whose lines hold no record. The registers (two) hear of it as of any
+// other file of its kind: each gets the kind's message (cashiers get none).
+TEST(MasterDataImport, AFileWithoutRecordsEmptiesTheTablesAndIsQueuedAsAnyOther) {
+  REQUIRE_TEST_SERVER();
+  const struct {
+    Kind kind;
+    QStringList file;
+    int messageCode;  // 0: none
+  } cases[] = {
+      {Kind::Customer, {"çok kısa", ""}, 8},
+      {Kind::Currency, {Doviz("TL", "000010000"), Doviz("tl", "1")}, 10},  // the local currency is none
+      {Kind::Cashier, {"kısa"}, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(Info(k.kind).file);
+    TestDatabase t;
+    TempDir dir;
+    auto& c = t.conn();
+    AddOldRows(k.kind, t, dir);
+    const int queued = MessageCount(c, k.messageCode);
+    ASSERT_EQ(ImportLines(c, dir.file(Info(k.kind).file), Info(k.kind).fileType, k.file), "");
+    for (const QString& sql : Info(k.kind).tables) EXPECT_EQ(Rows(c, sql), QStringList()) << sql.toStdString();
+    EXPECT_EQ(MessageCount(c, k.messageCode), k.messageCode ? queued + 2 : 0);
+    EXPECT_EQ(Rows(c, "SELECT DISTINCT CODE FROM SERVER_MESSAGE WHERE CODE <> ?", {k.messageCode}), QStringList());
+  }
 }
 
 std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
