@@ -47,8 +47,8 @@ KindInfo Info(Kind kind) {
   return {};
 }
 
-// The rows the failing import must keep: one import's (or, for cashiers,
-// the editor's save's), with registers to tell.
+// Rows from before the import: an earlier import's (for cashiers, the
+// editor's save's), and two registers to tell.
 void AddOldRows(Kind kind, TestDatabase& t, const TempDir& dir) {
   auto& c = t.conn();
   AddRegisters(c, 2);
