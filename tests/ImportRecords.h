@@ -26,4 +26,15 @@ inline QString Kasiyer(const QString& no, const QString& name, const QString& pa
   return u' ' + Pad(no, 4) + Pad(name, 20) + Pad(password, 6) + Pad(mark, 1) + Pad(discount, 2) + Pad("", 6);
 }
 
+// URUN.DAT (file types 107, 1071, 1072): one record in its 63-character form
+// (the price may be given in ten characters for the 64-character form).
+struct Urun {
+  QString nb = "0", plu = "000001", barkod = "8690000000001", ad = "Ürün", fiyat = "000000100",
+          dep = "01", birim = "ADET", tart = "H";
+  QString line() const {
+    return nb + plu.rightJustified(6) + barkod.leftJustified(20) + ad.leftJustified(20) + fiyat +
+           dep.rightJustified(2) + birim.leftJustified(4) + tart;
+  }
+};
+
 }  // namespace testsupport

@@ -1,5 +1,5 @@
 // What the master-data imports (customers, currencies, special codes,
-// cashiers) do alike, one table for every kind of file: a file without
+// cashiers, products and price levels) do alike, one table for every kind of file: a file without
 // records empties the tables and tells the registers as any other; an import
 // that fails at any step (a field that is no number, a row a table refuses, a
 // statement a table refuses) reports the step's own text, keeps the old rows
@@ -17,7 +17,7 @@ using namespace testsupport;
 
 namespace {
 
-enum class Kind { Customer, Currency, SpecialCode, Cashier };
+enum class Kind { Customer, Currency, SpecialCode, Cashier, Product, PriceLevel };
 
 struct KindInfo {
   int fileType;
@@ -43,6 +43,16 @@ KindInfo Info(Kind kind) {
               {"SELECT Kasiyer_No, Ad, Sifre, MaksIndOran, Hpwd, HCheck FROM POS_KASIYER ORDER BY 1",
                "SELECT Kasiyer_No, Yetki_ID, Yetki_Kodu FROM POS_KASIYERYETKI ORDER BY 1, 2, 3",
                "SELECT Kasiyer_No, Kasa_No FROM POS_KASIYEROTURUM ORDER BY 1, 2"}};
+    case Kind::Product:
+    case Kind::PriceLevel:
+      return {kind == Kind::Product ? 107 : 129, kind == Kind::Product ? "URUN.DAT" : "URUNTKST.DAT",
+              {"SELECT ID, Stok_Kodu, PLUNO, Urun_Adi, Dep_No, Birim, Birim_No FROM POS_URUN ORDER BY ID",
+               "SELECT ID, Stok_Kodu, Fiyat_No, Fiyat::text, Kayit_Tarihi FROM POS_URUNFIYAT ORDER BY ID",
+               "SELECT ID, Barkod FROM POS_BARKOD ORDER BY ID",
+               "SELECT ID, Birim_No, Birim FROM POS_BIRIM ORDER BY ID",
+               "SELECT ID, Stok_Kodu, Urun_Adi FROM POS_TEKURUN ORDER BY ID",
+               "SELECT ID, Stok_Kodu, Fiyat::text FROM POS_TEKURUNFIYAT ORDER BY ID",
+               "SELECT ID, Barkod FROM POS_TEKBARKOD ORDER BY ID"}};
   }
   return {};
 }
@@ -52,8 +62,8 @@ KindInfo Info(Kind kind) {
 void AddOldRows(Kind kind, TestDatabase& t, const TempDir& dir) {
   auto& c = t.conn();
   AddRegisters(c, 2);
-  auto import = [&](const QStringList& lines) {
-    ASSERT_EQ(ImportLines(c, dir.file(Info(kind).file), Info(kind).fileType, lines), "");
+  auto import = [&](const QStringList& lines, int fileType = 0) {
+    ASSERT_EQ(ImportLines(c, dir.file(Info(kind).file), fileType ? fileType : Info(kind).fileType, lines), "");
   };
   switch (kind) {
     case Kind::Customer: return import({Cari("1", "C1", "Eski müşteri", "", "", "", "", "")});
@@ -67,6 +77,18 @@ void AddOldRows(Kind kind, TestDatabase& t, const TempDir& dir) {
                                          {"@ANAHTARZORUNLU", true}, {"@OTURUMKODU", "OT"}, {"@YETKILI", false},
                                          {"@YETKIKODS", rights}});
       return;
+    case Kind::Product:  // products and single products
+      ASSERT_EQ(ImportLines(c, dir.file("URUN.DAT"), 107, {Urun{.plu = "1", .birim = "KG"}.line()}), "");
+      ASSERT_EQ(ImportLines(c, dir.file("URUN.DAT"), 1071, {Urun{.plu = "2"}.line()}), "");
+      return;
+    case Kind::PriceLevel:  // products, one with two barcodes, and their levels
+      ASSERT_EQ(ImportLines(c, dir.file("URUN.DAT"), 1072,
+                            {Urun{.plu = "1", .barkod = "B1A", .birim = "KG"}.line(),
+                             Urun{.plu = "1", .barkod = "B1B", .birim = "ADET"}.line(),
+                             Urun{.plu = "2", .barkod = "B2"}.line(), Urun{.plu = "3", .barkod = "B3"}.line()}),
+                "");
+      c.exec("INSERT INTO POS_URUNFIYAT (URUNID, Stok_Kodu, Fiyat_No, Fiyat) VALUES (3, 'B3', 5, 9)");
+      return import({"000002 4 0000000100"});
   }
 }
 
@@ -86,6 +108,7 @@ struct Case {
   // reason following.
   const char* text;
   const char* eol = "\r\n";
+  int fileType = 0;  // 0: the kind's own
 };
 
 const char kCustomerParse[] = "HATA : CARİ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ";
@@ -108,6 +131,11 @@ QStringList Currencies(int count) {
   for (int i = 0; i < count; ++i) lines << Doviz(QStringLiteral("C%1").arg(i, 3, 10, QChar(u'0')), "10000");
   return lines;
 }
+const char kProductParse[] = "HATA : ÜRÜN DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ";
+const char kPriceLevelParse[] = "HATA : URUNTKST DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ";
+// A good record with a new unit (which must not stay behind either), then the bad one.
+QStringList BadProduct(const Urun& bad) { return {Urun{.plu = "7", .birim = "YENİ"}.line(), bad.line()}; }
+QStringList BadPriceLevel(const char* bad) { return {"000002 2 0000000100", bad}; }
 const QStringList kNewCustomer = {Cari("2", "C2", "Yeni", "", "", "", "", "")};
 const QStringList kKeptAndNewCashier = {Kasiyer("1", "Bir", "yeni", ""), Kasiyer("8", "Sekiz", "8", "")};
 
@@ -185,6 +213,47 @@ const std::vector<Case>& Cases() {
        "HATA : KASIYER YETKI TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi", "\n"},
       {Kind::Cashier, kKeptAndNewCashier, {"POS_KASIYEROTURUM", nullptr, "INSERT"},
        "HATA : KASİYER OTURUM TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi", "\n"},
+
+      // Products and single products: a field that is no number of its kind.
+      {Kind::Product, BadProduct({.plu = "00A001"}), {}, kProductParse},
+      {Kind::Product, BadProduct({.dep = "0X"}), {}, kProductParse},
+      {Kind::Product, BadProduct({.dep = "1."}), {}, kProductParse},
+      {Kind::Product, BadProduct({.nb = "X"}), {}, kProductParse},  // the no-points flag
+      {Kind::Product, BadProduct({.fiyat = "      NaN"}), {}, kProductParse},
+      {Kind::Product, BadProduct({.fiyat = "Infinity "}), {}, kProductParse},
+      {Kind::Product, BadProduct({.fiyat = "00001_000"}), {}, kProductParse},
+      {Kind::Product, BadProduct({.plu = "\t12345"}), {}, kProductParse},
+      {Kind::Product, BadProduct({.plu = "00A001"}), {}, kProductParse, "\r\n", 1071},
+      {Kind::Product, BadProduct({.dep = "0X"}), {}, kProductParse, "\r\n", 1071},
+      {Kind::Product, BadProduct({.dep = "1."}), {}, kProductParse, "\r\n", 1071},
+      {Kind::Product, BadProduct({.nb = "X"}), {}, kProductParse, "\r\n", 1071},
+      {Kind::Product, BadProduct({.fiyat = "      NaN"}), {}, kProductParse, "\r\n", 1071},
+      {Kind::Product, BadProduct({.fiyat = "Infinity "}), {}, kProductParse, "\r\n", 1071},
+      {Kind::Product, BadProduct({.fiyat = "00001_000"}), {}, kProductParse, "\r\n", 1071},
+      {Kind::Product, BadProduct({.plu = "\t12345"}), {}, kProductParse, "\r\n", 1071},
+      // A negative department or a price past the column's range.
+      {Kind::Product, BadProduct({.dep = "-1"}), {}, "HATA : POS ÜRÜN TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "},
+      {Kind::Product, BadProduct({.fiyat = "00001e300"}), {},
+       "HATA : POS ÜRÜN FİYAT TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "},
+      {Kind::Product, BadProduct({.dep = "-1"}), {}, "HATA : POS ÜRÜN TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ",
+       "\r\n", 1072},
+      {Kind::Product, BadProduct({.dep = "-1"}), {},
+       "HATA : POS TEK ÜRÜN TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ", "\r\n", 1071},
+      {Kind::Product, BadProduct({.fiyat = "00001e300"}), {},
+       "HATA : POS TEK ÜRÜN FİYAT TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ", "\r\n", 1071},
+      // The deletes before it are undone too.
+      {Kind::Product, {Urun{.plu = "5"}.line()}, {"POS_BARKOD", nullptr, "DELETE"},
+       "HATA : POS BARKOD TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : reddedildi"},
+
+      // Price levels: a product, level or price that is no number.
+      {Kind::PriceLevel, BadPriceLevel("00000A 2 0000000100"), {}, kPriceLevelParse},
+      {Kind::PriceLevel, BadPriceLevel("000001 X 0000000100"), {}, kPriceLevelParse},
+      {Kind::PriceLevel, BadPriceLevel("000001 2        NaN"), {}, kPriceLevelParse},
+      {Kind::PriceLevel, BadPriceLevel("000001 2 Infinity  "), {}, kPriceLevelParse},
+      {Kind::PriceLevel, BadPriceLevel("000001 2 00_0000100"), {}, kPriceLevelParse},
+      {Kind::PriceLevel, BadPriceLevel("000001 2.5 000000100"), {}, kPriceLevelParse},
+      {Kind::PriceLevel, BadPriceLevel("000001 2 000001e300"), {},
+       "HATA : POS ÜRÜN FİYAT TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "},
   };
   return cases;
 }
@@ -213,7 +282,8 @@ TEST_P(ImportFailure, ReportsTheStepKeepsTheOldRowsAndQueuesNothing) {
     if (k.fault.check)
       c.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT CK_TEST CHECK (%2) NOT VALID").arg(k.fault.table, k.fault.check));
     if (k.fault.event) RefuseStatements(c, k.fault.table, k.fault.event);
-    const QString error = ImportLines(c, dir.file(Info(kind).file), Info(kind).fileType, k.file, k.eol);
+    const QString error =
+        ImportLines(c, dir.file(Info(kind).file), k.fileType ? k.fileType : Info(kind).fileType, k.file, k.eol);
     if (k.fault.check) c.exec(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT CK_TEST").arg(k.fault.table));
     if (k.fault.event) AllowStatements(c, k.fault.table);
 
@@ -255,12 +325,13 @@ TEST(MasterDataImport, AFileWithoutRecordsEmptiesTheTablesAndIsQueuedAsAnyOther)
 }
 
 std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
-  static const char* const names[] = {"Customer", "Currency", "SpecialCode", "Cashier"};
+  static const char* const names[] = {"Customer", "Currency", "SpecialCode", "Cashier", "Product", "PriceLevel"};
   return names[int(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ImportFailure,
-                         ::testing::Values(Kind::Customer, Kind::Currency, Kind::SpecialCode, Kind::Cashier),
+                         ::testing::Values(Kind::Customer, Kind::Currency, Kind::SpecialCode, Kind::Cashier,
+                                           Kind::Product, Kind::PriceLevel),
                          KindName);
 
 }  // namespace
