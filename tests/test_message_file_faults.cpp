@@ -399,7 +399,10 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheRepairLosesNoPartnerLine) {
       const QString path = dir.file("MESAJ.1");
       WriteBytes(path, "108\r\n");
       const pid_t partner = StartPartner(path);
-      ::usleep(2000);
+      if (!PartnerStarted(path)) {
+        StopPartner(partner);
+        FAIL() << "the partner wrote nothing";
+      }
       // A marking killed after its rename keeps the old file, with lines the
       // new one lacks, under its second name.
       int status = StatusOfChild([&] {
