@@ -217,6 +217,15 @@ void StopPartner(pid_t pid) {
   ::waitpid(pid, &status, 0);
 }
 
+// A partner that has written its first line; -1 (and stopped) when it wrote
+// nothing in a minute.
+pid_t StartedPartner(const QString& path) {
+  const pid_t pid = StartPartner(path);
+  if (PartnerStarted(path)) return pid;
+  StopPartner(pid);
+  return -1;
+}
+
 // The partner's lines of the file, which must be 0, 1, 2, ... each once.
 void ExpectPartnerLinesOnceInOrder(const QStringList& lines) {
   int next = 0;
@@ -352,11 +361,8 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheMarkingLosesNoPartnerLine) {
       TempDir dir;
       const QString path = dir.file("MESAJ.1");
       WriteBytes(path, "108\r\n");
-      const pid_t partner = StartPartner(path);
-      if (!PartnerStarted(path)) {
-        StopPartner(partner);
-        FAIL() << "the partner wrote nothing";
-      }
+      const pid_t partner = StartedPartner(path);
+      if (partner < 0) FAIL() << "the partner wrote nothing";
       const int status = StatusOfChild([&] {
         ReplaceHooks hooks;
         hooks.at = [&](MarkStep s) {
@@ -398,11 +404,8 @@ TEST(MessageFileFaults, AKillAtAnyStepOfTheRepairLosesNoPartnerLine) {
       TempDir dir;
       const QString path = dir.file("MESAJ.1");
       WriteBytes(path, "108\r\n");
-      const pid_t partner = StartPartner(path);
-      if (!PartnerStarted(path)) {
-        StopPartner(partner);
-        FAIL() << "the partner wrote nothing";
-      }
+      const pid_t partner = StartedPartner(path);
+      if (partner < 0) FAIL() << "the partner wrote nothing";
       // A marking killed after its rename keeps the old file, with lines the
       // new one lacks, under its second name.
       int status = StatusOfChild([&] {
