@@ -11,7 +11,8 @@
 #   pg.sh stop DIR
 #   pg.sh sql DIR PORT [DATABASE]   runs the SQL on standard input as the superuser
 #                                   through the server's socket in DIR
-#   pg.sh free-port                 prints a free loopback port
+#   pg.sh free-port                 prints a free loopback port, outside the range
+#                                   the kernel takes ports of outgoing connections from
 # As root the server runs as the postgres user.
 set -euo pipefail
 PGBIN=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
@@ -19,8 +20,12 @@ as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; 
 
 case "${1:-}" in
   free-port)
+    # Not in the kernel's range for outgoing connections: a client's port
+    # there, open or lately closed, keeps a server from binding it.
+    read -r low high </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || { low=32768; high=60999; }
+    if [ "$low" -gt 21000 ]; then first=20000 last=$((low - 1)); else first=$((high + 1)) last=65535; fi
     for _ in $(seq 1 200); do
-      p=$((20000 + RANDOM % 40000))
+      p=$((first + RANDOM % (last - first + 1)))
       (echo >/dev/tcp/127.0.0.1/$p) 2>/dev/null || { echo "$p"; exit 0; }
     done
     echo "no free port" >&2; exit 1 ;;

@@ -5,8 +5,10 @@
 #include "platform/TextFile1254.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -64,7 +66,7 @@ QString TemplateName() {
                                    {name}).isEmpty();
   if (!exists) {
     const QString building = name + QStringLiteral("_b");
-    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(building));
+    DropDatabase(building);
     admin.exec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8'").arg(building));
     QString log;
     {
@@ -96,6 +98,25 @@ QString ConnStr(const QString& database, const QString& appName) {
 
 QString AdminConnStr(const QString& database) { return AdminConnStrOf(database); }
 
+void DropDatabase(const QString& name) {
+  // Only a superuser may end every session: the program's login may not end
+  // an autovacuum worker's, and the drop is then refused. A session ended
+  // takes a moment to go; the server waits 5 s for it, longer under load.
+  db::Connection admin;
+  admin.open(AdminConnStrOf(QStringLiteral("postgres")));
+  QDeadlineTimer deadline(std::chrono::minutes(1));
+  for (;;) {
+    try {
+      admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name), 90);
+      return;
+    } catch (const db::DbError& e) {
+      // 55006: still being accessed by other users.
+      if (e.sqlState != QStringLiteral("55006") || deadline.hasExpired()) throw;
+    }
+    QThread::msleep(200);
+  }
+}
+
 TestDatabase::TestDatabase() {
   const QString tmpl = TemplateName();
   name_ = QStringLiteral("selvo_t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
@@ -111,10 +132,9 @@ TestDatabase::TestDatabase() {
 TestDatabase::~TestDatabase() {
   conn_.reset();
   try {
-    db::Connection admin;
-    admin.open(ConnStr(QStringLiteral("postgres")));
-    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name_));
-  } catch (...) {
+    DropDatabase(name_);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "test database " << name_.toStdString() << " not dropped: " << e.what();
   }
 }
 

@@ -26,9 +26,15 @@ QString ConnStr(const QString& database, const QString& appName = QString());
 // The same as the test server's superuser, for what only a superuser may do.
 QString AdminConnStr(const QString& database);
 bool ServerAvailable();  // false when the test command did not start one
+// Drops a database of the test server if it is there, ending the sessions on
+// it (the program's, the superuser's, an autovacuum worker's) as the server's
+// superuser, and waiting for them to go; throws db::DbError when it is still
+// there after a minute. The test command fails when a test database is left.
+void DropDatabase(const QString& name);
 
 // A new company database made from the carried script, owned by the
-// program's login and connected as it, dropped at the end.
+// program's login and connected as it, dropped at the end (a drop that fails
+// fails the test).
 class TestDatabase {
  public:
   TestDatabase();

@@ -1,7 +1,7 @@
 // Cashiers: the merge of KASIYER.DAT through SP_IMPORT_FILE (after any save
 // of the list under way), the editor's SP_KASIYER_INSERT and the derived
 // password and check value functions.
-#include "TestSupport.h"
+#include "ImportRecords.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -15,12 +15,6 @@ using namespace testsupport;
 
 namespace {
 
-// One 40-character record.
-QString Kasiyer(const QString& no, const QString& name, const QString& password, const QString& discount,
-                const QString& mark = "1") {
-  return u' ' + Pad(no, 4) + Pad(name, 20) + Pad(password, 6) + Pad(mark, 1) + Pad(discount, 2) + Pad("", 6);
-}
-
 QString Import(TestDatabase& t, const TempDir& dir, const QStringList& lines, const QString& eol = "\r\n") {
   return ImportLines(t.conn(), dir.file("KASIYER.DAT"), 109, lines, eol);
 }
@@ -33,11 +27,6 @@ QString One(db::Connection& c, const QString& sql, const QVariantList& binds = {
 const char* kKasiyer =
     "SELECT Kasiyer_No, Ad, Sifre, Anahtar, AnahtarGirisZorunlu, MaksIndOran, Yonetici, OturumKodu,"
     " Yetki_Grup_No, Yetkili, SERVERCOMPANYID FROM POS_KASIYER ORDER BY Kasiyer_No, ID";
-// Every table of a cashier, for "nothing changed" checks.
-const char* kAll =
-    "SELECT 'K', Kasiyer_No, Ad, Sifre, MaksIndOran, Hpwd, HCheck FROM POS_KASIYER UNION ALL"
-    " SELECT 'Y', Kasiyer_No, Yetki_ID::text, Yetki_Kodu::text, NULL, NULL, NULL FROM POS_KASIYERYETKI UNION ALL"
-    " SELECT 'O', Kasiyer_No, Kasa_No::text, NULL, NULL, NULL, NULL FROM POS_KASIYEROTURUM ORDER BY 1, 2, 3, 4";
 
 void Insert(db::Connection& c, int no, const QString& name, const QString& password, const QString& rights,
             int discount = 10) {
@@ -128,77 +117,9 @@ TEST(CashierImport, ANewNumberGivenTwiceBecomesOneCashierWithItsLastLine) {
   EXPECT_EQ(One(c, "SELECT count(DISTINCT Yetki_ID) || '/' || max(Yetki_ID) FROM POS_KASIYERYETKI"), "112/112");
 }
 
-TEST(CashierImport, FileWithoutRecordsDeletesEveryCashier) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  Insert(t.conn(), 1, "Bir", "1", "1,2");
-  ASSERT_EQ(Import(t, dir, {"kısa"}), "");
-  EXPECT_TRUE(Rows(t.conn(), kAll).isEmpty());
-}
 
-TEST(CashierImport, BadNumberOrDiscountFailsTheParseAndChangesNothing) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  Insert(t.conn(), 1, "Bir", "1", "1,2");
-  const QStringList before = Rows(t.conn(), kAll);
-  struct Case { const char* no; const char* discount; };
-  for (const Case& k : {Case{"12a", ""}, Case{"1_0", ""}, Case{"NaN", ""}, Case{"1.5", ""}, Case{"7", "x"},
-                        Case{"7", "1."}}) {
-    const QString err = Import(t, dir, {Kasiyer("9", "Yeni", "1", ""), Kasiyer(k.no, "Bozuk", "1", k.discount)});
-    EXPECT_TRUE(err.startsWith("HATA : KASİYER DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << k.no << k.discount;
-    EXPECT_EQ(Rows(t.conn(), kAll), before);
-  }
-}
 
-TEST(CashierImport, NegativeDiscountOfAnAddedCashierFailsTheInsertAndChangesNothing) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  Insert(t.conn(), 1, "Bir", "1", "1,2");
-  Insert(t.conn(), 2, "İki", "2", "3");
-  const QStringList before = Rows(t.conn(), kAll);
-  const QString err = Import(t, dir, {Kasiyer("1", "Bir", "yeni", ""), Kasiyer("8", "Eksi", "8", "-5")});
-  EXPECT_TRUE(err.startsWith("HATA : KASİYER TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ")) << err.toStdString();
-  EXPECT_EQ(Rows(t.conn(), kAll), before);  // cashier 2 not deleted, cashier 1's password kept
 
-  t.conn().exec("ALTER TABLE POS_KASIYEROTURUM ADD CONSTRAINT CK_TEST CHECK (Kasiyer_No <> 8) NOT VALID");
-  const QString err2 = Import(t, dir, {Kasiyer("1", "Bir", "yeni", ""), Kasiyer("8", "Sekiz", "8", "")});
-  EXPECT_TRUE(err2.startsWith("HATA : KASİYER OTURUM TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "))
-      << err2.toStdString();
-  EXPECT_EQ(Rows(t.conn(), kAll), before);
-  EXPECT_EQ(One(t.conn(), "SELECT count(*) FROM SERVER_MESSAGE"), "0");
-}
-
-TEST(CashierImport, EachStepFailsWithItsOwnTextAndChangesNothing) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 2);
-  Insert(t.conn(), 1, "Bir", "1", "1,2");
-  Insert(t.conn(), 2, "İki", "2", "3");
-  const QStringList before = Rows(t.conn(), kAll);
-  struct Case { const char* table; const char* event; const char* text; };
-  for (const Case& k : {
-           Case{"POS_KASIYER", "UPDATE",
-                "HATA : POS KASİYER TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : reddedildi"},
-           Case{"POS_KASIYER", "INSERT", "HATA : KASİYER TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"},
-           Case{"POS_KASIYERYETKI", "INSERT",
-                "HATA : KASIYER YETKI TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"},
-           Case{"POS_KASIYEROTURUM", "INSERT",
-                "HATA : KASİYER OTURUM TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"}}) {
-    RefuseStatements(t.conn(), k.table, k.event);
-    EXPECT_EQ(Import(t, dir, {Kasiyer("1", "Bir", "yeni", ""), Kasiyer("8", "Sekiz", "8", "")}, "\n"),
-              QString::fromUtf8(k.text));
-    AllowStatements(t.conn(), k.table);
-    EXPECT_EQ(Rows(t.conn(), kAll), before) << k.table << k.event;  // cashier 2 kept, passwords as they were
-  }
-  EXPECT_EQ(One(t.conn(), "SELECT count(*) FROM SERVER_MESSAGE"), "0");
-}
 
 TEST(CashierInsert, WritesCashierSessionsRightsAndDerivedValues) {
   REQUIRE_TEST_SERVER();

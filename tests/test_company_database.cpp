@@ -31,7 +31,8 @@ struct CompanyDbFixture : ::testing::Test {
   QString field = "untouched";
   int reconnects = 0;
   // The company database has one name on the server: the tests that make
-  // it, or expect it missing, run one at a time (the lock goes with the link).
+  // it, or expect it missing, run one at a time (the lock goes with the
+  // link), each finding it missing and leaving it so, passed or failed.
   db::Connection companyNameLock;
 
   CompanyDbFixture() {
@@ -39,8 +40,18 @@ struct CompanyDbFixture : ::testing::Test {
     if (!ServerAvailable()) return;
     companyNameLock.open(AdminConnStr("postgres"));
     companyNameLock.exec("SELECT pg_advisory_lock(hashtext('TELMA_VTB'))", 600);
+    DropDatabase("TELMA_VTB");
   }
-  ~CompanyDbFixture() override { SetApplicationFolder(QString()); }
+  ~CompanyDbFixture() override {
+    SetApplicationFolder(QString());
+    if (!ServerAvailable()) return;
+    conn.close();
+    try {
+      DropDatabase("TELMA_VTB");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "TELMA_VTB not dropped: " << e.what();
+    }
+  }
   bool create(const settings::FirmInput& firm) {
     return settings::CreateCompanyDatabase(conn, firm, field, [this] { ++reconnects; });
   }
@@ -87,11 +98,6 @@ TEST_F(CompanyDbFixture, RefusesAConnectionToAnotherDatabase) {
 
 TEST_F(CompanyDbFixture, CreatesTheDatabaseWithTheFirstCompanyThenRefusesASecondOne) {
   REQUIRE_TEST_SERVER();
-  {
-    db::Connection admin;
-    admin.open(ConnStr("postgres"));
-    admin.exec("DROP DATABASE IF EXISTS \"TELMA_VTB\" WITH (FORCE)");
-  }
   conn.open(ConnStr("master"));
   prompter.answers = {true};
   ASSERT_TRUE(create(kFirm));
@@ -126,10 +132,6 @@ TEST_F(CompanyDbFixture, CreatesTheDatabaseWithTheFirstCompanyThenRefusesASecond
   EXPECT_FALSE(create(kFirm));
   ASSERT_EQ(prompter.messages.size(), 1);
   EXPECT_EQ(prompter.messages[0], "TELMA_VTB veritabanı zaten var.\r\ndatabase \"TELMA_VTB\" already exists");
-  conn.close();
-  db::Connection admin;
-  admin.open(ConnStr("postgres"));
-  admin.exec("DROP DATABASE IF EXISTS \"TELMA_VTB\" WITH (FORCE)");
 }
 
 TEST_F(CompanyDbFixture, ALoginThatMayNotCreateDatabasesGetsTheCreateFailureText) {
@@ -181,7 +183,7 @@ TEST(CreationScript, RunsIntoAnEmptyDatabaseWithoutAFailedBatch) {
   db::Connection admin;
   admin.open(ConnStr("postgres"));
   const QString name = "selvo_script_check_" + QString::number(QCoreApplication::applicationPid());
-  admin.exec(QString("DROP DATABASE IF EXISTS \"%1\"").arg(name));
+  DropDatabase(name);
   admin.exec(QString("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8'").arg(name));
   {
     db::Connection c;
@@ -190,7 +192,7 @@ TEST(CreationScript, RunsIntoAnEmptyDatabaseWithoutAFailedBatch) {
     // Running it again over the same database fails no batch either.
     EXPECT_EQ(settings::RunCreationScript(c, settings::CreationScriptLines(), "/tmp/"), "");
   }
-  admin.exec(QString("DROP DATABASE \"%1\" WITH (FORCE)").arg(name));
+  DropDatabase(name);
 }
 
 TEST(CreationScript, ItsShapeIsWhatTheRunnerExpects) {

@@ -1,7 +1,7 @@
 // The exchange-rate import (DOVIZKUR.DAT into POS_DOVIZ, message 10) and the
 // special-code import (OZELKOD.DAT into POS_URUNKOD, message 138), both
 // through SP_IMPORT_FILE, all or nothing.
-#include "TestSupport.h"
+#include "ImportRecords.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -12,11 +12,6 @@ static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 using namespace testsupport;
 
 namespace {
-
-QString Doviz(const QString& code, const QString& rate) { return Pad(code, 8) + u' ' + Pad(rate, 9); }
-QString OzelKod(const QString& stock, const QString& no, const QString& name) {
-  return Pad(stock, 20) + u' ' + Pad(no, 4) + u' ' + Pad(name, 20);
-}
 
 QString Import(TestDatabase& t, const TempDir& dir, int type, const QStringList& lines,
                const QString& eol = "\r\n") {
@@ -47,11 +42,6 @@ TEST(CurrencyImport, RatesInTenThousandthsNumberedByCodeWithoutTl) {
                            " Doviz_Tarihi = Kayit_Tarihi AND Kayit_Tarihi = Gecerlilik_Tarihi FROM POS_DOVIZ"),
             QStringList({"1|true|1|30|true"}));
   EXPECT_EQ(MessageCount(t.conn(), 10), 3);
-
-  // Only the local currency: the table is emptied, the registers still told.
-  ASSERT_EQ(Import(t, dir, 110, {Doviz("TL", "000010000")}), "");
-  EXPECT_TRUE(Rows(t.conn(), kDoviz).isEmpty());
-  EXPECT_EQ(MessageCount(t.conn(), 10), 6);
 }
 
 TEST(CurrencyImport, CodesAreNumberedInTurkishOrderWithoutRegardToCase) {
@@ -79,46 +69,16 @@ TEST(CurrencyImport, BlankAndCrOnlyLinesAreNoCurrencyWhateverTheLineEnd) {
   EXPECT_EQ(lf, QStringList({"1|EUR|0.0345", "2|USD|34.5678"}));
 }
 
-TEST(CurrencyImport, RateThatIsNoNumberFailsTheParseAndChangesNothing) {
+
+// 255 currencies fit (one more fails: see the import failures).
+TEST(CurrencyImport, TwoHundredFiftyFiveCurrenciesFit) {
   REQUIRE_TEST_SERVER();
   TestDatabase t;
   TempDir dir;
-  AddRegisters(t.conn(), 1);
-  ASSERT_EQ(Import(t, dir, 110, {Doviz("USD", "000345678")}), "");
-  const QStringList before = Rows(t.conn(), kDoviz);
-  for (const char* rate : {"NaN", "Infinity", "-Infinity", "1_000", "12a", "0x10", "1 2"}) {
-    const QString err = Import(t, dir, 110, {Doviz("EUR", "000345678"), Doviz("GBP", rate)});
-    EXPECT_TRUE(err.startsWith("HATA : DÖVİZ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << rate;
-    EXPECT_EQ(Rows(t.conn(), kDoviz), before) << rate;
-  }
-  // A line without a code is still a line: its rate is read like any other.
-  const QString err = Import(t, dir, 110, {Doviz("EUR", "000345678"), Doviz("", "12a")});
-  EXPECT_TRUE(err.startsWith("HATA : DÖVİZ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << err.toStdString();
-  EXPECT_EQ(Rows(t.conn(), kDoviz), before);
-  EXPECT_EQ(MessageCount(t.conn(), 10), 1);
-}
-
-TEST(CurrencyImport, RateOrCountTooLargeFailsTheInsertAndKeepsOldRows) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  ASSERT_EQ(Import(t, dir, 110, {Doviz("USD", "000345678")}), "");
-  const QStringList before = Rows(t.conn(), kDoviz);
-
-  QString err = Import(t, dir, 110, {Doviz("EUR", "1E10")});  // 1,000,000: six integer digits
-  EXPECT_TRUE(err.startsWith("HATA : POS DOVIZ TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ")) << err.toStdString();
-  EXPECT_EQ(Rows(t.conn(), kDoviz), before);
-
   QStringList many;
-  for (int i = 0; i < 256; ++i) many << Doviz(QStringLiteral("C%1").arg(i, 3, 10, QChar(u'0')), "10000");
-  err = Import(t, dir, 110, many);
-  EXPECT_TRUE(err.startsWith("HATA : POS DOVIZ TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ")) << err.toStdString();
-  EXPECT_EQ(Rows(t.conn(), kDoviz), before);
-  EXPECT_EQ(MessageCount(t.conn(), 10), 1);
-
-  many.removeLast();  // 255 currencies fit
+  for (int i = 0; i < 255; ++i) many << Doviz(QStringLiteral("C%1").arg(i, 3, 10, QChar(u'0')), "10000");
   EXPECT_EQ(Import(t, dir, 110, many), "");
+  EXPECT_EQ(Rows(t.conn(), "SELECT count(*), max(Doviz_No) FROM POS_DOVIZ"), QStringList{"255|255"});
 }
 
 TEST(SpecialCodeImport, EveryLineIsARecordAndMessage138IsQueued) {
@@ -137,57 +97,5 @@ TEST(SpecialCodeImport, EveryLineIsARecordAndMessage138IsQueued) {
   EXPECT_EQ(MessageCount(t.conn(), 138), 4);
 }
 
-TEST(SpecialCodeImport, CodeNumberThatIsNoWholeNumberFailsTheParse) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  ASSERT_EQ(Import(t, dir, 138, {OzelKod("A", "1", "Eski")}), "");
-  const QStringList before = Rows(t.conn(), kUrunKod);
-  for (const char* no : {"12a", "1_2", "NaN", "1.5", "1e2"}) {
-    const QString err = Import(t, dir, 138, {OzelKod("B", "2", "Yeni"), OzelKod("C", no, "Bozuk")});
-    EXPECT_TRUE(err.startsWith("HATA : ÖZEL KOD DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << no;
-    EXPECT_EQ(Rows(t.conn(), kUrunKod), before) << no;
-  }
-  EXPECT_EQ(MessageCount(t.conn(), 138), 1);
-}
 
-TEST(SpecialCodeImport, InsertErrorKeepsOldRowsAndQueuesNothing) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  ASSERT_EQ(Import(t, dir, 138, {OzelKod("A", "1", "Eski")}), "");
-  const QStringList before = Rows(t.conn(), kUrunKod);
-  t.conn().exec("ALTER TABLE POS_URUNKOD ADD CONSTRAINT CK_TEST CHECK (Kod_No <> 13) NOT VALID");
-  const QString err = Import(t, dir, 138, {OzelKod("B", "2", "Yeni"), OzelKod("C", "13", "Ret")});
-  EXPECT_TRUE(err.startsWith("HATA : POS URUN KOD TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ")) << err.toStdString();
-  EXPECT_EQ(Rows(t.conn(), kUrunKod), before);
-  EXPECT_EQ(MessageCount(t.conn(), 138), 1);
-}
 
-TEST(CurrencyImport, StepErrorsOfBothImportsHaveTheirOwnTextsAndChangeNothing) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  ASSERT_EQ(Import(t, dir, 110, {Doviz("USD", "000345678")}), "");
-  ASSERT_EQ(Import(t, dir, 138, {OzelKod("A", "1", "Eski")}), "");
-  const QStringList before = Rows(t.conn(), kDoviz) + Rows(t.conn(), kUrunKod);
-  struct Case { int type; const char* table; const char* event; const char* text; };
-  for (const Case& k : {
-           Case{110, "POS_DOVIZ", "DELETE", "HATA : POS DOVIZ TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : reddedildi"},
-           Case{110, "POS_DOVIZ", "INSERT", "HATA : POS DOVIZ TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"},
-           Case{138, "POS_URUNKOD", "DELETE",
-                "HATA : POS URUN KOD TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : reddedildi"},
-           Case{138, "POS_URUNKOD", "INSERT",
-                "HATA : POS URUN KOD TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"}}) {
-    RefuseStatements(t.conn(), k.table, k.event);
-    const QStringList lines = k.type == 110 ? QStringList{Doviz("EUR", "1")} : QStringList{OzelKod("B", "2", "Yeni")};
-    EXPECT_EQ(Import(t, dir, k.type, lines), QString::fromUtf8(k.text));
-    AllowStatements(t.conn(), k.table);
-    EXPECT_EQ(Rows(t.conn(), kDoviz) + Rows(t.conn(), kUrunKod), before) << k.table << k.event;
-  }
-  EXPECT_EQ(MessageCount(t.conn(), 10), 1);
-  EXPECT_EQ(MessageCount(t.conn(), 138), 1);
-}

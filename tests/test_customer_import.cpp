@@ -1,6 +1,6 @@
 // The customer import: CARI.DAT through SP_IMPORT_FILE into POS_CARI and
 // POS_MUSTERIKART, message 8 for every register, all or nothing.
-#include "TestSupport.h"
+#include "ImportRecords.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -11,13 +11,6 @@ static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 using namespace testsupport;
 
 namespace {
-
-// One 141-character record.
-QString Cari(const QString& no, const QString& code, const QString& name, const QString& address,
-             const QString& taxOffice, const QString& taxNo, const QString& discount, const QString& level) {
-  return u' ' + Pad(no, 6) + Pad(code, 20) + Pad(name, 20) + Pad(address, 60) + Pad(taxOffice, 15) +
-         Pad(taxNo, 15) + Pad(discount, 2) + Pad(level, 2);
-}
 
 QString Import(TestDatabase& t, const TempDir& dir, const QStringList& lines, const QString& eol = "\r\n") {
   return ImportLines(t.conn(), dir.file("CARI.DAT"), 108, lines, eol);
@@ -72,79 +65,9 @@ TEST(CustomerImport, FullWidthRecordWithBlankTailIsImportedWhateverTheLineEnd) {
   EXPECT_TRUE(lf[0].startsWith("C007|Son alanlar boş|||||0.00|1|")) << lf[0].toStdString();
 }
 
-TEST(CustomerImport, FileWithoutRecordsEmptiesTablesAndStillQueues) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  ASSERT_EQ(Import(t, dir, {Cari("1", "C1", "A", "", "", "", "", "")}), "");
-  ASSERT_EQ(Import(t, dir, {"çok kısa", ""}), "");
-  EXPECT_TRUE(Rows(t.conn(), kCari).isEmpty());
-  EXPECT_TRUE(Rows(t.conn(), kKart).isEmpty());
-  EXPECT_EQ(MessageCount(t.conn(), 8), 2);
-}
 
-TEST(CustomerImport, BadFieldFailsTheParseAndChangesNothing) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  ASSERT_EQ(Import(t, dir, {Cari("1", "C1", "Eski müşteri", "", "", "", "", "")}), "");
-  const QStringList before = Rows(t.conn(), kCari) + Rows(t.conn(), kKart);
-  struct Case { const char* no; const char* discount; const char* level; };
-  for (const Case& c : {Case{"12a", "", ""}, Case{" NaN", "", ""}, Case{"1_000", "", ""}, Case{"1", "", "x1"},
-                        Case{"1", "1,", ""}, Case{"1", "", "1.5"}}) {
-    const QString err = Import(t, dir, {Cari("2", "C2", "Yeni", "", "", "", "", ""),
-                                        Cari(c.no, "C3", "Bozuk", "", "", "", c.discount, c.level)});
-    EXPECT_TRUE(err.startsWith("HATA : CARİ DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ")) << err.toStdString();
-    EXPECT_EQ(Rows(t.conn(), kCari) + Rows(t.conn(), kKart), before);
-  }
-  EXPECT_EQ(MessageCount(t.conn(), 8), 1);
-}
 
-TEST(CustomerImport, InsertStepErrorsKeepOldRowsAndQueueNothing) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  ASSERT_EQ(Import(t, dir, {Cari("1", "C1", "Eski müşteri", "", "", "", "", "")}), "");
-  const QStringList before = Rows(t.conn(), kCari) + Rows(t.conn(), kKart);
 
-  // A negative price level converts but does not fit the tinyint column.
-  QString err = Import(t, dir, {Cari("2", "C2", "Yeni", "", "", "", "", "-1")});
-  EXPECT_TRUE(err.startsWith("HATA : POS CARI TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : ")) << err.toStdString();
-  EXPECT_EQ(Rows(t.conn(), kCari) + Rows(t.conn(), kKart), before);
-
-  t.conn().exec("ALTER TABLE POS_MUSTERIKART ADD CONSTRAINT CK_TEST CHECK (Musteri_Kodu <> 'RED') NOT VALID");
-  err = Import(t, dir, {Cari("2", "RED", "Yeni", "", "", "", "", "")});
-  EXPECT_TRUE(err.startsWith("HATA : POS MÜŞTERİ KART TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "))
-      << err.toStdString();
-  EXPECT_EQ(Rows(t.conn(), kCari) + Rows(t.conn(), kKart), before);
-  EXPECT_EQ(MessageCount(t.conn(), 8), 1);
-}
-
-TEST(CustomerImport, EachStepFailsWithItsOwnTextAndChangesNothing) {
-  REQUIRE_TEST_SERVER();
-  TestDatabase t;
-  TempDir dir;
-  AddRegisters(t.conn(), 1);
-  ASSERT_EQ(Import(t, dir, {Cari("1", "C1", "Eski müşteri", "", "", "", "", "")}), "");
-  const QStringList before = Rows(t.conn(), kCari) + Rows(t.conn(), kKart);
-  struct Case { const char* table; const char* event; const char* text; };
-  for (const Case& k : {
-           Case{"POS_CARI", "DELETE", "HATA : POS CARİ TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : reddedildi"},
-           Case{"POS_MUSTERIKART", "DELETE",
-                "HATA : POS MÜŞTERİ KART TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : reddedildi"},
-           Case{"POS_CARI", "INSERT", "HATA : POS CARI TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"},
-           Case{"POS_MUSTERIKART", "INSERT",
-                "HATA : POS MÜŞTERİ KART TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : reddedildi"}}) {
-    RefuseStatements(t.conn(), k.table, k.event);
-    EXPECT_EQ(Import(t, dir, {Cari("2", "C2", "Yeni", "", "", "", "", "")}), QString::fromUtf8(k.text));
-    AllowStatements(t.conn(), k.table);
-    EXPECT_EQ(Rows(t.conn(), kCari) + Rows(t.conn(), kKart), before) << k.table << k.event;
-  }
-  EXPECT_EQ(MessageCount(t.conn(), 8), 1);
-}
 
 TEST(CustomerImport, RowsCarryTheServersCurrentTime) {
   REQUIRE_TEST_SERVER();

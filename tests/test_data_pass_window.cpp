@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -336,6 +337,9 @@ TEST_F(DataWindowFixture, ARegisterSaveDuringAProductImportFinishesBoth) {
   WriteBytes(mesaj.file("MESAJ.1"), "107\r\n");
   TfrmMain& w = open(t);
   dataModule.ConnDB.exec("SET application_name = 'kasa'");
+  // No step of the pass or the save may take longer than a call's deadline:
+  // a call that waited for the other would end by its time-out.
+  const int callLimitMs = (db::kDefaultTimeoutSec + db::kClientMarginSec) * 1000;
   w.tmrDataTimer();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -345,7 +349,7 @@ TEST_F(DataWindowFixture, ARegisterSaveDuringAProductImportFinishesBoth) {
                    .rows[0][0]
                    .toInt() > 0;
       },
-      10000));
+      callLimitMs));
   // The register editor saves on the window's own connection meanwhile.
   auto* editor = new TfrmKasaTanim(&w);
   editor->setAttribute(Qt::WA_DeleteOnClose);
@@ -353,13 +357,11 @@ TEST_F(DataWindowFixture, ARegisterSaveDuringAProductImportFinishesBoth) {
   Press(editor->btnNew);
   editor->edtKasaNo->setValue(3);
   editor->edtSeriNo->setText("CD 77");
-  QElapsedTimer clock;
-  clock.start();
   Press(editor->btnSaveProg);
-  EXPECT_LT(clock.elapsed(), db::kDefaultTimeoutSec * 1000);  // no call waited for its time-out
+  // Saved: no call of the save waited for its time-out (it would have failed).
   EXPECT_EQ(prompter.messages, QStringList({"Kayıt Yapıldı."}));
   editor->close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.DataPassBusy(); }, callLimitMs));
   EXPECT_EQ(w.StatusText(), "İşlem Tamamlandı.");
   EXPECT_EQ(message(), "107\r\n200000000000000\r\n300000000000000\r\n");
   EXPECT_EQ(Rows(t.conn(), "SELECT count(*) FROM POS_URUN"), QStringList({"50"}));
@@ -470,13 +472,15 @@ TEST_F(DataWindowFixture, ACashierMessageMetByAnEditorOpenedJustBeforeWaitsForIt
   TestDatabase t;
   WriteBytes(mesaj.file("MESAJ.0"), "109\r\n");
   TfrmMain& w = open(t);
+  QSignalSpy passesEnded(&w, &TfrmMain::DataPassEnded);
   w.tmrDataTimer();  // the pass has looked at the open windows already
   auto* editor = new TfrmKasiyer(&w);
   editor->setAttribute(Qt::WA_DeleteOnClose);
   editor->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->Loading(); }, 30000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return message("MESAJ.0") == "109\r\n200000000000000\r\n"; }, 30000));
-  QTest::qWait(200);
+  // The pass has ended and the window has settled what the message needs.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return passesEnded.count() >= 1; }, 30000));
+  EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n");
   EXPECT_TRUE(prompter.questions.isEmpty());
   EXPECT_TRUE(w.DataPassBusy());
   EXPECT_EQ(message("MESAJ.0"), "109\r\n200000000000000\r\n");

@@ -510,7 +510,9 @@ TEST_F(EfaturaLookup, AServiceThatStallsHalfWayCostsOneTimeOutNotOnePerTaxNumber
     SCOPED_TRACE(c.name);
     FixtureHttpServer server([&](const HttpRequest& r) { return c.stallLogin ? Stalled() : c.svc(r); });
     EfaturaService service = At(server);
-    service.timeoutSec = 0;  // half a second
+    // Long enough for every answer that comes, on a busy machine too; the
+    // stalled one costs it once.
+    service.timeoutSec = 4;
     testsupport::WriteText1254(file(), five);
     const QByteArray delivered = Bytes(file());
     const Pass p = RunPass(service, dir);

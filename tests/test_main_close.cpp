@@ -26,6 +26,11 @@ namespace {
 
 const QByteArray kDone = "200000000000000\r\n300000000000000\r\n";
 
+// How long a step of a pass may take at most: a database call's time-out and
+// the client's margin. A window that waits longer for a pass waits for a
+// call past its deadline.
+constexpr int kPassStepMs = (db::kDefaultTimeoutSec + db::kClientMarginSec) * 1000;
+
 void pressCtrlK(QWidget* w) { QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier); }
 
 struct CtrlKPrompter : ScriptedPrompter {
@@ -85,7 +90,7 @@ TEST_F(MainCloseFixture, CtrlKDuringAnImportClosesOnlyAfterItsOutcomeLineTwentyT
     lock.open(t.connStr());
     lock.exec("BEGIN; LOCK TABLE POS_DOVIZ IN ACCESS EXCLUSIVE MODE");
     w.tmrDataTimer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.StatusText() == "Döviz Bilgileri Aktarılıyor..."; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.StatusText() == "Döviz Bilgileri Aktarılıyor..."; }, kPassStepMs));
     pressCtrlK(w.grdMesaj);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Closing());
@@ -95,7 +100,7 @@ TEST_F(MainCloseFixture, CtrlKDuringAnImportClosesOnlyAfterItsOutcomeLineTwentyT
     EXPECT_FALSE(w.tmrData->isActive());
     EXPECT_EQ(message(), "110\r\n200000000000000\r\n");
     lock.exec("COMMIT");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, kPassStepMs));
     EXPECT_EQ(message(), "110\r\n" + kDone);
     EXPECT_TRUE(CanCloseMain);
     EXPECT_FALSE(w.tmrData->isActive());
@@ -121,7 +126,8 @@ TEST_F(MainCloseFixture, CtrlKBetweenPassesClosesAtOnceTwentyTimes) {
     pressCtrlK(w.lblInfo);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.tmrData->isActive());
-    QTest::qWait(5);
+    EXPECT_FALSE(w.PassRunning());  // so nothing writes to the message file any more
+    EXPECT_FALSE(w.DataPassBusy());
     EXPECT_EQ(message(), before);
     delete window;
   }
@@ -146,7 +152,7 @@ TEST_F(MainCloseFixture, CtrlKDuringTheCashierQuestionClosesAfterItsOutcomeLine)
     EXPECT_FALSE(w.tmrData->isActive());
   };
   w.tmrDataTimer();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 2 * kPassStepMs));  // the pass, then the outcome
   EXPECT_EQ(prompter.questions.size(), 1);
   EXPECT_EQ(atCtrlK, "109\r\n200000000000000\r\n");
   EXPECT_EQ(message(), "109\r\n" + kDone);
@@ -202,10 +208,10 @@ TEST_F(MainCloseFixture, CtrlKDuringTheFirstImportEndsTheProgramWithExitCodeZero
     pressCtrlK(frmMain);
     t.conn().exec("COMMIT");
   });
-  QTimer watchdog;  // never hang
+  QTimer watchdog;  // never hang: the connection at start, the pass up to the import, the import
   watchdog.setSingleShot(true);
   QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
-  watchdog.start(20000);
+  watchdog.start(3 * kPassStepMs);
   poll.start();
   StartupHooks hooks;
   hooks.runLoop = [] { return QApplication::exec(); };

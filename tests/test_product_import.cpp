@@ -1,7 +1,7 @@
 // The product import ("URUN.DAT": products, single products) and the
 // price-level import ("URUNTKST.DAT") on a real database, from small files in
 // code page 1254.
-#include "TestSupport.h"
+#include "ImportRecords.h"
 #include "platform/TextFile1254.h"
 
 #include <gtest/gtest.h>
@@ -9,22 +9,9 @@
 
 using testsupport::TempDir;
 using testsupport::TestDatabase;
+using testsupport::Urun;
 
 namespace {
-
-// One "URUN.DAT" record in its 63-character form (the price may be given in
-// ten characters for the 64-character form).
-struct Urun {
-  QString nb = "0", plu = "000001", barkod = "8690000000001", ad = "Ürün", fiyat = "000000100",
-          dep = "01", birim = "ADET", tart = "H";
-  QString line() const {
-    return nb + plu.rightJustified(6) + barkod.leftJustified(20) + ad.leftJustified(20) + fiyat +
-           dep.rightJustified(2) + birim.leftJustified(4) + tart;
-  }
-};
-
-const QString kParseText = QStringLiteral("HATA : ÜRÜN DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ");
-const QString kFiyatParseText = QStringLiteral("HATA : URUNTKST DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ");
 
 class ImportTest : public ::testing::Test {
  protected:
@@ -64,21 +51,6 @@ class ImportTest : public ::testing::Test {
     QList<int> out;
     for (const auto& s : dump("SELECT CODE FROM SERVER_MESSAGE ORDER BY SERVERMESSAGEID")) out << s.toInt();
     return out;
-  }
-  // The contents of every table an import may change, to compare before/after.
-  QStringList everything() {
-    QStringList all;
-    for (const char* sql : {
-             "SELECT ID, Stok_Kodu, PLUNO, Urun_Adi, Dep_No, Birim, Birim_No FROM POS_URUN ORDER BY ID",
-             "SELECT ID, Stok_Kodu, Fiyat_No, Fiyat::text FROM POS_URUNFIYAT ORDER BY ID",
-             "SELECT ID, Barkod FROM POS_BARKOD ORDER BY ID",
-             "SELECT ID, Birim_No, Birim FROM POS_BIRIM ORDER BY ID",
-             "SELECT ID, Stok_Kodu, Urun_Adi FROM POS_TEKURUN ORDER BY ID",
-             "SELECT ID, Stok_Kodu, Fiyat::text FROM POS_TEKURUNFIYAT ORDER BY ID",
-             "SELECT ID, Barkod FROM POS_TEKBARKOD ORDER BY ID",
-             "SELECT SERVERMESSAGEID, CODE FROM SERVER_MESSAGE ORDER BY 1"})
-      all << dump(sql) << "--";
-    return all;
   }
 
   std::unique_ptr<TestDatabase> t;
@@ -196,72 +168,8 @@ TEST_F(ProductImport, AFileWithoutRecordsEmptiesTheTablesAndStillQueues) {
   EXPECT_EQ(messageCodes(), QList<int>({7, 7}));
 }
 
-TEST_F(ProductImport, ABadFieldFailsTheParseAndChangesNothing) {
-  addRegisters(2);
-  import(107, {Urun{}.line()});
-  import(1071, {Urun{}.line()});
-  const QStringList before = everything();
-  struct Case {
-    const char* what;
-    Urun bad;
-  };
-  const std::vector<Case> cases = {
-      {"letter in PLU", Urun{.plu = "00A001"}},
-      {"letter in department", Urun{.dep = "0X"}},
-      {"point in department", Urun{.dep = "1."}},
-      {"no-points flag not a digit", Urun{.nb = "X"}},
-      {"NaN price", Urun{.fiyat = "      NaN"}},
-      {"Infinity price", Urun{.fiyat = "Infinity "}},
-      {"underscore in price", Urun{.fiyat = "00001_000"}},
-      {"tab in PLU", Urun{.plu = "\t12345"}},
-  };
-  for (int type : {107, 1071}) {
-    for (const auto& k : cases) {
-      const QString err = importError(type, {Urun{.plu = "7", .birim = "YENİ"}.line(), k.bad.line()});
-      EXPECT_TRUE(err.startsWith(kParseText)) << k.what << ": " << err.toStdString();
-      EXPECT_GT(err.size(), kParseText.size()) << k.what;
-      EXPECT_EQ(everything(), before) << k.what;
-    }
-  }
-}
 
-TEST_F(ProductImport, AnInsertStepErrorKeepsTheOldRowsAndQueuesNothing) {
-  addRegisters(2);
-  import(107, {Urun{.plu = "1", .birim = "KG"}.line()});
-  import(1071, {Urun{.plu = "2"}.line()});
-  const QStringList before = everything();
-  struct Case {
-    int type;
-    Urun bad;
-    QString text;
-  };
-  const std::vector<Case> cases = {
-      {107, Urun{.dep = "-1"}, "HATA : POS ÜRÜN TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "},
-      {107, Urun{.fiyat = "00001e300"}, "HATA : POS ÜRÜN FİYAT TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "},
-      {1072, Urun{.dep = "-1"}, "HATA : POS ÜRÜN TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "},
-      {1071, Urun{.dep = "-1"}, "HATA : POS TEK ÜRÜN TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "},
-      {1071, Urun{.fiyat = "00001e300"}, "HATA : POS TEK ÜRÜN FİYAT TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "},
-  };
-  for (const auto& k : cases) {
-    // The good record's new unit must not stay behind either.
-    const QString err = importError(k.type, {Urun{.plu = "7", .birim = "YENİ"}.line(), k.bad.line()});
-    EXPECT_TRUE(err.startsWith(k.text)) << k.type << ": " << err.toStdString();
-    EXPECT_GT(err.size(), k.text.size());
-    EXPECT_EQ(everything(), before) << k.type;
-  }
-}
 
-TEST_F(ProductImport, ADeleteStepErrorRollsBackTheEarlierDeletes) {
-  addRegisters(1);
-  import(107, {Urun{}.line()});
-  const QStringList before = everything();
-  c().exec(R"(CREATE FUNCTION no_delete() RETURNS trigger LANGUAGE plpgsql AS $$
-              BEGIN RAISE EXCEPTION 'kilitli'; END $$;
-              CREATE TRIGGER no_delete BEFORE DELETE ON POS_BARKOD FOR EACH ROW EXECUTE FUNCTION no_delete())");
-  EXPECT_EQ(importError(107, {Urun{.plu = "5"}.line()}),
-            "HATA : POS BARKOD TABLOSUNDAN KAYIT SİLİNMESİ SIRASINDA HATA : kilitli");
-  EXPECT_EQ(everything(), before);
-}
 
 TEST_F(ProductImport, SingleProductsLeaveTheProductTablesAlone) {
   addRegisters(2);
@@ -324,24 +232,7 @@ TEST_F(PriceLevelImport, ReplacesTheLevelsAboveOneAndQueues7Then129) {
   EXPECT_EQ(messageCodes(), QList<int>({7, 7, 129, 129}));
 }
 
-TEST_F(PriceLevelImport, ABadFieldFailsTheParseAndChangesNothing) {
-  const QStringList before = everything();
-  for (const char* bad : {"00000A 2 0000000100", "000001 X 0000000100", "000001 2        NaN",
-                          "000001 2 Infinity  ", "000001 2 00_0000100", "000001 2.5 000000100"}) {
-    const QString err = importError(129, {"000002 2 0000000100", bad}, "URUNTKST.DAT");
-    EXPECT_TRUE(err.startsWith(kFiyatParseText)) << bad << ": " << err.toStdString();
-    EXPECT_EQ(everything(), before) << bad;
-  }
-}
 
-TEST_F(PriceLevelImport, AnInsertStepErrorKeepsTheOldLevelsAndQueuesNothing) {
-  importLevels({"000002 4 0000000100"});
-  c().exec("DELETE FROM SERVER_MESSAGE");
-  const QStringList before = everything();
-  EXPECT_TRUE(importError(129, {"000002 2 0000000100", "000001 2 000001e300"}, "URUNTKST.DAT")
-                  .startsWith("HATA : POS ÜRÜN FİYAT TABLOSUNA KAYIT EKLENMESİ SIRASINDA HATA : "));
-  EXPECT_EQ(everything(), before);
-}
 
 TEST_F(PriceLevelImport, BlanksAndLineEnds) {
   QStringList seen[2];

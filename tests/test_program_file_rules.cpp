@@ -6,21 +6,31 @@
 
 using namespace programdosyasi;
 
+// Each item of a choice list stands for the code the server keeps.
 TEST(ProgramFileRules, ChoiceCodes) {
-  EXPECT_EQ(TeraziTipKodu(0), "G");
-  EXPECT_EQ(TeraziTipKodu(1), "A");
-  EXPECT_EQ(TeraziTipKodu(2), "T");
-  EXPECT_EQ(TeraziTipKodu(-1), "");
-  for (const auto& [kod, index] : {std::pair{"G", 0}, {"A", 1}, {"T", 2}, {"g", 0}, {"a", 1}, {"t", 2}, {"X", -1}, {"", -1}})
-    EXPECT_EQ(TeraziTipIndex(kod), index) << kod;
-  EXPECT_EQ(BelgeTipleri().size(), 5);
-  EXPECT_EQ(BelgeTipleri().last(), "");
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(BelgeTipiKodu(i), i + 2);
-    EXPECT_EQ(BelgeTipiIndex(i + 2), i);
+  const std::pair<const char*, const char*> scaleTypes[] = {
+      {"Gramajlı Barkod", "G"}, {"Adetli Barkod", "A"}, {"Tutarlı Barkod", "T"}};
+  EXPECT_EQ(TeraziTipleri().size(), 3);
+  for (const auto& [item, code] : scaleTypes) {
+    const int index = TeraziTipleri().indexOf(QString::fromUtf8(item));
+    ASSERT_GE(index, 0) << item;
+    EXPECT_EQ(TeraziTipKodu(index), code) << item;
+    // Read back in either case.
+    EXPECT_EQ(TeraziTipIndex(code), index) << item;
+    EXPECT_EQ(TeraziTipIndex(QString(code).toLower()), index) << item;
   }
-  EXPECT_EQ(BelgeTipiIndex(1), -1);
-  EXPECT_EQ(BelgeTipiIndex(7), -1);
+  EXPECT_EQ(TeraziTipKodu(-1), "");  // nothing chosen
+  for (const char* code : {"X", "", "GA"}) EXPECT_EQ(TeraziTipIndex(code), -1) << code;
+
+  const std::pair<const char*, int> documentTypes[] = {
+      {"Fatura", 2}, {"İrsaliye", 3}, {"Gider Pusulası", 4}, {"Tahsilat Makbuzu", 5}, {"", 6}};
+  EXPECT_EQ(BelgeTipleri(), QStringList({"Fatura", "İrsaliye", "Gider Pusulası", "Tahsilat Makbuzu", ""}));
+  for (const auto& [item, code] : documentTypes) {
+    const int index = BelgeTipleri().indexOf(QString::fromUtf8(item));
+    EXPECT_EQ(BelgeTipiKodu(index), code) << item;
+    EXPECT_EQ(BelgeTipiIndex(code), index) << item;
+  }
+  for (int code : {0, 1, 7, -1}) EXPECT_EQ(BelgeTipiIndex(code), -1) << code;
 }
 
 // The limit is read by the one rule of every number field: the comma is the

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <utility>
 #include <vector>
+
+// Readable failure output for texts and lists of texts.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using testsupport::TempDir;
 using testsupport::TestDatabase;
@@ -620,154 +624,6 @@ INSTANTIATE_TEST_SUITE_P(PromotionSeeds, PromotionEquivalence, ::testing::Values
 
 namespace {
 
-// The import as first written: seven passes over the staged lines, one per
-// record kind, every field through the strict conversions; the rest as now.
-// Returns the error text, '' on success; with parse_only true it stops after
-// the parse.
-const QString kImportAsFirstWritten = QStringLiteral(R"SQL(
-CREATE FUNCTION test_import_ilk(parse_only boolean) RETURNS text LANGUAGE plpgsql AS $$
-DECLARE
-  kind text;
-BEGIN
-  CREATE TEMP TABLE test_dosya (
-    TIPSIRA smallint, LINE_NO bigint,
-    TIP varchar(10), ILKTARIH timestamp(3), SONTARIH timestamp(3), ARATOPLAM double precision,
-    CARITIPI varchar(1), PLUNO int, MIKTAR smallint, VPLUNO int, VMIKTAR int, INDTUTAR double precision,
-    INDYUZDE double precision, PUAN int, ARTIPUAN int, BELGEKODU varchar(20), ACIKLAMA varchar(50),
-    CARIGRUBU varchar(50), PUANTL double precision, REYONID int, VREYONID int
-  ) ON COMMIT DROP;
-@BODY@
-  EXCEPTION WHEN OTHERS THEN
-    RETURN 'HATA : ' || kind || ' PROMOSYON DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : ' || SQLERRM;
-  END;
-  IF parse_only THEN
-    DROP TABLE test_dosya;
-    RETURN '';
-  END IF;
-  DELETE FROM POS_PROMOSYON_TIP_DETAY; DELETE FROM POS_PROMOSYON_BIRLESTIRME; DELETE FROM POS_PROMOSYON_MUSTERI;
-  DELETE FROM POS_PROMOSYON_ODEME; DELETE FROM POS_PROMOSYON_URUNKOSUL_DETAY; DELETE FROM POS_PROMOSYON_URUNKOSUL;
-  DELETE FROM POS_PROMOSYON_URUNPAKET_DETAY; DELETE FROM POS_PROMOSYON_URUNPAKET; DELETE FROM POS_PROMOSYON;
-  DELETE FROM POS_PROMOSYON_TIP; DELETE FROM POS_PROMOSYON_PERIOD; DELETE FROM POS_PROMOSYON_SUBE;
-  DELETE FROM POS_PUAN_TIP;
-  BEGIN
-    CREATE TEMP TABLE tmp_promosyon_kayit ON COMMIT DROP AS
-    SELECT row_number() OVER (ORDER BY F.TIPSIRA, F.LINE_NO) AS SIRA, F.TIP, F.ILKTARIH, F.SONTARIH,
-           F.ARATOPLAM, F.CARITIPI, F.PLUNO, F.MIKTAR, F.VPLUNO, F.VMIKTAR, F.INDTUTAR, F.INDYUZDE, F.PUAN,
-           F.ARTIPUAN, F.BELGEKODU, F.ACIKLAMA, F.CARIGRUBU, F.PUANTL, F.REYONID, coalesce(F.VREYONID, 0) AS VREYONID
-    FROM test_dosya F
-    WHERE F.SONTARIH >= GETDATE();
-    PERFORM PROMOSYON_KAYITLARINI_EKLE();
-    DROP TABLE tmp_promosyon_kayit;
-  EXCEPTION WHEN OTHERS THEN
-    RETURN 'HATA : PROMOSYONA KAYIT EKLENMESİ SIRASINDA HATA : ' || SQLERRM;
-  END;
-  DROP TABLE test_dosya;
-  RETURN '';
-END $$)SQL").replace(QStringLiteral("@BODY@"), QStringLiteral(R"SQL(  BEGIN
-    kind := 'PN';
-    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, INDYUZDE, INDTUTAR, CARIGRUBU,
-                                     PUAN, ARTIPUAN, PUANTL, ILKTARIH, SONTARIH, BELGEKODU, ACIKLAMA)
-    SELECT 1, L.LINE_NO, 'PN', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
-           CONV_INT(replace(substr(L.D, 17, 3), '.', '')),
-           CONV_FLOAT(replace(substr(L.D, 21, 10), '.', '')) / 100,
-           rtrim(substr(L.D, 32, 20), ' '),
-           CONV_INT(substr(L.D, 53, 10)),
-           CONV_INT(substr(L.D, 64, 10)),
-           CONV_FLOAT(replace(substr(L.D, 75, 10), ',', '.')),
-           CONV_DMY_DATETIME(substr(L.D, 86, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 106, 19)),
-           rtrim(substr(L.D, 125, 20), ' '),
-           rtrim(substr(L.D, 145, 50), ' ')
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'PN';
-
-    kind := 'P1';
-    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, INDYUZDE, INDTUTAR,
-                                     ILKTARIH, SONTARIH)
-    SELECT 2, L.LINE_NO, 'P1', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
-           CONV_INT(replace(substr(L.D, 17, 2), '.', '')),
-           CONV_FLOAT(replace(substr(L.D, 20, 10), '.', '')) / 100,
-           CONV_DMY_DATETIME(substr(L.D, 34, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 54, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P1';
-
-    kind := 'P2';
-    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, MIKTAR, PLUNO, INDYUZDE, INDTUTAR, PUAN,
-                                     ILKTARIH, SONTARIH)
-    SELECT 3, L.LINE_NO, 'P2', rtrim(substr(L.D, 4, 1), ' '),
-           CASE WHEN CONV_INT(substr(L.D, 6, 2)) = 1 THEN 0 ELSE CONV_INT(substr(L.D, 6, 2)) END,
-           CONV_INT(substr(L.D, 9, 6)),
-           CONV_INT(replace(substr(L.D, 16, 2), '.', '')),
-           CONV_FLOAT(replace(substr(L.D, 19, 10), '.', '')) / 100,
-           CONV_INT(replace(substr(L.D, 30, 2), '.', '')),
-           CONV_DMY_DATETIME(substr(L.D, 34, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 54, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P2';
-
-    kind := 'P3';
-    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, PLUNO, MIKTAR, VPLUNO, VMIKTAR, INDTUTAR,
-                                     INDYUZDE, ILKTARIH, SONTARIH)
-    SELECT 4, L.LINE_NO, 'P3', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_INT(substr(L.D, 6, 6)),
-           CONV_INT(substr(L.D, 13, 2)),
-           CONV_INT(substr(L.D, 16, 6)),
-           CONV_INT(substr(L.D, 23, 2)),
-           CONV_FLOAT(replace(substr(L.D, 26, 10), '.', '')) / 100,
-           0,
-           CONV_DMY_DATETIME(substr(L.D, 38, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 58, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P3';
-
-    kind := 'P4';
-    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, VMIKTAR, VPLUNO, INDTUTAR,
-                                     PLUNO, MIKTAR, INDYUZDE, ILKTARIH, SONTARIH)
-    SELECT 5, L.LINE_NO, 'P4', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
-           CONV_INT(substr(L.D, 17, 2)),
-           CONV_INT(substr(L.D, 20, 6)),
-           CONV_FLOAT(replace(substr(L.D, 27, 10), '.', '')) / 100,
-           0, 0, 0,
-           CONV_DMY_DATETIME(substr(L.D, 39, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 59, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P4';
-
-    kind := 'PF';
-    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, ARATOPLAM, VPLUNO, VMIKTAR, INDTUTAR,
-                                     PLUNO, MIKTAR, INDYUZDE, ILKTARIH, SONTARIH)
-    SELECT 6, L.LINE_NO, 'PF', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_FLOAT(replace(substr(L.D, 6, 10), '.', '')) / 100,
-           CONV_INT(substr(L.D, 17, 6)),
-           CONV_INT(substr(L.D, 24, 2)),
-           CONV_FLOAT(replace(substr(L.D, 27, 10), '.', '')) / 100,
-           0, 0, 0,
-           CONV_DMY_DATETIME(substr(L.D, 39, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 59, 19))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'PF';
-
-    kind := 'P7';
-    INSERT INTO test_dosya (TIPSIRA, LINE_NO, TIP, CARITIPI, REYONID, ARATOPLAM, INDYUZDE, INDTUTAR,
-                                     VPLUNO, VMIKTAR, PLUNO, MIKTAR, ILKTARIH, SONTARIH, VREYONID)
-    SELECT 7, L.LINE_NO, 'P7', rtrim(substr(L.D, 4, 1), ' '),
-           CONV_INT(substr(L.D, 6, 4)),
-           CONV_FLOAT(replace(substr(L.D, 11, 10), '.', '')) / 100,
-           CONV_INT(substr(L.D, 22, 3)),
-           CONV_FLOAT(replace(substr(L.D, 26, 10), '.', '')) / 100,
-           CONV_INT(substr(L.D, 37, 6)),
-           CONV_INT(substr(L.D, 44, 2)),
-           0, 0,
-           CONV_DMY_DATETIME(substr(L.D, 73, 19)),
-           CONV_DMY_DATETIME(substr(L.D, 93, 19)),
-           CONV_INT(substr(L.D, 113, 4))
-    FROM (SELECT LINE_NO, LINE AS D FROM TBL_IMPORT_FILE_LINES) L
-    WHERE upper(substr(L.D, 1, 2)) = 'P7';)SQL"));
-
 // The text placed at a 1-based position of the line, cut or filled with
 // blanks to the width.
 QString Put(QString line, int pos, int width, const QString& text) {
@@ -775,39 +631,55 @@ QString Put(QString line, int pos, int width, const QString& text) {
   return line.replace(pos - 1, width, testsupport::Pad(text, width));
 }
 
+// How a field is read: an amount (its dots dropped, in hundredths), the
+// point value (its comma a decimal point), a whole number, a percentage (a
+// whole number, its dots dropped) or a date.
+enum class FieldKind { Amount, PointValue, Whole, Percent, Date };
+
 struct FieldPlace {
   int pos, width;
-  bool date;
+  FieldKind kind;
 };
 
 // A current record of each kind and where its converted fields lie.
 const std::vector<std::pair<QString, std::vector<FieldPlace>>>& RecordKinds() {
+  using F = FieldKind;
   static const std::vector<std::pair<QString, std::vector<FieldPlace>>> kinds = {
       {PN("H", "*G*", "5", "0,25", "B1", "Puan"),
-       {{6, 10, false}, {17, 3, false}, {21, 10, false}, {53, 10, false}, {64, 10, false}, {75, 10, false},
-        {86, 19, true}, {106, 19, true}}},
-      {P1("H", "100.00", "10", ""), {{6, 10, false}, {17, 2, false}, {20, 10, false}, {34, 19, true}, {54, 19, true}}},
+       {{6, 10, F::Amount}, {17, 3, F::Percent}, {21, 10, F::Amount}, {53, 10, F::Whole}, {64, 10, F::Whole},
+        {75, 10, F::PointValue}, {86, 19, F::Date}, {106, 19, F::Date}}},
+      {P1("H", "100.00", "10", ""),
+       {{6, 10, F::Amount}, {17, 2, F::Percent}, {20, 10, F::Amount}, {34, 19, F::Date}, {54, 19, F::Date}}},
       {P2("H", "02", "100", "15", "", "00"),
-       {{6, 2, false}, {9, 6, false}, {16, 2, false}, {19, 10, false}, {30, 2, false}, {34, 19, true}, {54, 19, true}}},
+       {{6, 2, F::Whole}, {9, 6, F::Whole}, {16, 2, F::Percent}, {19, 10, F::Amount}, {30, 2, F::Percent},
+        {34, 19, F::Date}, {54, 19, F::Date}}},
       {P3("100", "02", "200", "01", ""),
-       {{6, 6, false}, {13, 2, false}, {16, 6, false}, {23, 2, false}, {26, 10, false}, {38, 19, true}, {58, 19, true}}},
+       {{6, 6, F::Whole}, {13, 2, F::Whole}, {16, 6, F::Whole}, {23, 2, F::Whole}, {26, 10, F::Amount},
+        {38, 19, F::Date}, {58, 19, F::Date}}},
       {P4("5000", "02", "200", "3.00"),
-       {{6, 10, false}, {17, 2, false}, {20, 6, false}, {27, 10, false}, {39, 19, true}, {59, 19, true}}},
+       {{6, 10, F::Amount}, {17, 2, F::Whole}, {20, 6, F::Whole}, {27, 10, F::Amount}, {39, 19, F::Date},
+        {59, 19, F::Date}}},
       {PF("75.00", "100", "00", "1.00"),
-       {{6, 10, false}, {17, 6, false}, {24, 2, false}, {27, 10, false}, {39, 19, true}, {59, 19, true}}},
+       {{6, 10, F::Amount}, {17, 6, F::Whole}, {24, 2, F::Whole}, {27, 10, F::Amount}, {39, 19, F::Date},
+        {59, 19, F::Date}}},
       {P7("12", "20.00", "5", "", "4"),
-       {{6, 4, false}, {11, 10, false}, {22, 3, false}, {26, 10, false}, {37, 6, false}, {44, 2, false},
-        {73, 19, true}, {93, 19, true}, {113, 4, false}}},
+       {{6, 4, F::Whole}, {11, 10, F::Amount}, {22, 3, F::Whole}, {26, 10, F::Amount}, {37, 6, F::Whole},
+        {44, 2, F::Whole}, {73, 19, F::Date}, {93, 19, F::Date}, {113, 4, F::Whole}}},
   };
   return kinds;
 }
+
+// The tables the read numbers and dates land in, for the expected rows.
+const char* const kValueTables[] = {"POS_PROMOSYON_PERIOD",    "POS_PROMOSYON_TIP",
+                                    "POS_PROMOSYON_TIP_DETAY", "POS_PROMOSYON_URUNKOSUL",
+                                    "POS_PROMOSYON_URUNKOSUL_DETAY", "POS_PROMOSYON_URUNPAKET",
+                                    "POS_PROMOSYON_URUNPAKET_DETAY", "POS_PUAN_TIP"};
 
 class PromotionParse : public PromotionImport {
  protected:
   void SetUp() override {
     PromotionImport::SetUp();
     if (IsSkipped()) return;
-    c().exec(kImportAsFirstWritten);
     addProduct("A100", 100);
     addProduct("X200", 200);
   }
@@ -817,12 +689,8 @@ class PromotionParse : public PromotionImport {
     for (int i = 0; i < lines.size(); ++i)
       c().query("INSERT INTO TBL_IMPORT_FILE (LINE_NO, DATA) VALUES (?, ?)", {i + 1, lines[i] + "\r"});
   }
-  // The error text of the import of the staged lines the first way.
-  QString firstWay(bool parseOnly = false) {
-    return c().query("SELECT test_import_ilk(?) AS e", {parseOnly}).value(0, "e").toString();
-  }
-  // The same of the import as it is now.
-  QString nowWay() {
+  // Imports the staged lines; the error text, empty on success.
+  QString importStaged() {
     try {
       c().callProc("SP_IMPORT_PROMOSYON_FILE");
       return {};
@@ -830,70 +698,193 @@ class PromotionParse : public PromotionImport {
       return e.text();
     }
   }
-  // Imports the lines the first way and the present way: the error texts and
-  // the promotion tables must agree.
-  void expectSameAsFirstWritten(const QStringList& lines, const std::string& what) {
-    stage(lines);
-    const QString first = firstWay();
-    const QStringList firstRows = snapshot();
-    stage(lines);
-    EXPECT_EQ(nowWay().toStdString(), first.toStdString()) << what;
-    EXPECT_EQ(snapshot(), firstRows) << what;
+  QStringList valueRows() {
+    QStringList all;
+    for (const char* table : kValueTables) all << table << rows(table);
+    return all;
   }
 };
 
-TEST_F(PromotionParse, EveryFieldOfEveryKindReadsAndFailsAsTheFirstWayDid) {
-  const QStringList numbers = {"x", "1 2", "-3", "1e2", "1.5", "9999999999", "\t5", ""};
-  const QStringList dates = {"31.02.2099 00:00:00", "01.01.1700 00:00:00", "01-01-2099 8:00", "",
-                             "01.01.2099 24:00:00"};
-  // A bad field: the same error text, one record at a time. The records that
-  // import go into one file, whose tables must agree.
-  QStringList good;
-  for (const auto& [line, fields] : RecordKinds())
-    for (const FieldPlace& f : fields)
-      for (const QString& v : f.date ? dates : numbers) {
-        const QString record = Put(line, f.pos, f.width, v);
-        stage({record});
-        const QString first = firstWay(true);
-        if (first.isEmpty()) {
-          good << record;
-          continue;
+QString ParseError(const QString& kind, const QString& reason) {
+  return "HATA : " + kind + " PROMOSYON DOSYASININ PARSE EDİLMESİ SIRASINDA HATA : " + reason;
+}
+QString NotWhole(const QString& read) {
+  return "Conversion failed when converting the varchar value '" + read + "' to data type int.";
+}
+const QString kNotANumber = "Error converting data type varchar to float.";
+const QString kNotADate = "Conversion failed when converting date and/or time from character string.";
+const QString kNoSuchDate =
+    "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.";
+
+// What a field of each kind makes of a text: nothing ("" : it is read) or
+// the reason of the parse error.
+TEST_F(PromotionParse, EveryFieldOfEveryKindReadsOrFailsByItsKind) {
+  // The texts written into every number field, and what each kind of field
+  // makes of the text it then holds (cut to its width, blanks after it
+  // aside).
+  const char* const numbers[] = {"x", "1 2", "-3", "1e2", "1.5", "9999999999", "\t5", ""};
+  enum Read { Ok, NotANumber, NotWholeNumber, TooLarge };
+  struct NumberCase {
+    const char* held;
+    Read amount, whole, percent;  // the amount's rule is the point value's too
+  };
+  const NumberCase held[] = {
+      {"x", NotANumber, NotWholeNumber, NotWholeNumber},
+      {"1 2", NotANumber, NotWholeNumber, NotWholeNumber},
+      {"1", Ok, Ok, Ok},  // "1 2" in two characters
+      {"-3", Ok, Ok, Ok},
+      {"1e2", Ok, NotWholeNumber, NotWholeNumber},
+      {"1e", NotANumber, NotWholeNumber, NotWholeNumber},
+      {"1.5", Ok, NotWholeNumber, Ok},  // a percentage's dots are dropped
+      {"1.", Ok, NotWholeNumber, Ok},
+      {"9999999999", Ok, TooLarge, TooLarge},
+      {"999999", Ok, Ok, Ok},
+      {"9999", Ok, Ok, Ok},
+      {"999", Ok, Ok, Ok},
+      {"99", Ok, Ok, Ok},
+      {"\t5", NotANumber, NotWholeNumber, NotWholeNumber},
+      {"", Ok, Ok, Ok},  // blank is 0
+  };
+  const std::pair<const char*, QString> dates[] = {
+      {"31.02.2099 00:00:00", kNoSuchDate},
+      {"01.01.1700 00:00:00", kNoSuchDate},
+      {"01-01-2099 8:00", ""},  // the separators are not read; seconds may be left out
+      {"", kNotADate},
+      {"01.01.2099 24:00:00", kNoSuchDate},
+  };
+  // One record at a time: a bad field fails the import with its reason and
+  // changes nothing; a good one imports.
+  QStringList before = snapshot();
+  int checked = 0;
+  for (const auto& [line, fields] : RecordKinds()) {
+    const QString kind = line.left(2);
+    for (const FieldPlace& f : fields) {
+      std::vector<std::pair<QString, QString>> cases;  // text, reason
+      if (f.kind == FieldKind::Date) {
+        for (const auto& [text, reason] : dates) cases.emplace_back(QString::fromUtf8(text), reason);
+      } else {
+        for (const char* text : numbers) {
+          const QString read = testsupport::Pad(QString::fromUtf8(text), f.width);
+          QString shown = read;
+          while (shown.endsWith(u' ')) shown.chop(1);
+          const auto n = std::find_if(std::begin(held), std::end(held),
+                                      [&](const NumberCase& h) { return shown == QString::fromUtf8(h.held); });
+          ASSERT_NE(n, std::end(held)) << "no case for '" << shown.toStdString() << "'";
+          const Read r = f.kind == FieldKind::Whole ? n->whole : f.kind == FieldKind::Percent ? n->percent : n->amount;
+          const QString reason = r == Ok           ? QString()
+                                 : r == NotANumber ? kNotANumber
+                                 : r == TooLarge   ? "The conversion of the varchar value '" + read +
+                                                       "' overflowed an int column."
+                                                   : NotWhole(read);
+          cases.emplace_back(QString::fromUtf8(text), reason);
         }
-        stage({record});
-        EXPECT_EQ(nowWay().toStdString(), first.toStdString())
-            << line.left(2).toStdString() << " at " << f.pos << ": '" << v.toStdString() << "'";
       }
-  ASSERT_GT(good.size(), 50);
-  expectSameAsFirstWritten(good, "the records that import");
+      for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(kind.toStdString() + " at " + std::to_string(f.pos) + ": '" + text.toStdString() + "'");
+        stage({Put(line, f.pos, f.width, text)});
+        if (reason.isEmpty()) {
+          EXPECT_EQ(importStaged(), "");
+          before = snapshot();
+        } else {
+          EXPECT_EQ(importStaged(), ParseError(kind, reason));
+          EXPECT_EQ(snapshot(), before);
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 342);
+}
+
+// The numbers of every kind of record written in the forms a field takes
+// besides plain digits (a sign, an exponent, a decimal point, blanks) and
+// dates without their dots and seconds land as these values.
+TEST_F(PromotionParse, NumbersInEveryAcceptedFormLandAsTheseValues) {
+  QStringList lines;
+  for (const auto& [line, fields] : RecordKinds()) {
+    QString written = line, decimals = line;
+    bool start = true;
+    for (const FieldPlace& f : fields) {
+      switch (f.kind) {
+        case FieldKind::Date:
+          written = Put(written, f.pos, f.width, start ? "01-01-2099 8:00" : "02-01-2099 8:00");
+          start = false;
+          break;
+        case FieldKind::Amount:
+        case FieldKind::PointValue:
+          written = Put(written, f.pos, f.width, "1e2");
+          decimals = Put(decimals, f.pos, f.width, "1.5");
+          break;
+        case FieldKind::Percent:
+          written = Put(written, f.pos, f.width, "1.5");
+          decimals = Put(decimals, f.pos, f.width, "");
+          break;
+        case FieldKind::Whole:
+          written = Put(written, f.pos, f.width, "-3");
+          decimals = Put(decimals, f.pos, f.width, "");
+          break;
+      }
+    }
+    lines << written << decimals;
+  }
+  stage(lines);
+  ASSERT_EQ(importStaged(), "");
+  EXPECT_EQ(valueRows(), QStringList({
+      "POS_PROMOSYON_PERIOD",
+      "1|1|2099-01-01 08:00:00|2099-01-02 08:00:00|08:00:00|08:00:00|1111111",
+      "2|2|2024-01-01 00:00:00|2099-12-31 23:59:59|00:00:00|23:59:59|1111111",
+      "POS_PROMOSYON_TIP",
+      "1|1|2|1|1|1|100", "2|2|2|2|1|1|1.5", "3|3|1|1|1|0|NULL", "4|4|1|2|1|0|NULL", "5|5|1|6|1|0|NULL",
+      "POS_PROMOSYON_TIP_DETAY",
+      "1|1|0.0000|-300.0000|0", "2|2|0.0000|100.0000|0", "3|3|0.0000|0.0000|0", "4|4|1.0000|1.0000|0",
+      "5|5|0.1500|0.1500|0", "6|6|0.0000|1.0000|0", "7|7|0.0000|0.1500|0", "8|8|0.0000|1.0000|0",
+      "9|9|0.0000|0.1500|0", "10|10|1.0000|1.0000|0", "11|11|0.1500|0.1500|0", "12|12|1.0000|1.0000|0",
+      "13|13|0.1500|0.1500|0", "14|14|1.0000|-3.0000|1", "15|15|0.1500|0.1500|1",
+      "POS_PROMOSYON_URUNKOSUL",
+      "1|6||1|0.0000", "2|14||0|1.0000",
+      "POS_PROMOSYON_URUNKOSUL_DETAY",
+      "1|2|3|-3|1|0|1.0000",
+      "POS_PROMOSYON_URUNPAKET",
+      "1|6||1|0.00", "2|8||1|0.00", "3|10||1|0.00", "4|12||1|0.00", "5|14||1|1.00", "6|15||2|0.15",
+      "POS_PROMOSYON_URUNPAKET_DETAY",
+      "1|5|3|-3|0.00|1.00|1|false|0.00",
+      "POS_PUAN_TIP",
+      "1|1|GENEL PUAN|1|999999|1.5000",
+  }));
 }
 
 TEST_F(PromotionParse, TheFirstBadRecordInKindAndLineOrderAndItsFirstBadFieldNameTheError) {
   const auto& kinds = RecordKinds();
   const QString pn = kinds[0].first, p1 = kinds[1].first, p3 = kinds[3].first, p7 = kinds[6].first;
-  const QStringList cases[] = {
+  const std::pair<QStringList, QString> cases[] = {
       // Two bad fields of one record: the one read first.
-      {Put(Put(p3, 6, 6, "x"), 13, 2, "y")},
-      {Put(Put(p7, 113, 4, "v"), 6, 4, "r")},
-      {Put(Put(pn, 86, 19, "z"), 75, 10, "p")},
+      {{Put(Put(p3, 6, 6, "x"), 13, 2, "y")}, ParseError("P3", NotWhole("x     "))},
+      {{Put(Put(p7, 113, 4, "v"), 6, 4, "r")}, ParseError("P7", NotWhole("r   "))},
+      {{Put(Put(pn, 86, 19, "z"), 75, 10, "p")}, ParseError("PN", kNotADate)},
       // Two bad records of one kind: the earlier line.
-      {p1, Put(p1, 17, 2, "a"), Put(p1, 6, 10, "b")},
+      {{p1, Put(p1, 17, 2, "a"), Put(p1, 6, 10, "b")}, ParseError("P1", NotWhole("a "))},
       // Bad records of several kinds: the kind read first.
-      {Put(p7, 6, 4, "c"), Put(p3, 6, 6, "d"), Put(pn, 53, 10, "e"), p1},
-      {"ZZ yok", Put(p7, 22, 3, "f"), Put(p1, 20, 10, "g")},
+      {{Put(p7, 6, 4, "c"), Put(p3, 6, 6, "d"), Put(pn, 53, 10, "e"), p1}, ParseError("PN", NotWhole("e         "))},
+      {{"ZZ yok", Put(p7, 22, 3, "f"), Put(p1, 20, 10, "g")}, ParseError("P1", kNotANumber)},
   };
-  for (const QStringList& lines : cases) expectSameAsFirstWritten(lines, lines.join(" / ").toStdString());
+  const QStringList before = snapshot();
+  for (const auto& [lines, error] : cases) {
+    SCOPED_TRACE(lines.join(" / ").toStdString());
+    stage(lines);
+    EXPECT_EQ(importStaged(), error);
+    EXPECT_EQ(snapshot(), before);
+  }
 }
 
 // Number fields written as digits only (the usual way, read by a plain cast)
-// give what the first way gave at both ends of their width (a PN full of
-// nines overflows its points), and so does a record whose unread gap between
-// two fields holds a character.
-TEST_F(PromotionParse, DigitOnlyFieldsAndFilledGapsReadAsTheFirstWayDid) {
+// at both ends of their width (a PN full of nines overflows its points), and
+// a record whose unread gap between two fields holds a character.
+TEST_F(PromotionParse, DigitOnlyFieldsAndFilledGapsReadAsTheseValues) {
   QStringList lines;
   for (const auto& [line, fields] : RecordKinds()) {
     QString nines = line, zeros = line;
     for (const FieldPlace& f : fields)
-      if (!f.date) {
+      if (f.kind != FieldKind::Date) {
         nines = Put(nines, f.pos, f.width, QString(f.width, '9'));
         zeros = Put(zeros, f.pos, f.width, QString(f.width, '0'));
       }
@@ -901,8 +892,38 @@ TEST_F(PromotionParse, DigitOnlyFieldsAndFilledGapsReadAsTheFirstWayDid) {
     if (!line.startsWith("PN")) lines << nines;
     lines << zeros << Put(line, first.pos + first.width, 1, "x");
   }
-  expectSameAsFirstWritten(lines, "digit-only fields");
+  stage(lines);
+  ASSERT_EQ(importStaged(), "");
+  // Every record but the PN of nines, and the point-spending promotion.
   EXPECT_EQ(rows("POS_PROMOSYON", "ID").size(), 3 * 7 - 1 + 1);
+  EXPECT_EQ(valueRows(), QStringList({
+      "POS_PROMOSYON_PERIOD",
+      "1|1|2024-01-01 00:00:00|2099-12-31 23:59:59|00:00:00|23:59:59|1111111",
+      "POS_PROMOSYON_TIP",
+      "1|1|2|1|1|1|0", "2|2|1|1|1|0|NULL", "3|3|1|2|1|0|NULL", "4|4|1|6|1|0|NULL",
+      "POS_PROMOSYON_TIP_DETAY",
+      "1|1|0.0000|0.0000|0", "2|2|0.0000|100.0000|0", "3|3|0.0000|500.0000|0",
+      "4|4|99999999.9900|99.0000|0", "5|5|0.0000|0.0000|0", "6|6|100.0000|10.0000|0",
+      "7|7|0.0000|99.0000|0", "8|8|0.0000|0.0000|0", "9|9|0.0000|15.0000|0",
+      "10|10|0.0000|99999999.9900|0", "11|11|0.0000|100.0000|0", "12|12|0.0000|100.0000|0",
+      "13|13|99999999.9900|99999999.9900|0", "14|14|0.0000|0.0000|0", "15|15|50.0000|3.0000|0",
+      "16|16|99999999.9900|99999999.9900|0", "17|17|0.0000|0.0000|0", "18|18|75.0000|1.0000|0",
+      "19|19|99999999.9900|999.0000|1", "20|20|0.0000|0.0000|1", "21|21|20.0000|5.0000|1",
+      "POS_PROMOSYON_URUNKOSUL",
+      "1|7||1|0.0000", "2|9||2|0.0000", "3|10||99|0.0000", "4|12||2|0.0000", "5|19||0|99999999.9900",
+      "6|21||0|20.0000",
+      "POS_PROMOSYON_URUNKOSUL_DETAY",
+      "1|2|1|A100|1|2|0.0000", "2|4|1|A100|1|2|0.0000", "3|5|3|9999|1|0|99999999.9900", "4|6|3|12|1|0|20.0000",
+      "POS_PROMOSYON_URUNPAKET",
+      "1|7||1|0.00", "2|9||1|0.00", "3|10||1|99.00", "4|12||1|1.00", "5|13||1|99.00", "6|15||1|2.00",
+      "7|16||1|99.00", "8|18||1|0.00", "9|19||1|99.00", "10|20||2|0.00", "11|21||1|1.00",
+      "POS_PROMOSYON_URUNPAKET_DETAY",
+      "1|2|8|A100|2.00|2.00|1|false|0.00", "2|4|8|X200|0.00|0.00|1|false|0.00",
+      "3|6|8|X200|0.00|0.00|1|false|0.00", "4|8|8|A100|0.00|0.00|1|false|0.00",
+      "5|9|3|9999|0.00|1.00|1|false|0.00", "6|11|3|4|0.00|1.00|1|false|0.00",
+      "POS_PUAN_TIP",
+      "1|1|GENEL PUAN|1|999999|0.2500",
+  }));
 }
 
 TEST_F(PromotionParse, TheStagedLinesAreReadOnceForEveryKind) {
@@ -925,9 +946,9 @@ TEST_F(PromotionParse, TheStagedLinesAreReadOnceForEveryKind) {
   // behind in it.
   c().exec("CREATE TEMP TABLE tmp_promosyon_kayit (SIRA bigint)");
   stage(lines);
-  EXPECT_EQ(nowWay(), "");
+  EXPECT_EQ(importStaged(), "");
   stage(lines);
-  EXPECT_EQ(nowWay(), "");
+  EXPECT_EQ(importStaged(), "");
   EXPECT_EQ(rows("POS_PROMOSYON", "ID").size(), 15);
 }
 

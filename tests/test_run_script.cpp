@@ -81,6 +81,20 @@ QString PgScript(const QStringList& args, const QProcessEnvironment& env = QProc
 
 }  // namespace
 
+// A port in the kernel's range for outgoing connections may be held by a
+// client's socket, open or lately closed: a server could not bind it.
+TEST(PrivateServer, AFreePortIsNoneTheKernelGivesOutgoingConnections) {
+  QFile range("/proc/sys/net/ipv4/ip_local_port_range");
+  ASSERT_TRUE(range.open(QIODevice::ReadOnly));
+  const QStringList bounds = QString::fromLatin1(range.readAll()).simplified().split(' ');
+  ASSERT_EQ(bounds.size(), 2);
+  for (int i = 0; i < 20; ++i) {
+    const int port = PgScript({"free-port"}).toInt();
+    EXPECT_GT(port, 1024);
+    EXPECT_TRUE(port < bounds[0].toInt() || port > bounds[1].toInt()) << port;
+  }
+}
+
 // The private server as the run command starts it keeps fsync on (a shop's
 // company database lives there); only the tests' throw-away server runs
 // without it. Neither server carries the password it was started with.
