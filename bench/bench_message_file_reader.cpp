@@ -7,9 +7,7 @@
 #include "exchange/MessageFiles.h"
 
 #include <QFile>
-#include <algorithm>
 #include <fcntl.h>
-#include <fstream>
 #include <unistd.h>
 #include <vector>
 
@@ -28,18 +26,7 @@ BENCH("message files: marking a file a reader keeps open") {
       if (reader >= 0) ::close(reader);
     }
   }
-  double load = -1;
-  std::ifstream("/proc/loadavg") >> load;
-  const auto minAndMedian = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return std::pair{v.front() * 1000, v[v.size() / 2] * 1000};
-  };
-  const auto [heldMin, heldMedian] = minAndMedian(held);
-  const auto [freeMin, freeMedian] = minAndMedian(free);
-  std::printf("   load average %.2f, %d runs each\n", load, kRuns);
-  bench::report("message files: a reader keeps it open, min", heldMin, "ms");
-  bench::report("message files: a reader keeps it open, median", heldMedian, "ms");
-  bench::report("message files: nobody has it open, min", freeMin, "ms");
-  bench::report("message files: nobody has it open, median", freeMedian, "ms");
+  bench::reportRuns("message files: a reader keeps it open", held, "ms", 1000);
+  bench::reportRuns("message files: nobody has it open", free, "ms", 1000);
   bench::report("message files: the most a writer may hold it", 3000, "ms");
 }
