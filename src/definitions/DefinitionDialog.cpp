@@ -64,7 +64,9 @@ DefinitionDialog::DefinitionDialog(Texts texts, QWidget* parent)
 
 DefinitionDialog::~DefinitionDialog() = default;
 
-void DefinitionDialog::setList(QWidget* list) {
+void DefinitionDialog::setList(ListGrid* list) {
+  // The user's move to another row replaces the fields: typed edits are given up only when asked.
+  list->setLeaveGuard([this] { return definitions::MayDiscardChanges(HasUnsavedChanges()); });
   static_cast<QVBoxLayout*>(sTabSheet2->layout())->addWidget(list, 1);
 }
 

@@ -76,7 +76,7 @@ class DefinitionDialog : public QDialog {
 
   // The page: fields in a grid of label and edit rows above the list.
   QGridLayout* fields() const { return fields_; }
-  void setList(QWidget* list);
+  void setList(ListGrid* list);
   QLabel* addFieldRow(int row, const QString& label, QWidget* edit);
   // The hidden edit holding the key; the window creates it on the page.
   QLineEdit* makeKeyEdit();

@@ -103,6 +103,10 @@ ListGrid* TfrmProgramDosyasi::MakeList(const QString& proc, QVector<GridColumn> 
     ui::guarded([&] { (this->*afterScroll)(); });
     MarkClean(parent);
   });
+  // The user's move to another row replaces the page's fields: typed edits are given up only when asked.
+  grid->setLeaveGuard([this, parent] {
+    return definitions::MayDiscardChanges(definitions::FieldsState(parent) != cleanStates_.value(parent));
+  });
   return grid;
 }
 
