@@ -198,6 +198,11 @@ class TfrmProgramDosyasi : public QDialog {
   QWidget* BuildYemekPage();
   QWidget* BuildKasaPage();
   void FillKasaList(const db::ResultSet& registers);
+  // Shows the header as read; it is what a save of the header must still find.
+  void ShowHeader(const db::ResultSet& header);
+  // False, and says so, while the settings could not be read: nothing the
+  // window did not read is saved or sent.
+  bool SettingsRead() const;
   // The lists the window reads when it opens, after the header.
   QVector<ListGrid*> LoadedGrids() const;
   // Shows what LoadProgramSettings read: the header, the lists, the registers.
@@ -268,6 +273,8 @@ class TfrmProgramDosyasi : public QDialog {
   void YemekSave();
 
   bool IsFirstRun = true;
+  bool read_ = false;       // the header, the lists and the registers were read
+  db::ResultSet header_;    // the header as last read or saved
   EnterAsTab* enterAsTab_ = nullptr;
   QHash<ListGrid*, QString> listProcs_;
   struct RowRule {
