@@ -93,22 +93,30 @@ TEST_F(MainWindowFixture, MessageListShowsTheStatusListWithItsCaptions) {
   EXPECT_EQ(model->index(0, 5).data().toString(), "");
 }
 
-TEST_F(MainWindowFixture, AtMostOneErrorBoxLaterErrorsGoToTheStatusLine) {
+// One error box at a time: an error raised while one is open goes to the
+// status line at once and waits its turn for its own box; none is dropped,
+// the same text waiting twice is shown once.
+TEST_F(MainWindowFixture, AtMostOneErrorBoxLaterErrorsWaitTheirTurn) {
   TfrmMain& w = open();
   struct NestingPrompter : ScriptedPrompter {
     TfrmMain* window = nullptr;
     void message(const QString& text, const QString& caption, ui::Icon icon) override {
       ScriptedPrompter::message(text, caption, icon);
-      // While this box is open, the next pass fails too.
-      if (messages.size() == 1) window->ReportError("ikinci hata");
+      // While this box is open, the next pass fails too, and an editor's save.
+      if (messages.size() == 1) {
+        window->ReportError("ikinci hata");
+        EXPECT_EQ(window->StatusText(), "ikinci hata");
+        window->ReportError("ikinci hata");
+        ui::showError("Kasa Tanımları kaydedilemedi");
+      }
     }
   } nesting;
   nesting.window = &w;
   w.ReportError("birinci hata");
-  EXPECT_EQ(nesting.messages, QStringList({"birinci hata"}));
-  EXPECT_EQ(w.StatusText(), "ikinci hata");
+  EXPECT_EQ(nesting.messages, QStringList({"birinci hata", "ikinci hata", "Kasa Tanımları kaydedilemedi"}));
   w.ReportError("üçüncü hata");
-  EXPECT_EQ(nesting.messages, QStringList({"birinci hata", "üçüncü hata"}));
+  EXPECT_EQ(nesting.messages,
+            QStringList({"birinci hata", "ikinci hata", "Kasa Tanımları kaydedilemedi", "üçüncü hata"}));
 }
 
 TEST_F(MainWindowFixture, MessageRefreshTickIsPlainlyVisibleTickedAndUnticked) {
