@@ -57,8 +57,12 @@ DefinitionDialog::DefinitionDialog(Texts texts, QWidget* parent)
   pgGenel->setCurrentIndex(0);
   new EnterAsTab(this);
   connect(btnNew, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnNewClick(); }); });
-  connect(btnDel, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnDelClick(); }); });
-  connect(btnSaveProg, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnSaveProgClick(); }); });
+  connect(btnDel, &QPushButton::clicked, this, [this] {
+    if (ListWasRead()) ui::guarded([this] { btnDelClick(); });
+  });
+  connect(btnSaveProg, &QPushButton::clicked, this, [this] {
+    if (ListWasRead()) ui::guarded([this] { btnSaveProgClick(); });
+  });
   connect(btnCancel, &QPushButton::clicked, this, &DefinitionDialog::btnCancelClick);
 }
 
@@ -102,9 +106,10 @@ void DefinitionDialog::ReopenList(std::function<void()> then) {
   writer_->Start(definitions::ListRead({texts_.listProc}), {pgGenel, sPanel1},
                  [this, then = std::move(then)](const definitions::WriteOutcome& r) {
                    if (r.kind != definitions::WriteOutcome::Written) {
-                     ui::showError(r.text);
+                     ui::showError(QStringLiteral("%1 okunamadı:\n%2").arg(texts_.caption, r.text));
                      return;
                    }
+                   read_ = true;
                    ShowList(r.lists.value(0));
                    if (then) then();
                  });
@@ -170,6 +175,11 @@ void DefinitionDialog::btnDelClick() {
 }
 
 void DefinitionDialog::btnCancelClick() { close(); }
+
+bool DefinitionDialog::ListWasRead() const {
+  if (!read_) ui::showError(kListeOkunamadiKaydedilmez);
+  return read_;
+}
 
 bool DefinitionDialog::Saving() const { return writer_->Busy(); }
 

@@ -30,6 +30,11 @@ class EditorWriter;
 class DefinitionDialog : public QDialog {
   Q_OBJECT
  public:
+  // The refusal of a save or delete while the list was never read.
+  static inline const QString kListeOkunamadiKaydedilmez = QStringLiteral(
+      "Liste okunamadığı için kayıt yapılamaz. Listeyi yeniden okumak için \"Yeni\" düğmesine basınız ya da "
+      "pencereyi kapatıp yeniden açınız.");
+
   bool IsFirstRun = true;  // the list has not been opened yet
 
   QTabWidget* pgGenel = nullptr;
@@ -106,7 +111,12 @@ class DefinitionDialog : public QDialog {
   // when it has gone, the first row.
   void ShowList(db::ResultSet rs);
 
+  // False, and says so, while the list was never read: nothing is saved or
+  // deleted over rows the window did not show.
+  bool ListWasRead() const;
+
   Texts texts_;
+  bool read_ = false;  // the list was read at least once
   std::unique_ptr<definitions::EditorWriter> writer_;
   QGridLayout* fields_ = nullptr;
   QLineEdit* key_ = nullptr;

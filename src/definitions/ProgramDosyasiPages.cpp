@@ -143,7 +143,7 @@ void TfrmProgramDosyasi::ReopenForNew(ListGrid* grid, std::function<void()> prop
   writer_->Start(definitions::ListRead({listProcs_.value(grid)}), {pgGenel, btnCancel, btnNew, btnDel, btnSaveProg},
                  [this, grid, propose = std::move(propose)](const definitions::WriteOutcome& r) {
                    if (r.kind != definitions::WriteOutcome::Written) {
-                     ui::showError(r.text);
+                     ui::showError(kAyarlarOkunamadi + r.text);
                      return;
                    }
                    ShowList(grid, r.lists.value(0));
