@@ -11,7 +11,6 @@
 #include "platform/Prompter.h"
 #include "untGeneral.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -87,13 +86,13 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent)
 
   SetRowRules();
   enterAsTab_ = new EnterAsTab(this);
-  // Installed after Enter-as-Tab, so it sees the barcode field's Enter first.
-  qApp->installEventFilter(this);
+  // The barcode field's Enter looks the product up, then moves on.
+  EnterAsTab::LeaveEnterTo(edtBarkod);
+  edtBarkod->installEventFilter(this);
   FormCreate();
 }
 
 TfrmProgramDosyasi::~TfrmProgramDosyasi() {
-  qApp->removeEventFilter(this);
   writer_.reset();
   if (frmProgramDosyasi == this) frmProgramDosyasi = nullptr;
 }
@@ -114,12 +113,14 @@ void TfrmProgramDosyasi::FormShow() {
 }
 
 bool TfrmProgramDosyasi::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edtBarkod && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) ui::guarded([this] { edtBarkodKeyDown(); });
-    // Enter-as-Tab then moves the focus on and swallows the key.
-  }
-  return false;
+  if (watched != edtBarkod || event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  // Shift+Enter as Enter; Ctrl+Enter and Alt+Enter are no Enter here either.
+  if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
+  ui::guarded([this] { edtBarkodKeyDown(); });
+  enterAsTab_->MoveOn(edtBarkod);
+  return true;
 }
 
 void TfrmProgramDosyasi::btnCancelClick() { close(); }
