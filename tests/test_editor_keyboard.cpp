@@ -237,3 +237,56 @@ TEST_F(EditorKeyboard, AMoveToAnotherRowAsksBeforeTypedEditsGo) {
   EXPECT_EQ(w->edtSeriNo->text(), "R1");
   delete w;
 }
+
+// With every number taken, "Yeni" says so naming the field and its range,
+// and proposes nothing: the row shown stays in the fields.
+TEST_F(EditorKeyboard, NewWithEveryNumberTakenSaysSoAndProposesNothing) {
+  for (const char* sql :
+       {"INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) "
+        "SELECT n, CASE WHEN n = 0 THEN 'R1' ELSE 'S' || n END FROM generate_series(0, 255) n",
+        "INSERT INTO TBL_KREDI_TIP (KREDINO, BKMNO, BANKAADI) SELECT n, 1000 + n, 'Banka ' || n FROM generate_series(1, 99) n",
+        "INSERT INTO POS_KREDI (Tus_No, Info) SELECT n, 'K' || n FROM generate_series(0, 255) n",
+        "INSERT INTO POS_KOORDINAT (Sicil_No, Tip, X1, Y1, X2, Y2, X3, Y3, Satir) "
+        "SELECT 'R1', n, 1, 1, 1, 1, 1, 1, 10 FROM generate_series(2, 6) n"})
+    c().query(QString::fromUtf8(sql));
+  const struct {
+    const char* name;
+    std::function<QDialog*()> make;
+    std::function<QPushButton*(QDialog*, int)> button;
+    std::function<QString(QDialog*)> shown;
+    const char* said;
+  } cases[] = {
+      {"Kasa Tanımları",
+       [] {
+         auto* w = new TfrmKasaTanim();
+         ShowAndWait(w);
+         return w;
+       },
+       DefinitionButton, [](QDialog* d) { return QString::number(As<TfrmKasaTanim>(d)->edtKasaNo->value()); },
+       "Kasa No için boş numara kalmadı: 0 ile 255 arasındaki her numara kullanılıyor."},
+      {"Pos Kredi Tanımları",
+       [] {
+         auto* w = new TfrmPosKrediTanim();
+         ShowAndWait(w);
+         return w;
+       },
+       DefinitionButton, [](QDialog* d) { return QString::number(As<TfrmPosKrediTanim>(d)->edtKrediNo->value()); },
+       "Kredi No için boş numara kalmadı: 1 ile 99 arasındaki her numara kullanılıyor."},
+      {"Kredili Tuşlar", ProgramPage(&TfrmProgramDosyasi::tbsKredi), ProgramButton,
+       [](QDialog* d) { return As<TfrmProgramDosyasi>(d)->edtKrediTusAciklama->text(); },
+       "Tuş No için boş numara kalmadı: 0 ile 255 arasındaki her numara kullanılıyor."},
+      {"Fatura Koordinatları", ProgramPage(&TfrmProgramDosyasi::tbsFatura), ProgramButton,
+       [](QDialog* d) { return As<TfrmProgramDosyasi>(d)->cbxBelgeTipi->currentText(); },
+       "Belge Tipi için boş numara kalmadı: 2 ile 6 arasındaki her numara kullanılıyor."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    QPointer<QDialog> d = k.make();
+    prompter.takeMessages();
+    const QString shown = k.shown(d);
+    Press(k.button(d, 0));
+    EXPECT_EQ(prompter.takeMessages(), QStringList({QString::fromUtf8(k.said)}));
+    EXPECT_EQ(k.shown(d), shown);
+    delete d;
+  }
+}

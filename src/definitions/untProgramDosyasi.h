@@ -219,9 +219,10 @@ class TfrmProgramDosyasi : public QDialog {
   int RowNamedByFields(const ListGrid* grid, const db::ResultSet& rs) const;
   // New starts from the list as it is now, with no row highlighted: the list
   // is read on the worker (the controls wait), then propose fills the fields
-  // and they count as saved. A failed read is shown in the error box and
+  // and they count as saved; propose returns false when it proposed nothing
+  // (no number free), and the row shown stays. A failed read is shown in the error box and
   // proposes nothing.
-  void ReopenForNew(ListGrid* grid, std::function<void()> propose);
+  void ReopenForNew(ListGrid* grid, std::function<bool()> propose);
   // A save or delete of a list page, on the worker. key names the row the
   // fields were filled from (empty for a new row): it is written only while
   // it is as the list showed it. A new number no other row may hold is
@@ -264,7 +265,7 @@ class TfrmProgramDosyasi : public QDialog {
   void TeraziDel();
   void TeraziSave();
   // A flag no format of the chosen type uses.
-  void ProposeTeraziBayrak();
+  bool ProposeTeraziBayrak();
   void KoordinatNew();
   void KoordinatDel();
   void KoordinatSave();
