@@ -1021,3 +1021,19 @@ TEST_F(ProgramFileEditor, AWindowThatCouldNotReadSavesAndSendsNothing) {
   }
   EXPECT_EQ(rows(everything), before);
 }
+
+// A limit the field cannot mean one way is refused before the question.
+TEST_F(ProgramFileEditor, AHeaderValueRefusedIsSaidBeforeTheQuestion) {
+  addRegisters({12});
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  TypeInto(w.edtLimit, "1.500");
+  prompter.questions.clear();
+  prompter.answers = {true};
+  Press(w.btnSaveProg);
+  EXPECT_TRUE(prompter.questions.isEmpty());
+  const QStringList texts = said();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].startsWith("Fiş Limiti '1.500' iki türlü okunabilir")) << texts[0].toStdString();
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"0"}));
+}

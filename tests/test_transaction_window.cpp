@@ -128,10 +128,11 @@ TEST_F(TransactionWindow, DateFieldsTakeDigitsWhereverTheCaretIs) {
     EXPECT_EQ(e->text(), c.text) << c.typed;
     EXPECT_EQ(e->date(), c.date) << c.typed;
   }
-  // A field that holds no date: "Tamam" says so and writes nothing.
+  // A field that holds no date: "Tamam" says so, before any question, and writes nothing.
   prompter.answers = {true};
   w.btnGunSonuOkClick();
   EXPECT_EQ(prompter.messages, QStringList({"'34.12.2026' geçerli bir tarih değil."}));
+  EXPECT_TRUE(prompter.questions.isEmpty());
   EXPECT_FALSE(w.Busy());
   EXPECT_TRUE(files().isEmpty());
 }
