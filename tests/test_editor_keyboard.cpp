@@ -6,12 +6,14 @@
 #include "FieldTyping.h"
 #include "TestSupport.h"
 #include "definitions/untKasaTanim.h"
+#include "definitions/untKasiyer.h"
 #include "definitions/untPosKrediTanim.h"
 #include "definitions/untProgramDosyasi.h"
 #include "dmMain.h"
 #include "platform/ListGrid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -289,4 +291,46 @@ TEST_F(EditorKeyboard, NewWithEveryNumberTakenSaysSoAndProposesNothing) {
     EXPECT_EQ(k.shown(d), shown);
     delete d;
   }
+}
+
+// A text pasted into a field it does not fit is refused whole and said so,
+// naming the field; one that fits is taken.
+TEST_F(EditorKeyboard, APasteLongerThanItsFieldIsRefusedNamingTheField) {
+  auto* prog = new TfrmProgramDosyasi();
+  ShowAndWait(prog);
+  auto* kasiyer = new TfrmKasiyer();
+  kasiyer->show();
+  ASSERT_TRUE(QTest::qWaitFor([kasiyer] { return !kasiyer->Loading(); }, 60000));
+  const struct {
+    QLineEdit* field;
+    const char* caption;
+    int length;
+  } cases[] = {
+      {prog->edtBaslik[0], "Fiş Başlığı - 1", 40}, {prog->edtVN, "Vergi No", 15},
+      {prog->edtMN, "Mersis No", 16},                {prog->edtKM1, "Karşılama Mesajı Satır - 1", 20},
+      {kasiyer->edtKasiyerAdi, "Kasiyer Adı", 40},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.caption);
+    QApplication::setActiveWindow(k.field->window());
+    k.field->setEnabled(true);
+    k.field->setFocus();
+    k.field->setText("ab");
+    k.field->end(false);
+    prompter.takeMessages();
+    QApplication::clipboard()->setText(QString(k.length - 1, QChar(u'Ş')));
+    QTest::keyClick(k.field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(k.field->text(), "ab");
+    EXPECT_EQ(prompter.takeMessages(),
+              QStringList({QStringLiteral("%1 en fazla %2 karakter alır; yapıştırılan %3 karakterlik metin alınmadı.")
+                               .arg(QString::fromUtf8(k.caption))
+                               .arg(k.length)
+                               .arg(k.length - 1)}));
+    QApplication::clipboard()->setText(QString(k.length - 2, QChar(u'Ş')));
+    QTest::keyClick(k.field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(k.field->text(), "ab" + QString(k.length - 2, QChar(u'Ş')));
+    EXPECT_TRUE(prompter.takeMessages().isEmpty());
+  }
+  delete kasiyer;
+  delete prog;
 }

@@ -89,6 +89,8 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent)
   edtPassword->setEchoMode(QLineEdit::Password);
   edtOturumKodu = new QLineEdit(this);
   edtOturumKodu->setMaxLength(kOturumKoduMax);
+  // A longer name, password or code is refused, not cut.
+  for (QLineEdit* e : {edtKasiyerAdi, edtPassword, edtOturumKodu}) definitions::RefuseLongPaste(e);
   edtIndirimOrani = new QSpinBox(this);
   edtIndirimOrani->setRange(0, kIndirimOraniMax);
   chkAnahtar = new QCheckBox(QStringLiteral("Anahtar Girişi Zorunlu"), this);
