@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -333,4 +334,37 @@ TEST_F(EditorKeyboard, APasteLongerThanItsFieldIsRefusedNamingTheField) {
   }
   delete kasiyer;
   delete prog;
+}
+
+// Every button an editor acts by is reached from the keyboard: Tab stops on
+// it, or it has its underlined letter, one letter per button and window;
+// "Kapat" is Escape.
+TEST_F(EditorKeyboard, EveryButtonIsReachedFromTheKeyboard) {
+  auto* kasa = new TfrmKasaTanim();
+  ShowAndWait(kasa);
+  auto* kredi = new TfrmPosKrediTanim();
+  ShowAndWait(kredi);
+  auto* prog = new TfrmProgramDosyasi();
+  ShowAndWait(prog);
+  auto* kasiyer = new TfrmKasiyer();
+  kasiyer->show();
+  ASSERT_TRUE(QTest::qWaitFor([kasiyer] { return !kasiyer->Loading(); }, 60000));
+  for (QWidget* w : std::initializer_list<QWidget*>{kasa, kredi, prog, kasiyer}) {
+    SCOPED_TRACE(w->windowTitle().toStdString());
+    QSet<int> letters;
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+      const QString caption = b->text();
+      if (caption == "Kapat") continue;
+      const QKeySequence mnemonic = QKeySequence::mnemonic(caption);
+      EXPECT_TRUE(!mnemonic.isEmpty() || (b->focusPolicy() & Qt::TabFocus)) << caption.toStdString();
+      if (mnemonic.isEmpty()) continue;
+      EXPECT_EQ(b->shortcut(), mnemonic) << caption.toStdString();
+      EXPECT_FALSE(letters.contains(mnemonic[0].toCombined())) << caption.toStdString();
+      letters.insert(mnemonic[0].toCombined());
+    }
+  }
+  delete kasiyer;
+  delete prog;
+  delete kredi;
+  delete kasa;
 }

@@ -45,7 +45,7 @@ DefinitionDialog::DefinitionDialog(Texts texts, QWidget* parent)
   auto* buttons = new QHBoxLayout(sPanel1);
   btnNew = EditorButton(QStringLiteral("&Yeni"), sPanel1);
   btnDel = EditorButton(QStringLiteral("&Sil"), sPanel1);
-  btnSaveProg = EditorButton(QStringLiteral("Kaydet"), sPanel1);
+  btnSaveProg = EditorButton(QStringLiteral("&Kaydet"), sPanel1);
   btnCancel = EditorButton(QStringLiteral("Kapat"), sPanel1);
   for (QPushButton* b : {btnNew, btnDel, btnSaveProg, btnCancel}) {
     b->setMinimumWidth(90);

@@ -1,6 +1,6 @@
 #pragma once
 // The frame the register and POS credit-type editors share: one page with
-// the fields above the list, and "&Yeni", "&Sil", "Kaydet", "Kapat" along the
+// the fields above the list, and "&Yeni", "&Sil", "&Kaydet", "Kapat" along the
 // bottom. Enter moves to the next field. The list is opened on the first
 // show and reopened after every New, Save and Delete; a hidden edit holds
 // the key of the row in the fields, empty for a new one. Escape, "Kapat" and

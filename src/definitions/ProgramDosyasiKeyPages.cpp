@@ -150,7 +150,7 @@ QWidget* TfrmProgramDosyasi::BuildYemekPage() {
                       page, &TfrmProgramDosyasi::spYemekListAfterScroll);
   StretchTextColumns(grdYemek, {1, 2, 3});
   edtYemekCekiID = HiddenID(page);
-  sBitBtn3 = EditorButton(QStringLiteral("YEMEK ÇEKİNİ KASAYA GÖNDER"), page, false);
+  sBitBtn3 = EditorButton(QStringLiteral("YEMEK ÇEKİNİ KASAYA &GÖNDER"), page, false);
   Wire(sBitBtn3, this, &TfrmProgramDosyasi::sBitBtn3Click);
   auto* top = new QHBoxLayout;
   top->addLayout(form, 1);

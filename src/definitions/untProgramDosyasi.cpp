@@ -70,7 +70,7 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent)
   btnCancel = EditorButton(QStringLiteral("Kapat"), sPanel1, false);
   btnNew = EditorButton(QStringLiteral("&Yeni"), sPanel1, false);
   btnDel = EditorButton(QStringLiteral("&Sil"), sPanel1, false);
-  btnSaveProg = EditorButton(QStringLiteral("Kaydet"), sPanel1, false);
+  btnSaveProg = EditorButton(QStringLiteral("&Kaydet"), sPanel1, false);
   buttons->addWidget(btnCancel);
   buttons->addStretch();
   for (QPushButton* b : {btnNew, btnDel, btnSaveProg}) buttons->addWidget(b);
@@ -388,10 +388,10 @@ QWidget* TfrmProgramDosyasi::BuildKasaPage() {
   ticks->addWidget(sBitBtn5);
   left->addLayout(ticks);
   columns->addLayout(left, 1);
-  sBitBtn1 = EditorButton(QStringLiteral("POS AYARLARINI KASAYA GÖNDER\n\nETİKETLİ TUŞLAR\nTERAZİ BAYRAKLARI\n"
+  sBitBtn1 = EditorButton(QStringLiteral("&POS AYARLARINI KASAYA GÖNDER\n\nETİKETLİ TUŞLAR\nTERAZİ BAYRAKLARI\n"
                                    "FATURA KOORDİNATLARI\nKASA KARŞILAMA MESAJLARI"),
                     page, false);
-  sBitBtn2 = EditorButton(QStringLiteral("TÜM PROGRAM AYARLARINI KASAYA GÖNDER\n(Z RAPORU ALINMALIDIR)\n\n"
+  sBitBtn2 = EditorButton(QStringLiteral("&TÜM PROGRAM AYARLARINI KASAYA GÖNDER\n(Z RAPORU ALINMALIDIR)\n\n"
                                    "FİŞ BAŞLIKLARI\nKREDİLİ TUŞLAR\nKDV DEPARTMANLARI\nETİKETLİ TUŞLAR\n"
                                    "TERAZİ BAYRAKLARI\nFATURA KOORDİNATLARI\nKASA KARŞILAMA MESAJLARI"),
                     page, false);
