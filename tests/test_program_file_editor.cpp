@@ -1037,3 +1037,21 @@ TEST_F(ProgramFileEditor, AHeaderValueRefusedIsSaidBeforeTheQuestion) {
   EXPECT_TRUE(texts[0].startsWith("Fiş Limiti '1.500' iki türlü okunabilir")) << texts[0].toStdString();
   EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"0"}));
 }
+
+// The pages from the keyboard, whatever field has the focus (a choice list
+// too): Ctrl+Tab and Ctrl+Page Down to the next, Ctrl+Shift+Tab and Ctrl+Page
+// Up back; the focus goes to the page's first field.
+TEST_F(ProgramFileEditor, CtrlTabTurnsThePagesFromAnyField) {
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  w.pgGenel->setCurrentWidget(w.tbsTerazi);
+  w.cbxTip->setFocus();
+  QTest::keyClick(w.cbxTip, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(w.pgGenel->currentWidget(), w.tbsFatura);
+  EXPECT_TRUE(w.tbsFatura->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(w.pgGenel->currentWidget(), w.tbsYemek);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w.pgGenel->currentWidget(), w.tbsTerazi);
+}

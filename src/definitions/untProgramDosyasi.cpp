@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSqlDatabase>
 #include <QTabWidget>
@@ -84,6 +85,19 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent)
   // Every field shows its whole value: the window grows where it must.
   resize(std::max(751, sizeHint().width()), std::max(418, sizeHint().height()));
 
+  // Pages from the keyboard, whichever field has the focus: Ctrl+Tab and
+  // Ctrl+Page Down to the next, with Shift or Page Up to the previous.
+  const auto turn = [this](int step) {
+    pgGenel->setCurrentIndex((pgGenel->currentIndex() + step + pgGenel->count()) % pgGenel->count());
+    FocusFirstField(pgGenel->currentWidget());
+  };
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [turn] { turn(1); });
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+        QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [turn] { turn(-1); });
+
   SetRowRules();
   enterAsTab_ = new EnterAsTab(this);
   // The barcode field's Enter looks the product up, then moves on.
@@ -121,6 +135,15 @@ bool TfrmProgramDosyasi::eventFilter(QObject* watched, QEvent* event) {
   ui::guarded([this] { edtBarkodKeyDown(); });
   enterAsTab_->MoveOn(edtBarkod);
   return true;
+}
+
+void TfrmProgramDosyasi::FocusFirstField(QWidget* page) {
+  for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+    if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+        !w->focusProxy()) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
 }
 
 void TfrmProgramDosyasi::btnCancelClick() { close(); }

@@ -188,6 +188,8 @@ class TfrmProgramDosyasi : public QDialog {
 
   void FormCreate();
   void FormShow();
+  // The focus to the page's first field, as Tab would reach it.
+  void FocusFirstField(QWidget* page);
   QWidget* BuildBaslikPage();
   QWidget* BuildKrediPage();
   QWidget* BuildDepartmanPage();
