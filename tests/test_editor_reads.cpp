@@ -97,3 +97,17 @@ TEST_F(EditorReads, ACashierListNeverReadSaysTheConnectionWasLostInTurkish) {
   EXPECT_TRUE(texts[0].startsWith(kKasiyerOkunamadi + kLost)) << texts[0].toStdString();
   delete w;
 }
+
+// A connection the worker could not open reads as every lost connection
+// does, in Turkish before the driver's own text; a text that already says so
+// is left as it is.
+TEST(EditorWriterTexts, AConnectionThatCouldNotBeOpenedIsSaidInTurkish) {
+  const QString driver = "connection to server at \"127.0.0.1\", port 5432 failed: timeout expired";
+  EXPECT_EQ(definitions::ConnectionFailureText(driver), kLost + driver);
+  EXPECT_EQ(definitions::ConnectionFailureText(kLost + driver), kLost + driver);
+  definitions::WriteOutcome lost;
+  lost.linkLost = true;
+  lost.text = definitions::ConnectionFailureText(driver);
+  EXPECT_EQ(definitions::SaveFailureText("Kasa Tanımları", lost, QString()),
+            "Kasa Tanımları kaydedilemedi, sunucu yanıt vermedi:\n" + kLost + driver);
+}
