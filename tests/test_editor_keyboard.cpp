@@ -211,8 +211,8 @@ TEST_F(EditorKeyboard, EnterIntoTheListAfterNewKeepsTheTypedRowAndSaveAddsIt) {
   }
 }
 
-// With edits typed over a row, a move to another row asks first; "Evet"
-// shows the row moved to.
+// With edits typed over a row, a move to another row (arrow key or click)
+// asks first; "Evet" shows the row moved to.
 TEST_F(EditorKeyboard, AMoveToAnotherRowAsksBeforeTypedEditsGo) {
   c().exec(QString::fromUtf8(
       "INSERT INTO SERVER_CASHREGISTER (CASHREGISTERNO, REGISTERCODE) VALUES (1, 'R1'), (2, 'R2')"));
@@ -238,6 +238,19 @@ TEST_F(EditorKeyboard, AMoveToAnotherRowAsksBeforeTypedEditsGo) {
   Key(Qt::Key_Up);
   EXPECT_TRUE(prompter.questions.isEmpty());
   EXPECT_EQ(w->edtSeriNo->text(), "R1");
+  // A click on another row asks the same; "Hayır" keeps the row and the edit.
+  TypeInto(w->edtSeriNo, "TIKLANDI");
+  QWidget* rows = w->grdKrediTus->viewport();
+  const QPoint second = w->grdKrediTus->visualRect(w->grdKrediTus->model()->index(1, 0)).center();
+  QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, second);
+  EXPECT_EQ(prompter.questions, QStringList({kAsk}));
+  EXPECT_EQ(w->grdKrediTus->currentRow(), 0);
+  EXPECT_EQ(w->edtSeriNo->text(), "TIKLANDI");
+  prompter.takeMessages();
+  prompter.answers.push_back(true);
+  QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, second);
+  EXPECT_EQ(w->grdKrediTus->currentRow(), 1);
+  EXPECT_EQ(w->edtSeriNo->text(), "R2");
   delete w;
 }
 
