@@ -22,12 +22,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <utility>
 
 bool CanCloseMain = false;
 TfrmMain* frmMain = nullptr;
@@ -101,13 +103,14 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   stage->installEventFilter(this);  // keeps the picture and the box in place
   chkMesajGuncel->adjustSize();
 
-  auto* anmlar1 = menuBar()->addMenu(QStringLiteral("Tanımlar"));
-  KasaTanmlar1 = anmlar1->addAction(QStringLiteral("Kasa Tanımları"), this, &TfrmMain::KasaTanmlar1Click);
-  KasiyerTanmlar1 = anmlar1->addAction(QStringLiteral("Kasiyer Tanımları"), this, &TfrmMain::KasiyerTanmlar1Click);
-  P1 = anmlar1->addAction(QStringLiteral("Pos Kredi Tip Tanımları"), this, &TfrmMain::P1Click);
-  ProgramAyarlar1 = anmlar1->addAction(QStringLiteral("Cihaz Program Ayarları"), this, &TfrmMain::ProgramAyarlar1Click);
-  auto* hareket1 = menuBar()->addMenu(QStringLiteral("Hareket"));
-  HareketDosyasOluturma1 = hareket1->addAction(QStringLiteral("Hareket Dosyası Oluşturma"), this,
+  // Reached from the keyboard: Alt with the underlined letter, F10 or Alt alone.
+  auto* anmlar1 = menuBar()->addMenu(QStringLiteral("&Tanımlar"));
+  KasaTanmlar1 = anmlar1->addAction(QStringLiteral("&Kasa Tanımları"), this, &TfrmMain::KasaTanmlar1Click);
+  KasiyerTanmlar1 = anmlar1->addAction(QStringLiteral("K&asiyer Tanımları"), this, &TfrmMain::KasiyerTanmlar1Click);
+  P1 = anmlar1->addAction(QStringLiteral("&Pos Kredi Tip Tanımları"), this, &TfrmMain::P1Click);
+  ProgramAyarlar1 = anmlar1->addAction(QStringLiteral("&Cihaz Program Ayarları"), this, &TfrmMain::ProgramAyarlar1Click);
+  auto* hareket1 = menuBar()->addMenu(QStringLiteral("&Hareket"));
+  HareketDosyasOluturma1 = hareket1->addAction(QStringLiteral("Hareket &Dosyası Oluşturma"), this,
                                                &TfrmMain::HareketDosyasOluturma1Click);
 
   tmrData = new QTimer(this);
@@ -166,7 +169,16 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     close();  // waits for a running pass
     return true;
   }
+  if (key == Qt::Key_F10 && mods == Qt::NoModifier) {
+    OpenMenu();
+    return true;
+  }
   return false;
+}
+
+void TfrmMain::OpenMenu() {
+  const QList<QAction*> menus = menuBar()->actions();
+  if (!menus.isEmpty() && menuBar()->isEnabled()) menuBar()->setActiveAction(menus.first());
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -174,8 +186,18 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this) {
       auto* k = static_cast<QKeyEvent*>(event);
+      altAlone_ = k->key() == Qt::Key_Alt && !k->isAutoRepeat();
       if (FormKeyDown(k->key(), k->modifiers())) return true;
     }
+  } else if (event->type() == QEvent::KeyRelease) {
+    // Alt pressed and let go alone opens the menu, where the style does not do it itself.
+    auto* w = qobject_cast<QWidget*>(watched);
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (w && w->window() == this && k->key() == Qt::Key_Alt && !k->isAutoRepeat() &&
+        std::exchange(altAlone_, false) && !style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, this))
+      OpenMenu();
+  } else if (event->type() == QEvent::MouseButtonPress) {
+    altAlone_ = false;
   } else if (event->type() == QEvent::Resize && watched == Image1->parentWidget()) {
     auto* stage = Image1->parentWidget();
     Image1->setGeometry(stage->rect());

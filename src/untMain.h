@@ -54,6 +54,8 @@ class TfrmMain : public QMainWindow {
 
   // Ctrl+K (and only Ctrl+K) allows the close and closes. True when handled.
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // Opens the first menu, as F10 does.
+  void OpenMenu();
 
   // Close safety. While a pass runs (see MainPass) the window is not closed:
   // Ctrl+K then only records the close, and the window closes as soon as the
@@ -103,6 +105,7 @@ class TfrmMain : public QMainWindow {
   QLabel* Image1 = nullptr;
   int passes_ = 0;
   bool closeRequested_ = false;
+  bool altAlone_ = false;  // Alt is down and no other key or click came since
   // The transaction timer's pass runs on this worker; the timer is off
   // until its result is back.
   std::shared_ptr<transactions::HareketWorker> hareketWorker_;

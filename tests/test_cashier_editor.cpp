@@ -442,7 +442,8 @@ TEST_F(CashierEditorFixture, AFailingSaveRollsBackBeforeItsBoxAndCanBeRepeated) 
     EXPECT_EQ(cashierRows(), before);
     EXPECT_EQ(rightsRows(), rightsBefore);
     EXPECT_EQ(MessageCount(c(), 9), 0);
-    EXPECT_EQ(w.lblInfo->text(), "Lütfen Bekleyiniz Kayıt Yapılıyor.");
+    // The status line no longer says the save runs.
+    EXPECT_EQ(w.lblInfo->text(), "Kayıt Yapılamadı.");
   }
   // The connection goes on; the list in memory is untouched, so a second
   // save stores it.
@@ -462,7 +463,7 @@ TEST_F(CashierEditorFixture, AFailingSaveRollsBackBeforeItsBoxAndCanBeRepeated) 
   EXPECT_EQ(prompter.messages, QStringList({"reddedildi"}));
   EXPECT_EQ(Rows(c(), "SELECT Ad FROM POS_KASIYER ORDER BY ID"), QStringList({"AliXY", "Berk"}));
   EXPECT_EQ(MessageCount(c(), 9), 2);
-  EXPECT_EQ(w.lblInfo->text(), "Lütfen Bekleyiniz Kayıt Yapılıyor.");
+  EXPECT_EQ(w.lblInfo->text(), "Kayıt Yapılamadı.");
 }
 
 TEST_F(CashierEditorFixture, AListThatCannotBeReadIsReportedWhenTheWindowOpens) {
@@ -820,4 +821,39 @@ TEST_F(CashierTimerFixture, ASlowSaveKeepsBothWindowsAnsweringAndTheMainWindowAl
   // The main window's close, put off until the save ended, now happens.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !m || !m->isVisible(); }, 30000));
   EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+// A cashier's number changed to one another cashier has is refused before
+// the question, naming the number; nothing is written.
+TEST_F(CashierEditorFixture, ANumberAnotherCashierHasIsRefusedNamingIt) {
+  REQUIRE_TEST_SERVER();
+  Insert(c(), 1, "Ali", "1,2");
+  Insert(c(), 100, "Berk", "3");
+  TfrmKasiyer& w = open();
+  const QStringList before = cashierRows();
+  const QStringList rightsBefore = rightsRows();
+  QApplication::setActiveWindow(&w);
+  w.lstKasiyer->setCurrentRow(1);  // Berk
+  ASSERT_EQ(w.edtKasiyerNo->value(), 100);
+  w.edtKasiyerNo->setFocus();
+  w.edtKasiyerNo->selectAll();
+  QTest::keyClicks(w.edtKasiyerNo, "1");
+  ASSERT_EQ(w.edtKasiyerNo->value(), 1);
+  prompter.messages.clear();
+  prompter.questions.clear();
+  w.sBitBtn2->click();
+  EXPECT_TRUE(WaitForSave(&w));
+  EXPECT_TRUE(prompter.questions.isEmpty());
+  EXPECT_EQ(prompter.messages,
+            QStringList({"Kasiyer No 1 kullanılıyor: \"Ali\" ile \"Berk\" aynı numarayı taşıyor. Kayıt yapılmadı."}));
+  EXPECT_EQ(cashierRows(), before);
+  EXPECT_EQ(rightsRows(), rightsBefore);
+  EXPECT_EQ(MessageCount(c(), 9), 0);
+  // Given back its own number, the list saves.
+  w.edtKasiyerNo->selectAll();
+  QTest::keyClicks(w.edtKasiyerNo, "100");
+  prompter.messages.clear();
+  save();
+  EXPECT_TRUE(prompter.messages.isEmpty());
+  EXPECT_EQ(rightsRows(), rightsBefore);
 }

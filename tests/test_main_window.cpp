@@ -12,7 +12,10 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
@@ -20,6 +23,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -93,22 +97,30 @@ TEST_F(MainWindowFixture, MessageListShowsTheStatusListWithItsCaptions) {
   EXPECT_EQ(model->index(0, 5).data().toString(), "");
 }
 
-TEST_F(MainWindowFixture, AtMostOneErrorBoxLaterErrorsGoToTheStatusLine) {
+// One error box at a time: an error raised while one is open goes to the
+// status line at once and waits its turn for its own box; none is dropped,
+// the same text waiting twice is shown once.
+TEST_F(MainWindowFixture, AtMostOneErrorBoxLaterErrorsWaitTheirTurn) {
   TfrmMain& w = open();
   struct NestingPrompter : ScriptedPrompter {
     TfrmMain* window = nullptr;
     void message(const QString& text, const QString& caption, ui::Icon icon) override {
       ScriptedPrompter::message(text, caption, icon);
-      // While this box is open, the next pass fails too.
-      if (messages.size() == 1) window->ReportError("ikinci hata");
+      // While this box is open, the next pass fails too, and an editor's save.
+      if (messages.size() == 1) {
+        window->ReportError("ikinci hata");
+        EXPECT_EQ(window->StatusText(), "ikinci hata");
+        window->ReportError("ikinci hata");
+        ui::showError("Kasa Tanımları kaydedilemedi");
+      }
     }
   } nesting;
   nesting.window = &w;
   w.ReportError("birinci hata");
-  EXPECT_EQ(nesting.messages, QStringList({"birinci hata"}));
-  EXPECT_EQ(w.StatusText(), "ikinci hata");
+  EXPECT_EQ(nesting.messages, QStringList({"birinci hata", "ikinci hata", "Kasa Tanımları kaydedilemedi"}));
   w.ReportError("üçüncü hata");
-  EXPECT_EQ(nesting.messages, QStringList({"birinci hata", "üçüncü hata"}));
+  EXPECT_EQ(nesting.messages,
+            QStringList({"birinci hata", "ikinci hata", "Kasa Tanımları kaydedilemedi", "üçüncü hata"}));
 }
 
 TEST_F(MainWindowFixture, MessageRefreshTickIsPlainlyVisibleTickedAndUnticked) {
@@ -195,4 +207,54 @@ TEST_F(MainWindowFixture, TheSameStatusTextOrListAgainRedrawsNothing) {
   LetPendingEventsRun();
   EXPECT_GT(list.count, 0);
   EXPECT_EQ(w.grdMesaj->model()->index(1, 1).data().toString(), "CARİ BİLGİLERİ");
+}
+
+// The menus from the keyboard: every menu and item has its underlined letter
+// (the captions' text unchanged), unique within its menu; F10, Alt alone and
+// Alt with a menu's letter open it.
+TEST_F(MainWindowFixture, TheMenusOpenFromTheKeyboard) {
+  TfrmMain& w = open();
+  QApplication::setActiveWindow(&w);
+  const auto plain = [](QString t) { return t.remove('&'); };
+  const auto letter = [](const QString& t) { return t.at(t.indexOf('&') + 1).toUpper(); };
+  QStringList captions;
+  for (QAction* menu : w.menuBar()->actions()) {
+    captions << plain(menu->text());
+    EXPECT_TRUE(menu->text().contains('&')) << menu->text().toStdString();
+    QSet<QChar> letters;
+    for (QAction* item : menu->menu()->actions()) {
+      captions << plain(item->text());
+      ASSERT_TRUE(item->text().contains('&')) << item->text().toStdString();
+      EXPECT_FALSE(letters.contains(letter(item->text()))) << item->text().toStdString();
+      letters.insert(letter(item->text()));
+    }
+  }
+  EXPECT_EQ(captions, QStringList({"Tanımlar", "Kasa Tanımları", "Kasiyer Tanımları", "Pos Kredi Tip Tanımları",
+                                   "Cihaz Program Ayarları", "Hareket", "Hareket Dosyası Oluşturma"}));
+  QMenu* tanimlar = w.menuBar()->actions().at(0)->menu();
+  QMenu* hareket = w.menuBar()->actions().at(1)->menu();
+  const struct {
+    const char* name;
+    std::function<void()> keys;
+    QMenu* opened;
+  } ways[] = {
+      {"F10", [&] { QTest::keyClick(&w, Qt::Key_F10); }, tanimlar},
+      {"Alt", [&] {
+         QTest::keyPress(&w, Qt::Key_Alt, Qt::AltModifier);
+         QTest::keyRelease(&w, Qt::Key_Alt);
+       }, tanimlar},
+      {"Alt+T", [&] { QTest::keyClick(&w, Qt::Key_T, Qt::AltModifier); }, tanimlar},
+      {"Alt+H", [&] { QTest::keyClick(&w, Qt::Key_H, Qt::AltModifier); }, hareket},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    way.keys();
+    // Opened, or (where the style takes Alt itself) its menu highlighted for the arrow keys and Enter.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return way.opened->isVisible() || w.menuBar()->activeAction() == way.opened->menuAction(); }, 5000))
+        << w.style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, &w);
+    way.opened->hide();
+    w.menuBar()->setActiveAction(nullptr);
+    QApplication::setActiveWindow(&w);
+  }
 }

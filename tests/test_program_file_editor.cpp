@@ -1,6 +1,7 @@
 // The program-file editor on a real database: loading, the three buttons'
 // page dispatch, each page's New, Save and Delete, the copy of the current
 // row into the fields, the barcode look-up and sending to the registers.
+#include "ConnectionOutage.h"
 #include "EditorWrites.h"
 #include "FieldTyping.h"
 #include "TestSupport.h"
@@ -900,4 +901,157 @@ TEST_F(ProgramFileEditor, ScaleNewProposesAFlagFreeForTheChosenType) {
   w.cbxTip->setCurrentIndex(0);
   EXPECT_EQ(w.edtBayrak->value(), 5);
   EXPECT_TRUE(said().isEmpty());
+}
+
+// Every parameter of the header's save: blank but for those given.
+db::Params HeaderParams(const db::Params& given) {
+  QStringList names{"@Limit", "@VDaire", "@VNo", "@Mersis_No", "@Resmi_Web_Site"};
+  for (int i = 1; i <= 8; ++i) names << QStringLiteral("@LOGO_%1").arg(i);
+  for (int i = 1; i <= 6; ++i) names << QStringLiteral("@Mesaj_%1").arg(i);
+  db::Params params;
+  for (const QString& n : names) {
+    QVariant value = n == "@Limit" ? QVariant("900") : QVariant("");
+    for (const auto& g : given)
+      if (g.first == n) value = g.second;
+    params.append({n, value});
+  }
+  return params;
+}
+
+// Two copies open on the same header, each with its own connection: the
+// second one's save of another line is refused, since the header it showed
+// is no longer stored, and it shows the header as it is now; the first
+// copy's save stays. A change made from outside the program counts too.
+TEST_F(ProgramFileEditor, AHeaderSaveWritesOnlyOverTheHeaderItShowed) {
+  addRegisters({12, 15});
+  call("SP_POS_PROGRAM_INSERT", HeaderParams({{"@VNo", "1111"}, {"@LOGO_3", "eski"}}));
+  const QString header = "SELECT Sicil_No, VNo, LOGO_3 FROM POS_PROGRAM ORDER BY Sicil_No";
+  TfrmProgramDosyasi& a = open();
+  QPointer<TfrmProgramDosyasi> b = new TfrmProgramDosyasi();
+  ShowAndWait(b);
+  ASSERT_EQ(b->edtVN->text(), "1111");
+
+  a.edtVN->setText("2222");
+  prompter.answers = {true};
+  Press(a.btnSaveProg);
+  EXPECT_EQ(said(), QStringList({kSaved}));
+
+  b->edtBaslik[2]->setText("B'nin satırı");
+  prompter.answers = {true};
+  Press(b->btnSaveProg);
+  EXPECT_EQ(said(), QStringList({definitions::kRowChangedText}));
+  EXPECT_EQ(rows(header), QStringList({"SC12|2222|eski", "SC15|2222|eski"}));
+  // The header read again: what is stored now, nothing left unsaved.
+  EXPECT_EQ(b->edtVN->text(), "2222");
+  EXPECT_EQ(b->edtBaslik[2]->text(), "eski");
+  EXPECT_FALSE(b->HasUnsavedChanges());
+  // Now B's change goes over what it shows.
+  b->edtBaslik[2]->setText("B'nin satırı");
+  prompter.answers = {true};
+  Press(b->btnSaveProg);
+  EXPECT_EQ(said(), QStringList({kSaved}));
+  EXPECT_EQ(rows(header), QStringList({"SC12|2222|B'nin satırı", "SC15|2222|B'nin satırı"}));
+
+  // Changed from outside: A, which showed the old header, writes nothing.
+  conn().exec("UPDATE POS_PROGRAM SET VNo = '3333'");
+  a.edtWeb->setText("www");
+  prompter.answers = {true};
+  Press(a.btnSaveProg);
+  EXPECT_EQ(said(), QStringList({definitions::kRowChangedText}));
+  EXPECT_EQ(rows(header), QStringList({"SC12|3333|B'nin satırı", "SC15|3333|B'nin satırı"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM WHERE Resmi_Web_Site = 'www'"), QStringList({"0"}));
+  delete b;
+}
+
+// The settings could not be read (the server stopped answering while the
+// window read them): the window says so in Turkish, and refuses every save
+// and every send of what it did not read; nothing is written.
+TEST_F(ProgramFileEditor, AWindowThatCouldNotReadSavesAndSendsNothing) {
+  addRegisters({12, 15});
+  call("SP_POS_PROGRAM_INSERT", HeaderParams({{"@VNo", "1111"}, {"@LOGO_1", "Kovanta"}}));
+  conn().exec(QString::fromUtf8(kProgramFileRows).replace("'R1'", "'SC12'"));
+  const QString everything =
+      "SELECT (SELECT string_agg(Sicil_No || LOGO_1 || VNo || \"Limit\", ',' ORDER BY Sicil_No) FROM POS_PROGRAM)"
+      " || (SELECT count(*) FROM POS_KREDI) || (SELECT count(*) FROM SERVER_MESSAGE)";
+  const QStringList before = rows(everything);
+  // The read waits behind a lock; its server process then stops answering.
+  db::Connection locker;
+  locker.open(t->connStr());
+  locker.exec("BEGIN");
+  locker.exec("LOCK TABLE POS_PROGRAM IN ACCESS EXCLUSIVE MODE");
+  window = new TfrmProgramDosyasi();
+  window->show();
+  QVariant reader;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto r = conn().query("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                                    "AND wait_event_type = 'Lock'");
+        if (r.isEmpty()) return false;
+        reader = r.rows[0][0];
+        return true;
+      },
+      30000));
+  StoppedProcess stop(reader.toInt());
+  if (!stop.stopped()) GTEST_SKIP() << "the server's processes cannot be signalled";
+  locker.exec("ROLLBACK");
+  ASSERT_TRUE(WritesDone());
+  stop.resume();
+  const QStringList read = said();
+  ASSERT_EQ(read.size(), 1);
+  EXPECT_TRUE(read[0].startsWith("Program dosyası ayarları okunamadı:\nVeritabanı bağlantısı koptu: "))
+      << read[0].toStdString();
+
+  TfrmProgramDosyasi& w = *window;
+  focusWindow();
+  TypeInto(w.edtLimit, "900");
+  prompter.questions.clear();
+  for (QWidget* page : {w.tbsBaslik, w.tbsKredi}) {
+    w.pgGenel->setCurrentWidget(page);
+    prompter.answers = {true};
+    Press(w.btnSaveProg);
+    EXPECT_EQ(said(), QStringList({kOkunmayanKaydedilmez}));
+    prompter.answers = {true};
+    Press(w.btnDel);
+    EXPECT_EQ(said(), QStringList({kOkunmayanKaydedilmez}));
+  }
+  EXPECT_TRUE(prompter.questions.isEmpty());
+  for (QPushButton* send : {w.sBitBtn1, w.sBitBtn2, w.sBitBtn3}) {
+    Press(send);
+    EXPECT_EQ(said(), QStringList({kOkunmayanKaydedilmez}));
+  }
+  EXPECT_EQ(rows(everything), before);
+}
+
+// A limit the field cannot mean one way is refused before the question.
+TEST_F(ProgramFileEditor, AHeaderValueRefusedIsSaidBeforeTheQuestion) {
+  addRegisters({12});
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  TypeInto(w.edtLimit, "1.500");
+  prompter.questions.clear();
+  prompter.answers = {true};
+  Press(w.btnSaveProg);
+  EXPECT_TRUE(prompter.questions.isEmpty());
+  const QStringList texts = said();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].startsWith("Fiş Limiti '1.500' iki türlü okunabilir")) << texts[0].toStdString();
+  EXPECT_EQ(rows("SELECT count(*) FROM POS_PROGRAM"), QStringList({"0"}));
+}
+
+// The pages from the keyboard, whatever field has the focus (a choice list
+// too): Ctrl+Tab and Ctrl+Page Down to the next, Ctrl+Shift+Tab and Ctrl+Page
+// Up back; the focus goes to the page's first field.
+TEST_F(ProgramFileEditor, CtrlTabTurnsThePagesFromAnyField) {
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  w.pgGenel->setCurrentWidget(w.tbsTerazi);
+  w.cbxTip->setFocus();
+  QTest::keyClick(w.cbxTip, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(w.pgGenel->currentWidget(), w.tbsFatura);
+  EXPECT_TRUE(w.tbsFatura->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(w.pgGenel->currentWidget(), w.tbsYemek);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w.pgGenel->currentWidget(), w.tbsTerazi);
 }

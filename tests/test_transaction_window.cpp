@@ -128,10 +128,11 @@ TEST_F(TransactionWindow, DateFieldsTakeDigitsWhereverTheCaretIs) {
     EXPECT_EQ(e->text(), c.text) << c.typed;
     EXPECT_EQ(e->date(), c.date) << c.typed;
   }
-  // A field that holds no date: "Tamam" says so and writes nothing.
+  // A field that holds no date: "Tamam" says so, before any question, and writes nothing.
   prompter.answers = {true};
   w.btnGunSonuOkClick();
   EXPECT_EQ(prompter.messages, QStringList({"'34.12.2026' geçerli bir tarih değil."}));
+  EXPECT_TRUE(prompter.questions.isEmpty());
   EXPECT_FALSE(w.Busy());
   EXPECT_TRUE(files().isEmpty());
 }
@@ -228,7 +229,9 @@ TEST_F(TransactionWindow, AFailedRunWhileAnotherBoxIsOpenEndsWithItsOutcomeInThe
   boxes.answers = {true};
   boxes.whileOpen = [&] { click(w.btnGunSonuOk); };
   ui::showError("the timer's box");
-  EXPECT_EQ(boxes.messages, QStringList({"the timer's box"}));
+  // The run's own box waits its turn after the open one.
+  ASSERT_EQ(boxes.messages.size(), 2);
+  EXPECT_TRUE(boxes.messages[1].startsWith("Hr020924.001 yazılamadı")) << boxes.messages[1].toStdString();
   EXPECT_EQ(w.lblInfo->text(), "02.09.2024 Dosyaları Oluşturulamadı: Hr020924.001 yazılamadı: kasa 1, 02.09.2024: "
                                "numeric field overflow");
   EXPECT_TRUE(w.btnGunSonuOk->isEnabled());

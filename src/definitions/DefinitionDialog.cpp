@@ -45,7 +45,7 @@ DefinitionDialog::DefinitionDialog(Texts texts, QWidget* parent)
   auto* buttons = new QHBoxLayout(sPanel1);
   btnNew = EditorButton(QStringLiteral("&Yeni"), sPanel1);
   btnDel = EditorButton(QStringLiteral("&Sil"), sPanel1);
-  btnSaveProg = EditorButton(QStringLiteral("Kaydet"), sPanel1);
+  btnSaveProg = EditorButton(QStringLiteral("&Kaydet"), sPanel1);
   btnCancel = EditorButton(QStringLiteral("Kapat"), sPanel1);
   for (QPushButton* b : {btnNew, btnDel, btnSaveProg, btnCancel}) {
     b->setMinimumWidth(90);
@@ -57,14 +57,20 @@ DefinitionDialog::DefinitionDialog(Texts texts, QWidget* parent)
   pgGenel->setCurrentIndex(0);
   new EnterAsTab(this);
   connect(btnNew, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnNewClick(); }); });
-  connect(btnDel, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnDelClick(); }); });
-  connect(btnSaveProg, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnSaveProgClick(); }); });
+  connect(btnDel, &QPushButton::clicked, this, [this] {
+    if (ListWasRead()) ui::guarded([this] { btnDelClick(); });
+  });
+  connect(btnSaveProg, &QPushButton::clicked, this, [this] {
+    if (ListWasRead()) ui::guarded([this] { btnSaveProgClick(); });
+  });
   connect(btnCancel, &QPushButton::clicked, this, &DefinitionDialog::btnCancelClick);
 }
 
 DefinitionDialog::~DefinitionDialog() = default;
 
-void DefinitionDialog::setList(QWidget* list) {
+void DefinitionDialog::setList(ListGrid* list) {
+  // The user's move to another row replaces the fields: typed edits are given up only when asked.
+  list->setLeaveGuard([this] { return definitions::MayDiscardChanges(HasUnsavedChanges()); });
   static_cast<QVBoxLayout*>(sTabSheet2->layout())->addWidget(list, 1);
 }
 
@@ -100,9 +106,10 @@ void DefinitionDialog::ReopenList(std::function<void()> then) {
   writer_->Start(definitions::ListRead({texts_.listProc}), {pgGenel, sPanel1},
                  [this, then = std::move(then)](const definitions::WriteOutcome& r) {
                    if (r.kind != definitions::WriteOutcome::Written) {
-                     ui::showError(r.text);
+                     ui::showError(QStringLiteral("%1 okunamadı:\n%2").arg(texts_.caption, r.text));
                      return;
                    }
+                   read_ = true;
                    ShowList(r.lists.value(0));
                    if (then) then();
                  });
@@ -168,6 +175,11 @@ void DefinitionDialog::btnDelClick() {
 }
 
 void DefinitionDialog::btnCancelClick() { close(); }
+
+bool DefinitionDialog::ListWasRead() const {
+  if (!read_) ui::showError(kListeOkunamadiKaydedilmez);
+  return read_;
+}
 
 bool DefinitionDialog::Saving() const { return writer_->Busy(); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The frame the register and POS credit-type editors share: one page with
-// the fields above the list, and "&Yeni", "&Sil", "Kaydet", "Kapat" along the
+// the fields above the list, and "&Yeni", "&Sil", "&Kaydet", "Kapat" along the
 // bottom. Enter moves to the next field. The list is opened on the first
 // show and reopened after every New, Save and Delete; a hidden edit holds
 // the key of the row in the fields, empty for a new one. Escape, "Kapat" and
@@ -30,6 +30,11 @@ class EditorWriter;
 class DefinitionDialog : public QDialog {
   Q_OBJECT
  public:
+  // The refusal of a save or delete while the list was never read.
+  static inline const QString kListeOkunamadiKaydedilmez = QStringLiteral(
+      "Liste okunamadığı için kayıt yapılamaz. Listeyi yeniden okumak için \"Yeni\" düğmesine basınız ya da "
+      "pencereyi kapatıp yeniden açınız.");
+
   bool IsFirstRun = true;  // the list has not been opened yet
 
   QTabWidget* pgGenel = nullptr;
@@ -76,7 +81,7 @@ class DefinitionDialog : public QDialog {
 
   // The page: fields in a grid of label and edit rows above the list.
   QGridLayout* fields() const { return fields_; }
-  void setList(QWidget* list);
+  void setList(ListGrid* list);
   QLabel* addFieldRow(int row, const QString& label, QWidget* edit);
   // The hidden edit holding the key; the window creates it on the page.
   QLineEdit* makeKeyEdit();
@@ -106,7 +111,12 @@ class DefinitionDialog : public QDialog {
   // when it has gone, the first row.
   void ShowList(db::ResultSet rs);
 
+  // False, and says so, while the list was never read: nothing is saved or
+  // deleted over rows the window did not show.
+  bool ListWasRead() const;
+
   Texts texts_;
+  bool read_ = false;  // the list was read at least once
   std::unique_ptr<definitions::EditorWriter> writer_;
   QGridLayout* fields_ = nullptr;
   QLineEdit* key_ = nullptr;

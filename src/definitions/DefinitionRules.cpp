@@ -19,6 +19,17 @@ int ProposeFreeNumber(const QVector<int>& used, int maximum, int minimum) {
   return maximum;
 }
 
+bool NoFreeNumber(const QVector<int>& used, int maximum, int minimum) {
+  return used.contains(ProposeFreeNumber(used, maximum, minimum));
+}
+
+QString NoFreeNumberText(const QString& caption, int maximum, int minimum) {
+  return QStringLiteral("%1 için boş numara kalmadı: %2 ile %3 arasındaki her numara kullanılıyor.")
+      .arg(caption)
+      .arg(minimum)
+      .arg(maximum);
+}
+
 QString RegisterCodeFromInput(const QString& typed) {
   QString code = typed;
   code.remove(u' ');

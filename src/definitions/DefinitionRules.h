@@ -15,6 +15,12 @@ namespace definitions {
 // (which a save then refuses as used).
 int ProposeFreeNumber(const QVector<int>& used, int maximum, int minimum = 0);
 
+// True when every number from the minimum to the maximum is in use: New
+// then proposes none and says so (NoFreeNumberText).
+bool NoFreeNumber(const QVector<int>& used, int maximum, int minimum = 0);
+// "<caption> için boş numara kalmadı: ..." naming the range.
+QString NoFreeNumberText(const QString& caption, int maximum, int minimum = 0);
+
 // The serial number as it is stored: the typed text without its blanks.
 QString RegisterCodeFromInput(const QString& typed);
 

@@ -4,6 +4,17 @@
 #include "platform/Prompter.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -215,6 +226,76 @@ int RowOf(const db::ResultSet& rs, const QString& column, const QVariant& value,
     if (found < 0 || rs.value(r, keyColumn).toLongLong() > rs.value(found, keyColumn).toLongLong()) found = r;
   }
   return found;
+}
+
+namespace {
+
+class LongPasteFilter : public QObject {
+ public:
+  explicit LongPasteFilter(QLineEdit* field) : QObject(field), field_(field) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+          return Refused(QApplication::clipboard()->text(QClipboard::Clipboard), true);
+        return false;
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+            QApplication::clipboard()->supportsSelection())
+          return Refused(QApplication::clipboard()->text(QClipboard::Selection), false);
+        return false;
+      case QEvent::Drop: {
+        const QMimeData* data = static_cast<QDropEvent*>(event)->mimeData();
+        return data && Refused(data->text(), false);
+      }
+      case QEvent::ContextMenu: {
+        // The standard menu, with its paste checked first.
+        QMenu* menu = field_->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+          paste->disconnect();
+          QObject::connect(paste, &QAction::triggered, field_, [field = field_, this] {
+            if (!Refused(QApplication::clipboard()->text(QClipboard::Clipboard), true)) field->paste();
+          });
+        }
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // True, having said so, when the text would make the field too long.
+  bool Refused(const QString& pasted, bool replacesSelection) const {
+    const qsizetype kept = field_->text().size() - (replacesSelection ? field_->selectedText().size() : 0);
+    if (kept + pasted.size() <= field_->maxLength()) return false;
+    ui::showMessage(QStringLiteral("%1 en fazla %2 karakter alır; yapıştırılan %3 karakterlik metin alınmadı.")
+                        .arg(FieldCaption(field_))
+                        .arg(field_->maxLength())
+                        .arg(pasted.size()));
+    return true;
+  }
+
+  QLineEdit* field_;
+};
+
+}  // namespace
+
+void RefuseLongPaste(QLineEdit* field) { field->installEventFilter(new LongPasteFilter(field)); }
+
+QString FieldCaption(const QWidget* field) {
+  QString caption;
+  for (const QLabel* l : field->window()->findChildren<QLabel*>())
+    if (l->buddy() == field) caption = l->text().remove(QLatin1Char('&')).trimmed();
+  for (const QWidget* w = field->parentWidget(); w; w = w->parentWidget())
+    if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
+      caption = group->title() + QLatin1Char(' ') + caption;
+      break;
+    }
+  return caption;
 }
 
 void ForgetCurrentRow(ListGrid* list) {

@@ -109,6 +109,14 @@ bool MayDiscardChanges(bool changed);
 int WholeValueWidth(const QWidget* field, int maxLength, bool digitsOnly);
 void FitWholeValue(QLineEdit* field, int maxLength, bool digitsOnly = false);
 
+// A text pasted or dropped into the field that would make it longer than
+// its maximum length is refused whole, and said so naming the field (its
+// buddy label, after its group's title), instead of being cut silently.
+void RefuseLongPaste(QLineEdit* field);
+// The caption a field is named by in messages: its label's text, after the
+// title of the group box it sits in.
+QString FieldCaption(const QWidget* field);
+
 // The row of a list whose column holds the value, the newest (highest key)
 // of several; -1 when none does. After a save the list is reopened on the row
 // the fields name: by its key, or a new row by its number.

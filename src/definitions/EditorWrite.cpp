@@ -124,7 +124,7 @@ WriteOutcome RunEditorWrite(db::Connection& conn, const EditorWrite& write) {
         return;
       }
       LockEditorList(conn, write.listProc);
-      const db::ResultSet now = conn.callProc(write.listProc);
+      const db::ResultSet now = ReadList(conn, write.listProc, write.exact.contains(write.listProc));
       const ShownRow* shown = write.shown ? &*write.shown : nullptr;
       if (shown) {
         const db::ResultSet current = RowsWithKey(now, shown->keyColumns, shown->key);

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <any>
 #include <optional>
 
 namespace definitions {
@@ -67,6 +68,7 @@ struct WriteOutcome {
   QString text;     // the refusal (NumberTaken) or the server's text (Failed)
   bool linkLost = false;
   QVector<db::ResultSet> lists;  // the reread lists, in order; empty when not read
+  std::any payload;              // what a window's own job (EditorWriter::Run) hands back
 };
 
 // The outcome of a ListRead: Written with every list, or Failed with the server's text.

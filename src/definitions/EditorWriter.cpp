@@ -22,6 +22,11 @@ EditorWriter::~EditorWriter() {
 
 void EditorWriter::Start(EditorWrite write, const QList<QWidget*>& wait,
                          std::function<void(const WriteOutcome&)> done) {
+  Run([write = std::move(write)](db::Connection& conn) { return RunEditorWrite(conn, write); }, wait,
+      std::move(done));
+}
+
+void EditorWriter::Run(Job job, const QList<QWidget*>& wait, std::function<void(const WriteOutcome&)> done) {
   if (busy_) return;
   if (!worker_)
     worker_ = std::make_unique<platform::Worker>(QStringLiteral("EditorKayit"), dmdPrj->ConnDB.connectionString());
@@ -42,18 +47,22 @@ void EditorWriter::Start(EditorWrite write, const QList<QWidget*>& wait,
     }
   struct Result {
     WriteOutcome outcome;
-    QString error;  // the connection could not be opened
+    QString error;  // the connection could not be opened, or the job threw
   };
   worker_->Run<Result>(
-      window_, [write = std::move(write)](db::Connection& conn) { return Result{RunEditorWrite(conn, write), {}}; },
-      &Result::error, [this, done = std::move(done)](const Result& r) {
+      window_, [job = std::move(job)](db::Connection& conn) { return Result{job(conn), {}}; }, &Result::error,
+      [this, done = std::move(done)](const Result& r) {
         if (r.error.isEmpty()) return Finish(r.outcome, done);
-        // No connection to write on: the server did not answer.
         WriteOutcome failed;
-        failed.text = r.error;
+        failed.text = ConnectionFailureText(r.error);
         failed.linkLost = true;
         Finish(failed, done);
       });
+}
+
+QString ConnectionFailureText(const QString& error) {
+  const QString lead = QString::fromUtf8(db::kLinkLostLead);
+  return error.startsWith(lead) ? error : lead + error;
 }
 
 void EditorWriter::Finish(const WriteOutcome& outcome, const std::function<void(const WriteOutcome&)>& done) {

@@ -4,6 +4,8 @@
 #include "settings/SettingsStore.h"
 #include "untGeneral.h"
 
+#include <QHash>
+
 const char* const PermissionTexts[kYetkiSayisi] = {
     "Ürün İndirimi",
     "Ara toplam indirimi",
@@ -193,6 +195,18 @@ QString YeniKasiyerSifresi(QString& error) {
     return {};
   }
   return sifre;
+}
+
+QString TakenKasiyerNoText(const std::vector<TKasiyer*>& kasiyerler) {
+  QHash<int, const TKasiyer*> first;
+  for (const TKasiyer* k : kasiyerler) {
+    if (const TKasiyer* other = first.value(k->KasiyerNo()))
+      return QStringLiteral("Kasiyer No %1 kullanılıyor: \"%2\" ile \"%3\" aynı numarayı taşıyor. Kayıt yapılmadı.")
+          .arg(k->KasiyerNo())
+          .arg(other->KasiyerAdi(), k->KasiyerAdi());
+    first.insert(k->KasiyerNo(), k);
+  }
+  return QString();
 }
 
 std::vector<KasiyerKaydi> KayitlarOf(const std::vector<TKasiyer*>& kasiyerler) {

@@ -177,6 +177,9 @@ struct KasiyerKaydi {
 };
 // The cashiers' values as they stand now, in list order (reads the settings).
 std::vector<KasiyerKaydi> KayitlarOf(const std::vector<TKasiyer*>& kasiyerler);
+// The refusal of a list in which two cashiers have one number, naming the
+// first such number and the two cashiers; empty when every number is used once.
+QString TakenKasiyerNoText(const std::vector<TKasiyer*>& kasiyerler);
 
 // Replaces every cashier, permission and session row by the given cashiers
 // in one transaction (the rights numbered once, after the last cashier), then

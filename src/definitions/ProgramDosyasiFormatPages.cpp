@@ -59,21 +59,23 @@ void TfrmProgramDosyasi::TeraziNew() {
   const int tip = cbxTip->currentIndex();
   ReopenForNew(grdTerazi, [this, tip] {
     cbxTip->setCurrentIndex(tip);
+    if (!ProposeTeraziBayrak()) return false;
     teraziTipKaydi_ = teraziBayrakKaydi_ = QVariant();
-    ProposeTeraziBayrak();
     edtKod->setValue(5);
     edtMiktar->setValue(5);
+    return true;
   });
 }
 
-void TfrmProgramDosyasi::ProposeTeraziBayrak() {
+bool TfrmProgramDosyasi::ProposeTeraziBayrak() {
   const QString kod = TeraziTipKodu(cbxTip->currentIndex());
   const db::ResultSet& rs = grdTerazi->rows()->result();
-  teraziBayrakOnerisi_ = definitions::ProposeFreeNumber(
-      UsedNumbers(grdTerazi, QStringLiteral("Bayrak"),
-                  [&](int r) { return rs.value(r, QStringLiteral("Tip")).toString().compare(kod, Qt::CaseInsensitive) == 0; }),
-      kMaxTinyint);
-  edtBayrak->setValue(teraziBayrakOnerisi_);
+  const QVector<int> used = UsedNumbers(grdTerazi, QStringLiteral("Bayrak"), [&](int r) {
+    return rs.value(r, QStringLiteral("Tip")).toString().compare(kod, Qt::CaseInsensitive) == 0;
+  });
+  if (!ProposeNumber(edtBayrak, used, kMaxTinyint)) return false;
+  teraziBayrakOnerisi_ = edtBayrak->value();
+  return true;
 }
 
 void TfrmProgramDosyasi::TeraziSave() {
@@ -179,13 +181,18 @@ void TfrmProgramDosyasi::spKoordinatListAfterScroll() {
 
 void TfrmProgramDosyasi::KoordinatNew() {
   ReopenForNew(grdKoordinat, [this] {
-    koordinatKaydi_ = QVariant();
     // A document type without coordinates yet.
-    const int kod = definitions::ProposeFreeNumber(UsedNumbers(grdKoordinat, QStringLiteral("Tip")),
-                                                   BelgeTipiKodu(BelgeTipleri().size() - 1), BelgeTipiKodu(0));
-    cbxBelgeTipi->setCurrentIndex(cbxBelgeTipi->findData(kod));
+    const QVector<int> used = UsedNumbers(grdKoordinat, QStringLiteral("Tip"));
+    const int last = BelgeTipiKodu(BelgeTipleri().size() - 1), first = BelgeTipiKodu(0);
+    if (definitions::NoFreeNumber(used, last, first)) {
+      ui::showMessage(definitions::NoFreeNumberText(Caption(cbxBelgeTipi), last, first));
+      return false;
+    }
+    koordinatKaydi_ = QVariant();
+    cbxBelgeTipi->setCurrentIndex(cbxBelgeTipi->findData(definitions::ProposeFreeNumber(used, last, first)));
     for (QSpinBox* s : {edtSatir, edtX1, edtY1, edtX2, edtY2, edtX3, edtY3}) s->setValue(0);
     cbxBelgeTipi->setFocus();
+    return true;
   });
 }
 

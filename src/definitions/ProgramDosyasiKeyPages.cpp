@@ -42,10 +42,11 @@ void TfrmProgramDosyasi::spKrediTusListAfterScroll() {
 
 void TfrmProgramDosyasi::KrediNew() {
   ReopenForNew(grdKrediTus, [this] {
+    if (!ProposeNumber(edtKrediTusNo, UsedNumbers(grdKrediTus, QStringLiteral("Tus_No")), kMaxTinyint)) return false;
     edtKrediTusAciklama->clear();
-    edtKrediTusNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdKrediTus, QStringLiteral("Tus_No")), kMaxTinyint));
     edtKrediTusID->clear();
     edtKrediTusNo->setFocus();
+    return true;
   });
 }
 
@@ -100,12 +101,13 @@ void TfrmProgramDosyasi::spDeptListAfterScroll() {
 
 void TfrmProgramDosyasi::DeptNew() {
   ReopenForNew(grdDept, [this] {
-    edtDeptNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdDept, QStringLiteral("Dep_No")), kMaxTinyint));
+    if (!ProposeNumber(edtDeptNo, UsedNumbers(grdDept, QStringLiteral("Dep_No")), kMaxTinyint)) return false;
     edtDeptID->clear();
     edtDeptAd->clear();
     edtDeptOran->setText(definitions::TurkishNumber(0, 2));
     chkDeptGida->setChecked(true);
     edtDeptNo->setFocus();
+    return true;
   });
 }
 
@@ -148,7 +150,7 @@ QWidget* TfrmProgramDosyasi::BuildYemekPage() {
                       page, &TfrmProgramDosyasi::spYemekListAfterScroll);
   StretchTextColumns(grdYemek, {1, 2, 3});
   edtYemekCekiID = HiddenID(page);
-  sBitBtn3 = EditorButton(QStringLiteral("YEMEK ÇEKİNİ KASAYA GÖNDER"), page, false);
+  sBitBtn3 = EditorButton(QStringLiteral("YEMEK ÇEKİNİ KASAYA &GÖNDER"), page, false);
   Wire(sBitBtn3, this, &TfrmProgramDosyasi::sBitBtn3Click);
   auto* top = new QHBoxLayout;
   top->addLayout(form, 1);
@@ -168,11 +170,17 @@ void TfrmProgramDosyasi::spYemekListAfterScroll() {
 void TfrmProgramDosyasi::YemekNew() {
   ReopenForNew(grdYemek, [this] {
     // Firm and credit numbers from 1, each one no firm uses.
-    edtFirmaNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdYemek, QStringLiteral("Firma_No")), kMaxSmallint, 1));
+    const QVector<int> firms = UsedNumbers(grdYemek, QStringLiteral("Firma_No"));
+    const QVector<int> credits = UsedNumbers(grdYemek, QStringLiteral("KREDINO"));
+    if (definitions::NoFreeNumber(credits, kMaxFirmaKrediNo, 1)) {
+      ui::showMessage(definitions::NoFreeNumberText(Caption(edtKrediNo), kMaxFirmaKrediNo, 1));
+      return false;
+    }
+    if (!ProposeNumber(edtFirmaNo, firms, kMaxSmallint, 1)) return false;
+    ProposeNumber(edtKrediNo, credits, kMaxFirmaKrediNo, 1);
     for (QLineEdit* e : {edtFirma, edtFisNotu1, edtFisNotu2, edtYemekCekiID}) e->clear();
-    edtKrediNo->setValue(
-        definitions::ProposeFreeNumber(UsedNumbers(grdYemek, QStringLiteral("KREDINO")), kMaxFirmaKrediNo, 1));
     edtFirma->setFocus();
+    return true;
   });
 }
 

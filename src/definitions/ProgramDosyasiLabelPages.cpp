@@ -41,12 +41,13 @@ void TfrmProgramDosyasi::spGrupListAfterScroll() {
 
 void TfrmProgramDosyasi::GrupNew() {
   ReopenForNew(grdGrup, [this] {
-    grupKaydi_ = QVariant();
     // Order numbers from 1: a group is deleted by a number above 0.
-    edtGrupSiraNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdGrup, QStringLiteral("Grup_Sira")),
-                                                           edtGrupSiraNo->maximum(), 1));
+    grupKaydi_ = QVariant();
+    if (!ProposeNumber(edtGrupSiraNo, UsedNumbers(grdGrup, QStringLiteral("Grup_Sira")), edtGrupSiraNo->maximum(), 1))
+      return false;
     edtGrupAdi->clear();
     edtGrupAdi->setFocus();
+    return true;
   });
 }
 
@@ -139,13 +140,14 @@ void TfrmProgramDosyasi::EtiketNew() {
   // The group choice stays.
   const int grup = cbxGrup->currentIndex();
   ReopenForNew(grdEtiket, [this, grup] {
+    // Key numbers from 1: a key is deleted by a number above 0.
+    if (!ProposeNumber(edtTusNo, UsedNumbers(grdEtiket, QStringLiteral("Tus_No")), kMaxTinyint, 1)) return false;
     cbxGrup->setCurrentIndex(grup);
     etiketKaydi_ = QVariant();
-    // Key numbers from 1: a key is deleted by a number above 0.
-    edtTusNo->setValue(definitions::ProposeFreeNumber(UsedNumbers(grdEtiket, QStringLiteral("Tus_No")), kMaxTinyint, 1));
     edtBarkod->clear();
     edtUrunAdi->clear();
     edtBarkod->setFocus();
+    return true;
   });
 }
 

@@ -17,6 +17,8 @@ class QLayout;
 class QLineEdit;
 class QWidget;
 
+class QSpinBox;
+
 namespace programdosyasi {
 
 inline const QString kChooseRow = QStringLiteral("Lütfen Bir Kayıt Seçiniz.!");
@@ -37,6 +39,9 @@ QString Text(const QVariant& v);
 int Number(const QVariant& v);
 // The caption of a field's row, without the blanks some captions end in.
 QString Caption(const QWidget* field);
+// Puts the number New proposes into the field; with none free, says so
+// naming the field and returns false.
+bool ProposeNumber(QSpinBox* field, const QVector<int>& used, int maximum, int minimum = 0);
 // A field's caption with the parameter it goes to the server as.
 definitions::SentField Sent(const QWidget* field, const QString& param, bool decimal = false);
 // The whole numbers a column of the list holds, of the rows the filter takes.

@@ -47,6 +47,15 @@ QWidget* FieldsOverGrid(QWidget* page, QLayout* fields, QWidget* grid) {
 QString Text(const QVariant& v) { return v.toString(); }
 int Number(const QVariant& v) { return v.toInt(); }
 
+bool ProposeNumber(QSpinBox* field, const QVector<int>& used, int maximum, int minimum) {
+  if (definitions::NoFreeNumber(used, maximum, minimum)) {
+    ui::showMessage(definitions::NoFreeNumberText(Caption(field), maximum, minimum));
+    return false;
+  }
+  field->setValue(definitions::ProposeFreeNumber(used, maximum, minimum));
+  return true;
+}
+
 QString Caption(const QWidget* field) {
   for (const QLabel* l : field->parentWidget()->findChildren<QLabel*>())
     if (l->buddy() == field) return l->text().trimmed();
@@ -103,6 +112,10 @@ ListGrid* TfrmProgramDosyasi::MakeList(const QString& proc, QVector<GridColumn> 
     ui::guarded([&] { (this->*afterScroll)(); });
     MarkClean(parent);
   });
+  // The user's move to another row replaces the page's fields: typed edits are given up only when asked.
+  grid->setLeaveGuard([this, parent] {
+    return definitions::MayDiscardChanges(definitions::FieldsState(parent) != cleanStates_.value(parent));
+  });
   return grid;
 }
 
@@ -135,16 +148,17 @@ int TfrmProgramDosyasi::RowNamedByFields(const ListGrid* grid, const db::ResultS
   return -1;
 }
 
-void TfrmProgramDosyasi::ReopenForNew(ListGrid* grid, std::function<void()> propose) {
+void TfrmProgramDosyasi::ReopenForNew(ListGrid* grid, std::function<bool()> propose) {
   writer_->Start(definitions::ListRead({listProcs_.value(grid)}), {pgGenel, btnCancel, btnNew, btnDel, btnSaveProg},
                  [this, grid, propose = std::move(propose)](const definitions::WriteOutcome& r) {
                    if (r.kind != definitions::WriteOutcome::Written) {
-                     ui::showError(r.text);
+                     ui::showError(kAyarlarOkunamadi + r.text);
                      return;
                    }
                    ShowList(grid, r.lists.value(0));
+                   // No number free: nothing proposed, the row shown stays.
+                   if (!propose()) return;
                    definitions::ForgetCurrentRow(grid);
-                   propose();
                    // What New proposes is no edit of the user's.
                    MarkClean(grid->parentWidget());
                  });

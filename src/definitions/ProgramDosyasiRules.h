@@ -12,6 +12,13 @@
 
 namespace programdosyasi {
 
+// Shown when the window could not read its settings (the server's text
+// follows), and the refusal of every save and send until they are read.
+inline const QString kAyarlarOkunamadi = QStringLiteral("Program dosyası ayarları okunamadı:\n");
+inline const QString kOkunmayanKaydedilmez = QStringLiteral(
+    "Ayarlar okunamadığı için kayıt yapılamaz ve kasaya gönderilemez. Ayarları yeniden okumak için pencereyi "
+    "kapatıp yeniden açınız.");
+
 // Scale barcode types, in the order the type list shows them; the code is
 // the first letter ("G", "A", "T").
 const QStringList& TeraziTipleri();

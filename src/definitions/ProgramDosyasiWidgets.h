@@ -18,6 +18,7 @@ inline QLineEdit* TextField(QWidget* parent, int maxLength, bool digitsOnly = fa
   auto* e = new QLineEdit(parent);
   e->setMaxLength(maxLength);
   definitions::FitWholeValue(e, maxLength, digitsOnly);
+  definitions::RefuseLongPaste(e);
   return e;
 }
 

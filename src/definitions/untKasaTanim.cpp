@@ -4,6 +4,7 @@
 #include "definitions/EditorChecks.h"
 #include "dmMain.h"
 #include "platform/ListGrid.h"
+#include "platform/Prompter.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -80,6 +81,8 @@ void TfrmKasaTanim::btnNewClick() {
     QVector<int> used;
     const db::ResultSet& rs = grdKrediTus->rows()->result();
     for (int r = 0; r < rs.size(); ++r) used << rs.value(r, QStringLiteral("CASHREGISTERNO")).toInt();
+    if (definitions::NoFreeNumber(used, kMaxKasaNo))
+      return ui::showMessage(definitions::NoFreeNumberText(Label14->text(), kMaxKasaNo));
     definitions::ForgetCurrentRow(grdKrediTus);
     edtKasaID->clear();
     edtKasaNo->setValue(definitions::ProposeFreeNumber(used, kMaxKasaNo));

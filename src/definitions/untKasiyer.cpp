@@ -1,6 +1,7 @@
 #include "definitions/untKasiyer.h"
 
 #include "definitions/EditorChecks.h"
+#include "definitions/EditorWriter.h"
 #include "definitions/ProgramDosyasiWidgets.h"
 #include "dmMain.h"
 #include "gui/WidgetHelpers.h"
@@ -8,7 +9,6 @@
 #include "platform/Worker.h"
 #include "settings/SettingsStore.h"
 #include "untGeneral.h"
-#include "untMain.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -62,7 +62,8 @@ QString KasiyerlerState(const std::vector<TKasiyer*>& entries) {
 
 }  // namespace
 
-TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
+TfrmKasiyer::TfrmKasiyer(QWidget* parent)
+    : QDialog(parent), writer_(std::make_unique<definitions::EditorWriter>(this)) {
   // Known as open from the start, so a timer firing under a box of the
   // creation opens no second editor.
   frmKasiyer = this;
@@ -83,6 +84,8 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
   edtPassword->setEchoMode(QLineEdit::Password);
   edtOturumKodu = new QLineEdit(this);
   edtOturumKodu->setMaxLength(kOturumKoduMax);
+  // A longer name, password or code is refused, not cut.
+  for (QLineEdit* e : {edtKasiyerAdi, edtPassword, edtOturumKodu}) definitions::RefuseLongPaste(e);
   edtIndirimOrani = new QSpinBox(this);
   edtIndirimOrani->setRange(0, kIndirimOraniMax);
   chkAnahtar = new QCheckBox(QStringLiteral("Anahtar Girişi Zorunlu"), this);
@@ -218,7 +221,7 @@ TfrmKasiyer::TfrmKasiyer(QWidget* parent) : QDialog(parent) {
 }
 
 TfrmKasiyer::~TfrmKasiyer() {
-  worker_.reset();  // waits for a running job, which holds no reference to the window's cashiers
+  writer_.reset();  // waits for a running job, which holds no reference to the window's cashiers
   if (frmKasiyer == this) frmKasiyer = nullptr;
 }
 
@@ -226,23 +229,20 @@ void TfrmKasiyer::FormCreate() {
   IsChanging = false;
   // The list is read on the worker; the controls wait until it is in.
   loading_ = true;
-  SetControlsEnabled(false);
   lblInfo->setText(QStringLiteral("Lütfen Bekleyiniz Kasiyerler Okunuyor."));
-  struct LoadResult {
-    QString error;
-    std::shared_ptr<std::vector<std::unique_ptr<TKasiyer>>> list;
-  };
-  worker_ = std::make_unique<platform::Worker>(QStringLiteral("Kasiyerler"), dmdPrj->ConnDB.connectionString());
-  worker_->Run<LoadResult>(
-      this,
+  SetActionsEnabled(false);
+  using List = std::vector<std::unique_ptr<TKasiyer>>;
+  writer_->Run(
       [](db::Connection& conn) {
-        LoadResult r;
-        r.list = std::make_shared<std::vector<std::unique_ptr<TKasiyer>>>(LoadKasiyerler(conn, r.error));
+        definitions::WriteOutcome r;
+        auto list = std::make_shared<List>(LoadKasiyerler(conn, r.text));
+        r.kind = r.text.isEmpty() ? definitions::WriteOutcome::Written : definitions::WriteOutcome::Failed;
+        r.payload = list;
         return r;
       },
-      &LoadResult::error,
-      [this](const LoadResult& r) {
-        ListLoaded(r.list ? std::move(*r.list) : std::vector<std::unique_ptr<TKasiyer>>(), r.error);
+      Controls(), [this](const definitions::WriteOutcome& r) {
+        auto list = r.payload.has_value() ? std::any_cast<std::shared_ptr<List>>(r.payload) : nullptr;
+        ListLoaded(list ? std::move(*list) : List(), r.kind == definitions::WriteOutcome::Written ? QString() : r.text);
       });
 }
 
@@ -253,7 +253,7 @@ void TfrmKasiyer::ListLoaded(std::vector<std::unique_ptr<TKasiyer>> list, const 
   listIncomplete_ = !error.isEmpty();
   loading_ = false;
   lblInfo->clear();
-  SetControlsEnabled(true);
+  SetActionsEnabled(true);
   if (shown_) ShowList();
 }
 
@@ -430,6 +430,11 @@ void TfrmKasiyer::sBitBtn2Click() {
     ui::showMessage(refused);
     return;
   }
+  // Two cashiers with one number would be saved as one.
+  if (const QString taken = TakenKasiyerNoText(entries_); !taken.isEmpty()) {
+    ui::showMessage(taken);
+    return;
+  }
   if (!ui::askYesNo(QStringLiteral("Tüm Kasiyerleri Kaydetmek ve Kasaya Göndermek İstiyor musunuz?"))) return;
   ui::guarded([this] { StartSave(); });
 }
@@ -437,50 +442,53 @@ void TfrmKasiyer::sBitBtn2Click() {
 void TfrmKasiyer::StartSave() {
   const std::vector<KasiyerKaydi> kayitlar = KayitlarOf(entries_);
   saving_ = true;
-  savePass_ = std::make_unique<MainPass>();
   lblInfo->setText(QStringLiteral("Lütfen Bekleyiniz Kayıt Yapılıyor."));
-  SetControlsEnabled(false);
+  SetActionsEnabled(false);
   prgKayit->setRange(0, std::max<int>(1, static_cast<int>(kayitlar.size())));
   prgKayit->setValue(0);
   progressDelay_->start();
-  // The save runs on the window's worker with its own connection; the
-  // progress and the outcome come back to this window.
-  struct SaveResult {
-    QString error;
-  };
-  worker_->Run<SaveResult>(
-      this,
+  // The progress comes back to this window while the save runs.
+  writer_->Run(
       [bar = QPointer<QProgressBar>(prgKayit), kayitlar](db::Connection& conn) {
-        SaveCashiers(conn, kayitlar, [bar](int written) {
-          platform::HandBack(bar, [bar, written] { bar->setValue(written); });
-        });
-        return SaveResult{};
+        definitions::WriteOutcome r;
+        try {
+          SaveCashiers(conn, kayitlar, [bar](int written) {
+            platform::HandBack(bar, [bar, written] { bar->setValue(written); });
+          });
+          r.kind = definitions::WriteOutcome::Written;
+        } catch (const db::DbError& e) {
+          r.text = e.text();
+          r.linkLost = e.linkLost;
+        } catch (const std::exception& e) {
+          r.text = QString::fromUtf8(e.what());
+        }
+        return r;
       },
-      &SaveResult::error, [this](const SaveResult& r) { SaveFinished(r.error); });
+      Controls(), [this](const definitions::WriteOutcome& r) { SaveFinished(r); });
 }
 
-void TfrmKasiyer::SaveFinished(const QString& error) {
+void TfrmKasiyer::SaveFinished(const definitions::WriteOutcome& outcome) {
   progressDelay_->stop();
   prgKayit->hide();
   saving_ = false;
-  SetControlsEnabled(true);
-  // After a failure the status line keeps its text; the list in memory is
-  // untouched, so the user can save again.
-  if (error.isEmpty()) {
+  SetActionsEnabled(true);
+  // After a failure the list in memory is untouched, so the user can save again.
+  if (outcome.kind == definitions::WriteOutcome::Written) {
     cleanState_ = KasiyerlerState(entries_);
     lblInfo->setText(QStringLiteral("Kasaya Mesaj Gönderildi."));
   } else {
-    ui::showError(error);
+    lblInfo->setText(QStringLiteral("Kayıt Yapılamadı."));
+    ui::showError(outcome.text);
   }
-  savePass_.reset();  // after the box: the main window closes only now
 }
 
-void TfrmKasiyer::SetControlsEnabled(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{edtKasiyerNo, edtKasiyerAdi, edtPassword, edtOturumKodu,
-                                                    edtIndirimOrani, chkAnahtar, chkYetkili, rgpYetki, lstKasiyer,
-                                                    lstYetki, btnNew, btnDel, sBitBtn2, btnCancel})
-    w->setEnabled(enabled);
+void TfrmKasiyer::SetActionsEnabled(bool enabled) {
   for (QAction* a : {mnSe1, SeimiTemizle1, KasiyerYetkileriniTmneUygula1}) a->setEnabled(enabled);
+}
+
+QList<QWidget*> TfrmKasiyer::Controls() const {
+  return {edtKasiyerNo, edtKasiyerAdi, edtPassword, edtOturumKodu, edtIndirimOrani, chkAnahtar, chkYetkili,
+          rgpYetki,     lstKasiyer,    lstYetki,    btnNew,        btnDel,          sBitBtn2,   btnCancel};
 }
 
 void TfrmKasiyer::btnCancelClick() { close(); }

@@ -5,14 +5,13 @@
 // every register; closing without saving discards them. The list is read and
 // saved on a worker with its own connection: the window answers meanwhile,
 // its controls are disabled and it cannot be closed until the list is in or
-// the save is done.
+// the save is done (EditorWriter, as every editor).
 #include "definitions/KasiyerModel.h"
 
 #include <QDialog>
 #include <memory>
 #include <vector>
 
-class MainPass;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -25,8 +24,9 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTimer;
-namespace platform {
-class Worker;
+namespace definitions {
+class EditorWriter;
+struct WriteOutcome;
 }
 
 class TfrmKasiyer : public QDialog {
@@ -97,8 +97,11 @@ class TfrmKasiyer : public QDialog {
   void SetAllBoxes(bool checked);
   void ShowAnahtar(int anahtar);
   void StartSave();
-  void SaveFinished(const QString& error);
-  void SetControlsEnabled(bool enabled);
+  void SaveFinished(const definitions::WriteOutcome& outcome);
+  // The controls that wait while the list is read or saved.
+  QList<QWidget*> Controls() const;
+  // The pop-up menus' items wait with the controls.
+  void SetActionsEnabled(bool enabled);
 
   bool IsChanging = false;
   bool shown_ = false;
@@ -106,8 +109,7 @@ class TfrmKasiyer : public QDialog {
   bool loading_ = false;
   QString loadError_;
   bool listIncomplete_ = false;  // the list was not read whole: it is never saved
-  std::unique_ptr<platform::Worker> worker_;  // reads the list, then saves it
-  std::unique_ptr<MainPass> savePass_;  // the main window is not freed under a save
+  std::unique_ptr<definitions::EditorWriter> writer_;  // reads the list, then saves it
   QTimer* progressDelay_ = nullptr;
   QString cleanState_;  // the cashiers as last read or saved
   std::vector<std::unique_ptr<TKasiyer>> owned_;  // every cashier made here, deleted entries too

@@ -69,6 +69,8 @@ void TfrmPosKrediTanim::btnNewClick() {
     QVector<int> used;
     const db::ResultSet& rs = grdList->rows()->result();
     for (int r = 0; r < rs.size(); ++r) used << rs.value(r, QStringLiteral("KREDINO")).toInt();
+    if (definitions::NoFreeNumber(used, kMaxKrediNo, 1))
+      return ui::showMessage(definitions::NoFreeNumberText(Label14->text(), kMaxKrediNo, 1));
     definitions::ForgetCurrentRow(grdList);
     edtId->clear();
     // Credit numbers from 1: 0 is refused on save.

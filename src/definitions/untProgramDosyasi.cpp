@@ -11,7 +11,6 @@
 #include "platform/Prompter.h"
 #include "untGeneral.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSqlDatabase>
 #include <QTabWidget>
@@ -71,7 +71,7 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent)
   btnCancel = EditorButton(QStringLiteral("Kapat"), sPanel1, false);
   btnNew = EditorButton(QStringLiteral("&Yeni"), sPanel1, false);
   btnDel = EditorButton(QStringLiteral("&Sil"), sPanel1, false);
-  btnSaveProg = EditorButton(QStringLiteral("Kaydet"), sPanel1, false);
+  btnSaveProg = EditorButton(QStringLiteral("&Kaydet"), sPanel1, false);
   buttons->addWidget(btnCancel);
   buttons->addStretch();
   for (QPushButton* b : {btnNew, btnDel, btnSaveProg}) buttons->addWidget(b);
@@ -85,15 +85,28 @@ TfrmProgramDosyasi::TfrmProgramDosyasi(QWidget* parent)
   // Every field shows its whole value: the window grows where it must.
   resize(std::max(751, sizeHint().width()), std::max(418, sizeHint().height()));
 
+  // Pages from the keyboard, whichever field has the focus: Ctrl+Tab and
+  // Ctrl+Page Down to the next, with Shift or Page Up to the previous.
+  const auto turn = [this](int step) {
+    pgGenel->setCurrentIndex((pgGenel->currentIndex() + step + pgGenel->count()) % pgGenel->count());
+    FocusFirstField(pgGenel->currentWidget());
+  };
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [turn] { turn(1); });
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+        QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [turn] { turn(-1); });
+
   SetRowRules();
   enterAsTab_ = new EnterAsTab(this);
-  // Installed after Enter-as-Tab, so it sees the barcode field's Enter first.
-  qApp->installEventFilter(this);
+  // The barcode field's Enter looks the product up, then moves on.
+  EnterAsTab::LeaveEnterTo(edtBarkod);
+  edtBarkod->installEventFilter(this);
   FormCreate();
 }
 
 TfrmProgramDosyasi::~TfrmProgramDosyasi() {
-  qApp->removeEventFilter(this);
   writer_.reset();
   if (frmProgramDosyasi == this) frmProgramDosyasi = nullptr;
 }
@@ -114,12 +127,23 @@ void TfrmProgramDosyasi::FormShow() {
 }
 
 bool TfrmProgramDosyasi::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edtBarkod && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) ui::guarded([this] { edtBarkodKeyDown(); });
-    // Enter-as-Tab then moves the focus on and swallows the key.
-  }
-  return false;
+  if (watched != edtBarkod || event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  // Shift+Enter as Enter; Ctrl+Enter and Alt+Enter are no Enter here either.
+  if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
+  ui::guarded([this] { edtBarkodKeyDown(); });
+  enterAsTab_->MoveOn(edtBarkod);
+  return true;
+}
+
+void TfrmProgramDosyasi::FocusFirstField(QWidget* page) {
+  for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+    if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+        !w->focusProxy()) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
 }
 
 void TfrmProgramDosyasi::btnCancelClick() { close(); }
@@ -164,11 +188,12 @@ void TfrmProgramDosyasi::LoadProgramSettings() {
   writer_->Start(definitions::ListRead(lists, {header}), {pgGenel, btnCancel, btnNew, btnDel, btnSaveProg},
                  [this, grids](const definitions::WriteOutcome& r) {
                    if (r.kind != definitions::WriteOutcome::Written) {
-                     ui::showError(r.text);
+                     ui::showError(kAyarlarOkunamadi + r.text);
                      return;
                    }
                    ShowProgramSettings(r.lists);
                    IsFirstRun = false;
+                   read_ = true;
                  });
 }
 
@@ -176,8 +201,26 @@ QVector<ListGrid*> TfrmProgramDosyasi::LoadedGrids() const {
   return {grdKrediTus, grdDept, grdGrup, grdEtiket, grdTerazi, grdKoordinat, grdYemek};
 }
 
+bool TfrmProgramDosyasi::SettingsRead() const {
+  if (!read_) ui::showError(kOkunmayanKaydedilmez);
+  return read_;
+}
+
 void TfrmProgramDosyasi::ShowProgramSettings(const QVector<db::ResultSet>& lists) {
-  const db::ResultSet& rs = lists[0];
+  ShowHeader(lists[0]);
+
+  const QVector<ListGrid*> grids = LoadedGrids();
+  // The group choice is filled before the labelled keys show, so the first
+  // key finds its group.
+  FillLabelGroupCombo(lists[1 + grids.indexOf(grdGrup)]);
+  for (int i = 0; i < grids.size(); ++i) ShowList(grids[i], lists[1 + i], false);
+  FillKasaList(lists[1 + grids.size()]);
+  // The controls were waiting when the window opened: the focus goes to the first.
+  if (!focusWidget()) focusNextChild();
+}
+
+void TfrmProgramDosyasi::ShowHeader(const db::ResultSet& rs) {
+  header_ = rs;
   auto value = [&rs](const QString& column) { return rs.isEmpty() ? QVariant() : rs.value(0, column); };
   edtLimit->setText(LimitDisplay(value(QStringLiteral("Limit"))));
   for (int i = 0; i < 8; ++i) edtBaslik[i]->setText(value(QStringLiteral("LOGO_%1").arg(i + 1)).toString());
@@ -188,15 +231,6 @@ void TfrmProgramDosyasi::ShowProgramSettings(const QVector<db::ResultSet>& lists
   QLineEdit* const mesajlar[] = {edtKM1, edtKM2, edtUM1, edtUM2, edtKK1, edtKK2};
   for (int i = 0; i < 6; ++i) mesajlar[i]->setText(value(QStringLiteral("Mesaj_%1").arg(i + 1)).toString());
   MarkClean(tbsBaslik);
-
-  const QVector<ListGrid*> grids = LoadedGrids();
-  // The group choice is filled before the labelled keys show, so the first
-  // key finds its group.
-  FillLabelGroupCombo(lists[1 + grids.indexOf(grdGrup)]);
-  for (int i = 0; i < grids.size(); ++i) ShowList(grids[i], lists[1 + i], false);
-  FillKasaList(lists[1 + grids.size()]);
-  // The controls were waiting when the window opened: the focus goes to the first.
-  if (!focusWidget()) focusNextChild();
 }
 
 // ---- receipt header -------------------------------------------------------
@@ -279,9 +313,10 @@ static QVector<definitions::SentField> BaslikFields() {
 }
 
 void TfrmProgramDosyasi::BaslikSave() {
-  if (!ui::askYesNo(QStringLiteral("Fiş Başlıklarını Kaydetmek İstiyor musunuz?"))) return;
-  // The limit goes as exact decimal text, read as every number field is.
+  // The limit goes as exact decimal text, read as every number field is;
+  // a value refused is said before the question.
   definitions::RequireNumbers({{edtLimit, LimitRule()}});
+  if (!ui::askYesNo(QStringLiteral("Fiş Başlıklarını Kaydetmek İstiyor musunuz?"))) return;
   const auto limit = LimitParameter(edtLimit->text());
   db::Params params{{QStringLiteral("@Limit"), *limit}};
   for (int i = 0; i < 6; ++i) params.append({QStringLiteral("@LOGO_%1").arg(i + 1), edtBaslik[i]->text()});
@@ -293,16 +328,33 @@ void TfrmProgramDosyasi::BaslikSave() {
   params.append({QStringLiteral("@Resmi_Web_Site"), edtWeb->text()});
   const QLineEdit* const mesajlar[] = {edtKM1, edtKM2, edtUM1, edtUM2, edtKK1, edtKK2};
   for (int i = 0; i < 6; ++i) params.append({QStringLiteral("@Mesaj_%1").arg(i + 1), mesajlar[i]->text()});
+  // Written only where the stored header is still as shown; read again
+  // afterwards, the limit as its exact text.
+  const QString list = QStringLiteral("SP_POS_PROGRAM_LIST");
+  QStringList shownColumns{QStringLiteral("Limit"), QStringLiteral("VDaire"), QStringLiteral("VNo"),
+                           QStringLiteral("Mersis_No"), QStringLiteral("Resmi_Web_Site")};
+  for (int i = 1; i <= 8; ++i) shownColumns << QStringLiteral("LOGO_%1").arg(i);
+  for (int i = 1; i <= 6; ++i) shownColumns << QStringLiteral("Mesaj_%1").arg(i);
+  definitions::EditorWrite write{list, definitions::ShownRowOf(header_, {}, {}, shownColumns), {},
+                                 QStringLiteral("SP_POS_PROGRAM_INSERT"), params, {list}, {list}};
   // What was sent counts as saved once the worker says so.
   const QString sent = definitions::FieldsState(tbsBaslik);
-  Call(QStringLiteral("SP_POS_PROGRAM_INSERT"), params, [this, params, sent](const definitions::WriteOutcome& r) {
-    if (r.kind == definitions::WriteOutcome::Written) {
-      cleanStates_.insert(tbsBaslik, sent);
-      return ui::showMessage(QStringLiteral("Kayıt Yapıldı."));
-    }
-    ui::showError(definitions::SaveFailureText(PageCaption(tbsBaslik), r,
-                                               definitions::FieldOfServerError(r.text, params, BaslikFields())));
-  });
+  writer_->Start(std::move(write), {pgGenel, btnCancel, btnNew, btnDel, btnSaveProg},
+                 [this, params, sent](const definitions::WriteOutcome& r) {
+                   using definitions::WriteOutcome;
+                   if (r.kind == WriteOutcome::RowChanged) {
+                     if (!r.lists.isEmpty()) ShowHeader(r.lists.first());
+                     ui::showError(definitions::kRowChangedText);
+                     return;
+                   }
+                   if (r.kind == WriteOutcome::Written) {
+                     if (!r.lists.isEmpty()) header_ = r.lists.first();
+                     cleanStates_.insert(tbsBaslik, sent);
+                     return ui::showMessage(QStringLiteral("Kayıt Yapıldı."));
+                   }
+                   ui::showError(definitions::SaveFailureText(
+                       PageCaption(tbsBaslik), r, definitions::FieldOfServerError(r.text, params, BaslikFields())));
+                 });
 }
 
 void TfrmProgramDosyasi::Call(const QString& proc, const db::Params& params,
@@ -329,6 +381,7 @@ QVector<TfrmProgramDosyasi::PageActions> TfrmProgramDosyasi::Pages() const {
 
 // Runs the action of the page showing; the sending page has none.
 void TfrmProgramDosyasi::Dispatch(Action PageActions::*which) {
+  if (which != &PageActions::onNew && !SettingsRead()) return;
   for (const PageActions& p : Pages())
     if (pgGenel->currentWidget() == p.page) {
       (this->*(p.*which))();
@@ -358,10 +411,10 @@ QWidget* TfrmProgramDosyasi::BuildKasaPage() {
   ticks->addWidget(sBitBtn5);
   left->addLayout(ticks);
   columns->addLayout(left, 1);
-  sBitBtn1 = EditorButton(QStringLiteral("POS AYARLARINI KASAYA GÖNDER\n\nETİKETLİ TUŞLAR\nTERAZİ BAYRAKLARI\n"
+  sBitBtn1 = EditorButton(QStringLiteral("&POS AYARLARINI KASAYA GÖNDER\n\nETİKETLİ TUŞLAR\nTERAZİ BAYRAKLARI\n"
                                    "FATURA KOORDİNATLARI\nKASA KARŞILAMA MESAJLARI"),
                     page, false);
-  sBitBtn2 = EditorButton(QStringLiteral("TÜM PROGRAM AYARLARINI KASAYA GÖNDER\n(Z RAPORU ALINMALIDIR)\n\n"
+  sBitBtn2 = EditorButton(QStringLiteral("&TÜM PROGRAM AYARLARINI KASAYA GÖNDER\n(Z RAPORU ALINMALIDIR)\n\n"
                                    "FİŞ BAŞLIKLARI\nKREDİLİ TUŞLAR\nKDV DEPARTMANLARI\nETİKETLİ TUŞLAR\n"
                                    "TERAZİ BAYRAKLARI\nFATURA KOORDİNATLARI\nKASA KARŞILAMA MESAJLARI"),
                     page, false);
@@ -403,6 +456,7 @@ void TfrmProgramDosyasi::btnAllSelectedClick() { tickAll(lstKasa, Qt::Checked); 
 void TfrmProgramDosyasi::sBitBtn5Click() { tickAll(lstKasa, Qt::Unchecked); }
 
 void TfrmProgramDosyasi::SendToTicked(int code, const QString& doneText) {
+  if (!SettingsRead()) return;
   QVector<int> ids;
   for (int i = 0; i < lstKasa->count(); ++i)
     if (lstKasa->item(i)->checkState() == Qt::Checked) ids << Kasa(i)->SERVERCASHREGISTERID();
@@ -414,6 +468,7 @@ void TfrmProgramDosyasi::SendToTicked(int code, const QString& doneText) {
 }
 
 void TfrmProgramDosyasi::Queue(int code, const QString& ids, const QString& doneText) {
+  if (!SettingsRead()) return;
   db::Params params{{QStringLiteral("@CODE"), code}};
   if (!ids.isEmpty()) params.append({QStringLiteral("@SERVERCASHREGISTERIDS"), ids});
   Call(QStringLiteral("SP_SET_KASA_MESSAGE"), params, [this, doneText](const definitions::WriteOutcome& r) {

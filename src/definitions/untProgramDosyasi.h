@@ -188,6 +188,8 @@ class TfrmProgramDosyasi : public QDialog {
 
   void FormCreate();
   void FormShow();
+  // The focus to the page's first field, as Tab would reach it.
+  void FocusFirstField(QWidget* page);
   QWidget* BuildBaslikPage();
   QWidget* BuildKrediPage();
   QWidget* BuildDepartmanPage();
@@ -198,6 +200,11 @@ class TfrmProgramDosyasi : public QDialog {
   QWidget* BuildYemekPage();
   QWidget* BuildKasaPage();
   void FillKasaList(const db::ResultSet& registers);
+  // Shows the header as read; it is what a save of the header must still find.
+  void ShowHeader(const db::ResultSet& header);
+  // False, and says so, while the settings could not be read: nothing the
+  // window did not read is saved or sent.
+  bool SettingsRead() const;
   // The lists the window reads when it opens, after the header.
   QVector<ListGrid*> LoadedGrids() const;
   // Shows what LoadProgramSettings read: the header, the lists, the registers.
@@ -214,9 +221,10 @@ class TfrmProgramDosyasi : public QDialog {
   int RowNamedByFields(const ListGrid* grid, const db::ResultSet& rs) const;
   // New starts from the list as it is now, with no row highlighted: the list
   // is read on the worker (the controls wait), then propose fills the fields
-  // and they count as saved. A failed read is shown in the error box and
+  // and they count as saved; propose returns false when it proposed nothing
+  // (no number free), and the row shown stays. A failed read is shown in the error box and
   // proposes nothing.
-  void ReopenForNew(ListGrid* grid, std::function<void()> propose);
+  void ReopenForNew(ListGrid* grid, std::function<bool()> propose);
   // A save or delete of a list page, on the worker. key names the row the
   // fields were filled from (empty for a new row): it is written only while
   // it is as the list showed it. A new number no other row may hold is
@@ -259,7 +267,7 @@ class TfrmProgramDosyasi : public QDialog {
   void TeraziDel();
   void TeraziSave();
   // A flag no format of the chosen type uses.
-  void ProposeTeraziBayrak();
+  bool ProposeTeraziBayrak();
   void KoordinatNew();
   void KoordinatDel();
   void KoordinatSave();
@@ -268,6 +276,8 @@ class TfrmProgramDosyasi : public QDialog {
   void YemekSave();
 
   bool IsFirstRun = true;
+  bool read_ = false;       // the header, the lists and the registers were read
+  db::ResultSet header_;    // the header as last read or saved
   EnterAsTab* enterAsTab_ = nullptr;
   QHash<ListGrid*, QString> listProcs_;
   struct RowRule {

@@ -4,7 +4,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QVariant>
 #include <QWidget>
+
+namespace {
+const char* const kOwnEnter = "enterAsTabLeftToField";
+}
 
 EnterAsTab::EnterAsTab(QWidget* window) : QObject(window), window_(window) {
   // Seen application-wide, so controls added later are covered too.
@@ -19,15 +24,22 @@ bool EnterAsTab::eventFilter(QObject* watched, QEvent* event) {
   if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != window_ || !window_->isVisible()) return false;
+  if (w->property(kOwnEnter).toBool()) return false;
+  MoveOn(w);
+  return true;
+}
+
+void EnterAsTab::LeaveEnterTo(QWidget* field) { field->setProperty(kOwnEnter, true); }
+
+void EnterAsTab::MoveOn(QWidget* from) {
   // A control inside a compound control moves on its own window all the same.
-  QWidget* focus = window_->focusWidget() ? window_->focusWidget() : w;
+  QWidget* focus = window_->focusWidget() ? window_->focusWidget() : from;
   QWidget* next = focus->nextInFocusChain();
   while (next && next != focus && (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() ||
                                    !next->isVisible() || next->focusProxy() ||
                                    next->window() != window_))
     next = next->nextInFocusChain();
   if (next && next != focus) next->setFocus(Qt::TabFocusReason);
-  return true;
 }
 
 QPushButton* EditorButton(const QString& caption, QWidget* parent, bool tabStop) {

@@ -14,6 +14,11 @@ class EnterAsTab : public QObject {
  public:
   explicit EnterAsTab(QWidget* window);
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A field whose own filter acts on Enter first: this filter leaves its
+  // Enter alone, and the field's filter calls MoveOn when done.
+  static void LeaveEnterTo(QWidget* field);
+  // Moves the focus from `from` to the next control of the window.
+  void MoveOn(QWidget* from);
 
  private:
   QWidget* window_;

@@ -1,7 +1,9 @@
 #include "platform/ListGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 
 ListGrid::ListGrid(QVector<GridColumn> columns, QWidget* parent)
     : QTableView(parent), model_(new ResultSetModel(std::move(columns), this)) {
@@ -58,4 +60,39 @@ bool ListGrid::emptyTextShown() const { return !lblEmpty_->isHidden(); }
 void ListGrid::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   lblEmpty_->resize(viewport()->size());
+}
+
+void ListGrid::focusInEvent(QFocusEvent* event) {
+  // The item view would make its first row current here, which an editor
+  // takes for the user's choice and copies over what was typed.
+  if (currentIndex().isValid()) return QTableView::focusInEvent(event);
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void ListGrid::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex at = indexAt(event->position().toPoint());
+  if (at.isValid() && at.row() != currentRow() && !MayLeave()) return event->accept();
+  QTableView::mousePressEvent(event);
+}
+
+void ListGrid::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      if (!MayLeave()) return event->accept();
+      break;
+    default:
+      break;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void ListGrid::keyboardSearch(const QString& search) {
+  if (!MayLeave()) return;
+  QTableView::keyboardSearch(search);
 }

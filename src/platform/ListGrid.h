@@ -2,9 +2,13 @@
 // The read-only list every window shows over a procedure's rows: no editing,
 // whole rows selected (several at once), type-ahead search, a vertical scroll
 // bar only, and "Gösterilecek Veri Bulunamadı" while it has no rows.
+// Taking the focus makes no row current: only the user's move (a click on a
+// row, the arrow and page keys, type-ahead) does, and an editor may refuse
+// that move (see setLeaveGuard) while its fields hold edits not yet saved.
 #include "platform/ResultSetModel.h"
 
 #include <QTableView>
+#include <functional>
 
 class QLabel;
 
@@ -22,6 +26,9 @@ class ListGrid : public QTableView {
   QVariant currentValue(const QString& column) const;
   void setCurrentRow(int row);
   bool emptyTextShown() const;
+  // Asked before the user moves to another row; false keeps the current one.
+  void setLeaveGuard(std::function<bool()> guard) { leaveGuard_ = std::move(guard); }
+  void keyboardSearch(const QString& search) override;
 
  signals:
   // The current row moved (or the list was reopened); -1 when the list is empty.
@@ -29,8 +36,14 @@ class ListGrid : public QTableView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ResultSetModel* model_;
+  bool MayLeave() const { return !leaveGuard_ || leaveGuard_(); }
+
   QLabel* lblEmpty_;
+  std::function<bool()> leaveGuard_;
 };

@@ -84,6 +84,8 @@ void KeepAboveParent(QWidget& box) {
 namespace {
 Prompter* current = &boxPrompter;
 bool errorOpen = false;
+// Errors raised while a box was open, shown in turn after it.
+QStringList waiting;
 
 }  // namespace
 
@@ -93,12 +95,18 @@ void setPrompter(Prompter* p) { current = p ? p : &boxPrompter; }
 bool errorBoxOpen() { return errorOpen; }
 
 bool showError(const QString& text) {
-  if (errorOpen) return false;
+  if (errorOpen) {
+    // The same text already waiting (a timer's repeated outage, say) is shown once.
+    if (!waiting.contains(text)) waiting << text;
+    return false;
+  }
   errorOpen = true;
+  waiting << text;
   try {
-    current->message(text, QString(), Icon::Error);
+    while (!waiting.isEmpty()) current->message(waiting.takeFirst(), QString(), Icon::Error);
   } catch (...) {
     errorOpen = false;
+    waiting.clear();
     throw;
   }
   errorOpen = false;

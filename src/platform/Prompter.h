@@ -1,8 +1,8 @@
 #pragma once
 // Message boxes and Yes/No questions go through one prompter, so tests can
 // answer them. Error boxes follow one rule: at most one is open at a time;
-// while one is open, further errors are not shown (the caller decides where
-// they go instead, e.g. the status line).
+// an error raised while one is open waits its turn and is shown after it (a
+// text already waiting is not queued twice); none is dropped.
 #include <QString>
 #include <functional>
 
@@ -49,8 +49,8 @@ inline bool askYesNoDefaultYes(const QString& text, const QString& caption = QSt
 QWidget* BoxParent();
 void KeepAboveParent(QWidget& box);
 
-// The standard error box: shown unless another error box is open; returns
-// whether it was shown.
+// The standard error box: shown now, or after the error box open now when
+// there is one; returns whether it was shown now (false: it waits its turn).
 bool showError(const QString& text);
 bool errorBoxOpen();
 

@@ -113,8 +113,8 @@ void TfrmHareket::SetStatus(const QString& text) {
 
 void TfrmHareket::btnGunSonuOkClick() {
   if (busy_) return;
+  if (!DatesValid()) return;  // a date refused is said before the question
   if (!ui::askYesNo(QStringLiteral("Hareket Dosyalarını Oluşturmak İstiyor musunuz?"))) return;
-  if (!DatesValid()) return;
   SetBusy(true);
   CreateHr(edtGunSonuIlkTarih->date());
 }
