@@ -184,6 +184,7 @@ TEST_F(EditorKeyboard, EnterIntoTheListAfterNewKeepsTheTypedRowAndSaveAddsIt) {
     ListGrid* list = nullptr;
     for (int i = 0; i < 20 && !list; ++i) {
       Key(Qt::Key_Return);
+      ASSERT_TRUE(WritesDone());  // Enter in a barcode field looks its product up
       list = qobject_cast<ListGrid*>(QApplication::focusWidget());
     }
     ASSERT_TRUE(list) << "Enter never reached the list";

@@ -448,8 +448,10 @@ TEST_F(ProgramFileEditor, LabelGroupsAndLabelledKeys) {
     w.edtBarkod->setText(c.barcode);
     w.edtBarkod->setFocus();
     QTest::keyClick(w.edtBarkod, Qt::Key_Return);
-    EXPECT_EQ(w.edtUrunAdi->text(), c.name) << c.barcode.toStdString();
     EXPECT_FALSE(w.edtBarkod->hasFocus());
+    ASSERT_TRUE(WritesDone());  // the look-up runs on the editors' worker
+    EXPECT_EQ(w.edtUrunAdi->text(), c.name) << c.barcode.toStdString();
+    EXPECT_TRUE(w.btnSaveProg->isEnabled());
   }
   EXPECT_EQ(w.edtBarkod->maxLength(), 30);
   // The group name and firm fields just move on.
@@ -482,6 +484,32 @@ TEST_F(ProgramFileEditor, LabelGroupsAndLabelledKeys) {
   EXPECT_EQ(said(), QStringList({kSaved, kDeleted, kDeleted}));
   EXPECT_EQ(rows("SELECT Grup_Sira, Grup_Adi FROM POS_ETIKET_GRUP"), QStringList({"2|Yeşillik"}));
   EXPECT_EQ(w.edtGrupSiraNo->value(), 2);
+}
+
+// Enter in the barcode field looks the product up on the editors' worker:
+// while the server holds the look-up, the window answers and its buttons
+// wait; the name comes when the server lets go.
+TEST_F(ProgramFileEditor, ABarcodeLookUpTheServerHoldsLeavesTheWindowAnswering) {
+  addRegisters({12});
+  addProduct("S1", "Elma", "8690000000017");
+  TfrmProgramDosyasi& w = open();
+  focusWindow();
+  w.pgGenel->setCurrentWidget(w.tbsEtiket);
+  db::Connection locker;
+  locker.open(t->connStr());
+  locker.exec("BEGIN");
+  locker.exec("LOCK TABLE POS_URUN IN ACCESS EXCLUSIVE MODE");
+  w.edtBarkod->setText("8690000000017");
+  w.edtBarkod->setFocus();
+  QTest::keyClick(w.edtBarkod, Qt::Key_Return);  // returns while the look-up waits
+  EXPECT_EQ(definitions::EditorWriter::Running(), 1);
+  EXPECT_FALSE(w.btnSaveProg->isEnabled());
+  EXPECT_EQ(w.edtUrunAdi->text(), "");
+  locker.exec("ROLLBACK");
+  ASSERT_TRUE(WritesDone());
+  EXPECT_EQ(w.edtUrunAdi->text(), "Elma");
+  EXPECT_TRUE(w.btnSaveProg->isEnabled());
+  EXPECT_TRUE(said().isEmpty());
 }
 
 TEST_F(ProgramFileEditor, ScaleFormatsAndCoordinates) {

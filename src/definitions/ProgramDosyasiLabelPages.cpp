@@ -1,5 +1,6 @@
 // The program-file editor's label pages: label groups and the labelled keys.
 #include "definitions/DefinitionRules.h"
+#include "definitions/EditorWriter.h"
 #include "definitions/ProgramDosyasiPageParts.h"
 #include "definitions/ProgramDosyasiWidgets.h"
 #include "definitions/untProgramDosyasi.h"
@@ -175,8 +176,25 @@ void TfrmProgramDosyasi::EtiketDel() {
 }
 
 void TfrmProgramDosyasi::edtBarkodKeyDown() {
-  // The whole field goes to the look-up, so a long barcode is not cut.
-  const db::ResultSet rs =
-      dmdPrj->ConnDB.callProc(QStringLiteral("SP_STOK_LIST"), {{QStringLiteral("@BARKOD"), edtBarkod->text()}});
-  edtUrunAdi->setText(rs.isEmpty() ? QStringLiteral("BİLİNMEYEN ÜRÜN") : rs.value(0, QStringLiteral("Urun_Adi")).toString());
+  // The whole field goes to the look-up, so a long barcode is not cut. It
+  // runs on the editors' worker: a server that does not answer holds the
+  // buttons, not the window.
+  const QString barkod = edtBarkod->text();
+  edtUrunAdi->clear();
+  writer_->Run(
+      [barkod](db::Connection& conn) {
+        definitions::WriteOutcome r;
+        r.lists << conn.callProc(QStringLiteral("SP_STOK_LIST"), {{QStringLiteral("@BARKOD"), barkod}});
+        r.kind = definitions::WriteOutcome::Written;
+        return r;
+      },
+      {edtBarkod, btnNew, btnDel, btnSaveProg}, [this](const definitions::WriteOutcome& r) {
+        if (r.kind != definitions::WriteOutcome::Written) {
+          ui::showError(r.text);
+          return;
+        }
+        const db::ResultSet rs = r.lists.value(0);
+        edtUrunAdi->setText(rs.isEmpty() ? QStringLiteral("BİLİNMEYEN ÜRÜN")
+                                         : rs.value(0, QStringLiteral("Urun_Adi")).toString());
+      });
 }

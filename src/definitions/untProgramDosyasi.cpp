@@ -132,8 +132,8 @@ bool TfrmProgramDosyasi::eventFilter(QObject* watched, QEvent* event) {
   if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
   // Shift+Enter as Enter; Ctrl+Enter and Alt+Enter are no Enter here either.
   if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
-  ui::guarded([this] { edtBarkodKeyDown(); });
   enterAsTab_->MoveOn(edtBarkod);
+  ui::guarded([this] { edtBarkodKeyDown(); });
   return true;
 }
 
