@@ -2,6 +2,7 @@
 // fields refused by name when empty or out of their column's range (nothing
 // written), Escape / "Kapat" / the close box asking before unsaved edits go,
 // and text fields wide enough for their whole value.
+#include "EditorFixture.h"
 #include "EditorWrites.h"
 #include "FieldTyping.h"
 #include "TestSupport.h"
@@ -40,22 +41,12 @@ namespace {
 
 const QString kAsk = "Değişiklikler kaydedilmedi. Çıkılsın mı?";
 
-struct EditorFields : ::testing::Test {
-  TempDir dir;
-  ScriptedPrompter prompter;
-  TdmdPrj dataModule;
-  std::unique_ptr<TestDatabase> t;
-
+struct EditorFields : EditorDatabaseTest {
   void SetUp() override {
-    REQUIRE_TEST_SERVER();
-    SetApplicationFolder(dir.path());
-    t = std::make_unique<TestDatabase>();
-    dataModule.ConnDB.open(t->connStr());
-    dmdPrj = &dataModule;
+    EditorDatabaseTest::SetUp();
+    if (IsSkipped()) return;
     AddRegisters(c(), 2);
   }
-  void TearDown() override { dmdPrj = nullptr; }
-  db::Connection& c() { return t->conn(); }
   QStringList said() { return prompter.takeMessages(); }
   // Every table an editor writes, as one text.
   QStringList everything() {

@@ -2,6 +2,7 @@
 // after "Yeni" Enter moves through the fields into the list, which must not
 // copy its first row over what was typed; a move to another row asks before
 // typed edits go; "Kaydet" then adds the new row and leaves the others.
+#include "EditorFixture.h"
 #include "EditorWrites.h"
 #include "FieldTyping.h"
 #include "TestSupport.h"
@@ -31,20 +32,7 @@ namespace {
 
 const QString kAsk = "Değişiklikler kaydedilmedi. Çıkılsın mı?";
 
-struct EditorKeyboard : ::testing::Test {
-  ScriptedPrompter prompter;
-  TdmdPrj dataModule;
-  std::unique_ptr<TestDatabase> t;
-
-  void SetUp() override {
-    REQUIRE_TEST_SERVER();
-    t = std::make_unique<TestDatabase>();
-    dataModule.ConnDB.open(t->connStr());
-    dmdPrj = &dataModule;
-  }
-  void TearDown() override { dmdPrj = nullptr; }
-  db::Connection& c() { return t->conn(); }
-};
+struct EditorKeyboard : EditorDatabaseTest {};
 
 void Key(int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); }
 

@@ -3,6 +3,7 @@
 // lost, before the server's own text; nothing is saved or deleted until the
 // list has been read.
 #include "ConnectionOutage.h"
+#include "EditorFixture.h"
 #include "EditorWrites.h"
 #include "TestSupport.h"
 #include "definitions/KasiyerModel.h"
@@ -23,25 +24,7 @@ using namespace testsupport;
 
 namespace {
 
-struct EditorReads : ::testing::Test {
-  TempDir dir;
-  ScriptedPrompter prompter;
-  TdmdPrj dataModule;
-  std::unique_ptr<TestDatabase> t;
-
-  void SetUp() override {
-    REQUIRE_TEST_SERVER();
-    SetApplicationFolder(dir.path());
-    t = std::make_unique<TestDatabase>();
-    dataModule.ConnDB.open(t->connStr());
-    dmdPrj = &dataModule;
-  }
-  void TearDown() override {
-    dmdPrj = nullptr;
-    SetApplicationFolder(QString());
-  }
-  db::Connection& c() { return t->conn(); }
-};
+struct EditorReads : EditorDatabaseTest {};
 
 const QString kLost = "Veritabanı bağlantısı koptu: ";
 

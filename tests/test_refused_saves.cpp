@@ -5,6 +5,7 @@
 // row with a number another row holds, a refusal of the server, a refused
 // delete. The user types with the focus in the field, and the window is made
 // active again when the box closes, as on a desktop.
+#include "EditorFixture.h"
 #include "EditorWrites.h"
 #include "FieldTyping.h"
 #include "TestSupport.h"
@@ -26,19 +27,8 @@ using namespace testsupport;
 
 namespace {
 
-struct RefusedSaves : ::testing::Test {
-  ScriptedPrompter prompter;
-  TdmdPrj dataModule;
-  std::unique_ptr<TestDatabase> t;
-
-  void SetUp() override {
-    REQUIRE_TEST_SERVER();
-    t = std::make_unique<TestDatabase>();
-    dataModule.ConnDB.open(t->connStr());
-    dmdPrj = &dataModule;
-  }
-  void TearDown() override { dmdPrj = nullptr; }
-  db::Connection& conn() { return t->conn(); }
+struct RefusedSaves : EditorDatabaseTest {
+  db::Connection& conn() { return c(); }
 };
 
 // An open editor, whichever window it is.
