@@ -51,6 +51,13 @@ void Worker::loop() {
   }
 }
 
+std::future<void> Worker::Start(std::function<void()> work) {
+  auto task = std::make_shared<std::packaged_task<void()>>(std::move(work));
+  std::future<void> done = task->get_future();
+  post([task](db::Connection&) { (*task)(); });
+  return done;
+}
+
 void Worker::post(Job job) {
   {
     std::lock_guard lock(mutex_);

@@ -2,20 +2,24 @@
 
 #include "platform/Database.h"
 #include "platform/TextFile1254.h"
+#include "platform/Worker.h"
 #include "transactions/DayPassMemory.h"
 #include "transactions/HareketFileNames.h"
 #include "transactions/HareketFileWriter.h"
 #include "untGeneral.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <future>
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 namespace transactions {
 namespace {
@@ -37,6 +41,7 @@ struct Register {
   QString state;
   QStringList paths;  // Hr, Hd, Hi
   bool failed = false;
+  int order = 0;  // in the register list
 };
 
 // The register list, one entry per number, in its order.
@@ -49,6 +54,7 @@ QVector<Register> registerList(db::Connection& conn, int timeout) {
     if (v.isNull() || seen.contains(v.toInt())) continue;
     seen.insert(v.toInt());
     Register reg;
+    reg.order = out.size();
     reg.no = v.toInt();
     reg.text = v.toString();
     out.append(reg);
@@ -56,7 +62,7 @@ QVector<Register> registerList(db::Connection& conn, int timeout) {
   return out;
 }
 
-// The files of one group of registers are written on a thread of their own
+// The files of one group of registers are written on a worker of their own
 // while the server builds the next group's lines: one group at a time, and
 // every write is over before the pass returns.
 class BackgroundWrites {
@@ -66,15 +72,34 @@ class BackgroundWrites {
   }
   void Run(std::function<void()> job) {
     Wait();
-    pending_ = std::async(std::launch::async, std::move(job));
+    pending_ = worker_.Start(std::move(job));
   }
   void Wait() {
     if (pending_.valid()) pending_.get();
   }
 
  private:
+  platform::Worker worker_{QStringLiteral("HareketWrites"), QString()};
   std::future<void> pending_;
 };
+
+// The registers' change log folded into the counters, a batch per
+// transaction, until it is empty or the pass's share of time is spent (the
+// rest waits for the next pass: every pass makes progress, whatever the
+// log's length). A trigger left firing in the origin role only is set back
+// first.
+void foldChangeLog(db::Connection& conn, const DayPassSettings& settings, int timeout,
+                   const std::atomic<bool>* stop) {
+  conn.callProc(QStringLiteral("HAREKET_DEGISIKLIK_IZLE"), {}, timeout);
+  QElapsedTimer spent;
+  spent.start();
+  QVariant page = 0;
+  do {
+    page = conn.query(QStringLiteral("SELECT HAREKET_DEGISIKLIK_PARCA(?, ?)"),
+                      {settings.foldBatchRows, page.toLongLong()}, timeout)
+               .rows[0][0];
+  } while (!page.isNull() && spent.elapsed() < settings.foldMsecs && !(stop && stop->load()));
+}
 
 // Renames a transaction file of the folder to its aside name, the partner
 // takes it no more; an error text, empty when it went (or there was none).
@@ -137,7 +162,7 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     registers = registerList(conn, timeout);
     // What the registers' statements logged is folded into the counters
     // first, so the log stays short.
-    conn.callProc(QStringLiteral("HAREKET_DEGISIKLIK_TOPLA"), {}, timeout);
+    foldChangeLog(conn, settings, timeout, stop);
     std::map<int, QString> states;
     const db::ResultSet rs = conn.callProc(QStringLiteral("SP_HAREKET_GUN_DURUM"), {{"@TARIH", tarih}}, timeout);
     for (const auto& row : rs.rows) states[row[0].toInt()] = row[1].toString();
@@ -164,15 +189,23 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
   }
 
   // The result and the registers' failure marks are shared with the writes.
+  // Errors are met out of order (a group's write errors after the next
+  // group's lines failed): they are reported by kind (-1 before the first),
+  // then in the registers' order.
   std::mutex shared;
-  const auto failFile = [&](Register& r, const QString& fileName, const QString& cause) {
+  struct Noted {
+    int kind, order;
+    QString text;
+  };
+  std::vector<Noted> noted;
+  const auto failFile = [&](int kind, Register& r, const QString& fileName, const QString& cause) {
     const std::lock_guard<std::mutex> lock(shared);
     r.failed = true;
-    result.AddError(FileErrorText(fileName, r.text, tarih, cause));
+    noted.push_back({kind, r.order, FileErrorText(fileName, r.text, tarih, cause)});
   };
-  const auto addError = [&](const QString& text) {
+  const auto addError = [&](int kind, int order, const QString& text) {
     const std::lock_guard<std::mutex> lock(shared);
-    result.AddError(text);
+    noted.push_back({kind, order, text});
   };
   const auto stopped = [&] {
     const std::lock_guard<std::mutex> lock(shared);
@@ -191,7 +224,7 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
       const QString hd = BuildHdFileName(r->text, tarih);
       const QString error = setAside(folder, hd);
       if (!error.isEmpty()) {
-        failFile(*r, hd, error);
+        failFile(-1, *r, hd, error);
         memory->Forget(r->key);
         continue;
       }
@@ -217,7 +250,8 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
 
   // Every kind for every changed register; false when the pass ended early.
   const auto buildAll = [&]() -> bool {
-    for (const Kind& kind : kKinds) {
+    for (int k = 0; k < int(std::size(kKinds)); ++k) {
+      const Kind& kind = kKinds[k];
       const bool hr = qstrcmp(kind.tip, "HR") == 0;
       const bool hd = qstrcmp(kind.tip, "HD") == 0;
       if (hd && settings.iadeHr) continue;
@@ -240,8 +274,8 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
       // Each file is flushed to the disk before it replaces the old one, so
       // the files of a group are written side by side (their flushes overlap);
       // their errors are reported in the registers' order.
-      const auto writeFiles = [&, kind, hr, hd](QVector<Register*> regs, std::map<int, db::ResultSet> lines) {
-        writes.Run([&, kind, hr, hd, regs = std::move(regs), lines = std::move(lines)] {
+      const auto writeFiles = [&, k, kind, hr, hd](QVector<Register*> regs, std::map<int, db::ResultSet> lines) {
+        writes.Run([&, k, kind, hr, hd, regs = std::move(regs), lines = std::move(lines)] {
           std::vector<std::pair<QString, QString>> failures(regs.size());  // file and cause
           std::atomic<qsizetype> next = 0;
           const auto writeSome = [&] {
@@ -275,7 +309,7 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
           writeSome();
           for (auto& w : writers) w.get();
           for (qsizetype i = 0; i < regs.size(); ++i)
-            if (!failures[i].first.isNull()) failFile(*regs[i], failures[i].first, failures[i].second);
+            if (!failures[i].first.isNull()) failFile(k, *regs[i], failures[i].first, failures[i].second);
         });
       };
       const auto take = [](const db::ResultSet& rs, std::map<int, db::ResultSet>& lines) {
@@ -297,7 +331,7 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
           continue;
         } catch (const db::DbError& e) {
           if (!conn.isOpen()) {  // the link is gone: no further call can succeed
-            addError(e.text());
+            addError(k, group.front()->order, e.text());
             return false;
           }
           // A call for no register fails alike when the cause is no register's
@@ -305,7 +339,7 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
           try {
             call({});
           } catch (const db::DbError&) {
-            addError(e.text());
+            addError(k, group.front()->order, e.text());
             return false;
           }
         }
@@ -318,7 +352,7 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
             take(call({r}), lines);
             built.append(r);
           } catch (const db::DbError& e1) {
-            failFile(*r, kind.fileName(r->text, tarih), e1.text());
+            failFile(k, *r, kind.fileName(r->text, tarih), e1.text());
             if (!conn.isOpen()) return false;
           }
         }
@@ -332,6 +366,9 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
   // came during the last writes too) leaves the memory as it was, so those
   // registers are built again.
   writes.Wait();
+  std::stable_sort(noted.begin(), noted.end(),
+                   [](const Noted& a, const Noted& b) { return std::tie(a.kind, a.order) < std::tie(b.kind, b.order); });
+  for (const Noted& n : noted) result.AddError(n.text);
   if (!complete || stopped()) return result;
   for (Register* r : changed) {
     if (r->failed)

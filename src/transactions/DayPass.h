@@ -28,6 +28,10 @@ struct DayPassSettings {
   QString tempFolder;     // "Temp" next to the executable
   bool iadeHr = false;    // IADEHR: on when its lowest eight bits are not all zero
   int ymkKrediNo = 1;     // YMKKREDINO
+  // Not from the file: how the change log is folded, a batch per transaction
+  // until the log is empty or this much time went on it.
+  int foldBatchRows = 100000;
+  int foldMsecs = 10000;
 
   static DayPassSettings FromIni();
 };
@@ -38,7 +42,7 @@ bool FolderExists(const QString& folder);
 struct DayPassResult {
   bool folderFound = true;  // false: nothing done, the caller shows kHareketYoluYok
   QString firstError;       // empty when every register and kind went through
-  QStringList errors;       // every error of the pass, in the order met
+  QStringList errors;       // every error of the pass: by kind (Hr, Hd, Hi), then in the registers' order
   int filesWritten = 0;
   int registersBuilt = 0;   // register-days whose lines were built (the rest were unchanged)
   bool stopped = false;     // asked to stop between two files
