@@ -82,9 +82,10 @@ REG AS (
 -- of the whole day of every register: the day is asked for as a range of
 -- (register code, time) pairs, which only IX_BELGE_SICIL_TARIH can serve,
 -- whatever the planner's cost settings make of the date index (on a year
--- of documents it would read every register's day once per register); the
--- same conditions said once more, in forms no index serves, give the
--- planner a fair estimate of the rows, so it keeps to the index. A
+-- of documents it would read every register's day once per register). The
+-- day said once more, in a form no index serves, brings the planner's
+-- estimate of the rows nearer (it stays high: the pass compiles no plan,
+-- jit = off, which would cost more than the call). A
 -- type computed inside the OFFSET 0 subquery is computed once a row, not
 -- once for every place that reads it.
 DOC AS (
@@ -94,7 +95,7 @@ DOC AS (
   CROSS JOIN LATERAL (SELECT B.*, upper(rtrim(B.Belge_Tipi, ' ')) AS TIPI FROM BELGE B
                       WHERE (upper(rtrim(B.Sicil_No, ' ')), B.Tarih) >= (REG.SICIL, "@TARIH"::timestamp)
                         AND (upper(rtrim(B.Sicil_No, ' ')), B.Tarih) < (REG.SICIL, ("@TARIH" + 1)::timestamp)
-                        AND upper(rtrim(B.Sicil_No, ' ')) = REG.SICIL AND B.Tarih::date = "@TARIH"
+                        AND B.Tarih::date = "@TARIH"
                       OFFSET 0) T
   CROSS JOIN LATERAL (SELECT upper(rtrim(left("@TIP", 2), ' ')) AS KIND) K
   WHERE CASE K.KIND

@@ -498,8 +498,8 @@ TEST_F(DayPassTest, TheSetBasedCallReadsByIndex) {
   // A year of documents before them (their lines do not matter here).
   conn().exec("INSERT INTO BELGE (Belge_ID, Sicil_No, Kasiyer_No, Tarih, Belge_Tipi, Belge_No, Toplam, Iptal) "
               "SELECT 'Y-' || d || '-' || r || '-' || n, 'KASA' || lpad(r::text, 6, '0'), 1, "
-              "date '2023-09-14' + d + n * interval '1 minute', 'FIS', n, 1, 0 "
-              "FROM generate_series(0, 364) d, generate_series(1, 30) n, generate_series(1, 20) r ORDER BY d, n, r", 300);
+              "date '2023-09-18' + d + n * interval '1 minute', 'FIS', n, 1, 0 "
+              "FROM generate_series(0, 365) d, generate_series(1, 30) n, generate_series(1, 20) r ORDER BY d, n, r", 300);
   // A year of counters.
   conn().exec("INSERT INTO HAREKET_DEGISIKLIK (SICIL, GUN, SAYAC) SELECT 'KASA' || lpad(r::text, 6, '0'), "
               "date '2023-09-01' + d, 1 FROM generate_series(1, 20) r, generate_series(0, 364) d ON CONFLICT DO NOTHING");

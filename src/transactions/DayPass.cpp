@@ -182,9 +182,10 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     if (!memory->Unchanged(r.key, r.state, r.paths)) changed.append(&r);
   result.registersBuilt = changed.size();
   if (changed.isEmpty()) return result;
-  // The lines of a day are sorted a few times on the server: in memory.
+  // The lines of a day are sorted a few times on the server: in memory. The
+  // calls are short: compiling their plans (jit) would cost more than it saves.
   try {
-    conn.exec(QStringLiteral("SET work_mem = '128MB'"), timeout);
+    conn.exec(QStringLiteral("SET work_mem = '128MB'; SET jit = off"), timeout);
   } catch (const db::DbError&) {  // the next call reports what is wrong
   }
 
