@@ -191,7 +191,8 @@ void InsertHistory(db::Connection& conn, int registers, const QDate& today) {
         "SERVERCOMPANYID, Toplam) "
         "SELECT 'Y-' || d || '-' || r || '-' || n, 'KASA' || lpad(r::text, 6, '0'), r, 1, "
         "  ?::date - d + interval '8 hours' + n * interval '5 minutes' + r * interval '1 second', 'FIS', n, 0, 1, 1, 10 "
-        "FROM generate_series(?, ?) d, generate_series(1, ?) n, generate_series(1, ?) r ORDER BY d DESC, n, r"),
+        "FROM generate_series(?::int, ?::int) d, generate_series(1, ?::int) n, generate_series(1, ?::int) r "
+        "ORDER BY d DESC, n, r"),
         {today.addDays(-1), from + 1, std::min(from + 72, kHistoryDays) + 1, kHistoryPerDay, registers}, 1800);
   SwitchTracking(conn, true);
 }
