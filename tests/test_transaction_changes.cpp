@@ -309,19 +309,24 @@ TEST_F(TransactionChanges, TheScriptRunAgainLeavesNoSharedRowToTheRegistersWrite
 // A document moved to another register by one transaction while another adds
 // a line, discount or payment to it: whichever commits first, and with a pass
 // between the two commits, the file of the place the document ends in gets
-// the addition (the addition logs its document's key, found where the
-// document stands when the log is folded).
+// the addition, also when the adding transaction then changes the document's
+// header (the addition logs its document's key, found where the document
+// stands when the log is folded).
 TEST_F(TransactionChanges, ADocumentMovedWhileAnotherTransactionAddsToItEndsWholeInItsNewFile) {
   REQUIRE_TEST_SERVER();
+  const char* line = "INSERT INTO HAREKET (Belge_ID, Satir, Tip, PLUNO, Adet, Tutar) VALUES (?, 2, 'SAT', 9, 1, 3)";
   struct Case {
     const char* name;
     const char* addition;
     bool moveCommitsFirst;
+    bool thenHeader;  // the adding transaction then changes the document's total
   } cases[] = {
-      {"line, move first", "INSERT INTO HAREKET (Belge_ID, Satir, Tip, PLUNO, Adet, Tutar) VALUES (?, 2, 'SAT', 9, 1, 3)", true},
-      {"line, addition first", "INSERT INTO HAREKET (Belge_ID, Satir, Tip, PLUNO, Adet, Tutar) VALUES (?, 2, 'SAT', 9, 1, 3)", false},
-      {"payment, move first", "INSERT INTO ODEME (Belge_ID, Satir, Tus_No, Tutar) VALUES (?, 2, 3, 1)", true},
-      {"discount, addition first", "INSERT INTO ISKONTO (Belge_ID, Satir, Ind_Flag, Ind_Tutar) VALUES (?, 2, 0, -2)", false},
+      {"line, move first", line, true, false},
+      {"line, addition first", line, false, false},
+      {"line and then the header, move first", line, true, true},
+      {"payment, move first", "INSERT INTO ODEME (Belge_ID, Satir, Tus_No, Tutar) VALUES (?, 2, 3, 1)", true, false},
+      {"discount, addition first", "INSERT INTO ISKONTO (Belge_ID, Satir, Ind_Flag, Ind_Tutar) VALUES (?, 2, 0, -2)",
+       false, false},
   };
   conn();
   RegisterWriter mover(database->connStr()), adder(database->connStr());
@@ -338,12 +343,13 @@ TEST_F(TransactionChanges, ADocumentMovedWhileAnotherTransactionAddsToItEndsWhol
     RegisterWriter& second = c.moveCommitsFirst ? adder : mover;
     first.c.commit();
     EXPECT_EQ(pass().firstError, "") << c.name;
+    if (c.thenHeader) adder.c.query("UPDATE BELGE SET Toplam = 13 WHERE Belge_ID = ?", {id});
     second.c.commit();
     EXPECT_EQ(pass().firstError, "") << c.name;
     expectFilesAsBuilt({1, 2}, c.name);
     EXPECT_EQ(pass().registersBuilt, 0) << c.name;
   }
-  EXPECT_EQ(bytes(name("HR", 2)).count("0007,4321"), 4);
+  EXPECT_EQ(bytes(name("HR", 2)).count("0007,4321"), int(std::size(cases)));
 }
 
 // A register login with the right to add rows to its four document tables

@@ -51,10 +51,14 @@ void Worker::loop() {
   }
 }
 
-std::future<void> Worker::Start(std::function<void()> work) {
-  auto task = std::make_shared<std::packaged_task<void()>>(std::move(work));
+std::future<void> Worker::Start(std::function<void(db::Connection&)> work) {
+  auto task = std::make_shared<std::packaged_task<void(db::Connection&)>>(
+      [this, work = std::move(work)](db::Connection& conn) {
+        if (!connStr_.isEmpty()) connect(conn);
+        work(conn);
+      });
   std::future<void> done = task->get_future();
-  post([task](db::Connection&) { (*task)(); });
+  post([task](db::Connection& conn) { (*task)(conn); });
   return done;
 }
 

@@ -76,9 +76,10 @@ class Worker {
 
   // Runs work on the thread after the jobs before it, for a caller on
   // another worker that waits for it itself: the future is ready once work
-  // ran (what it threw comes out of get()); a job dropped because the worker
-  // ends gives a broken promise. work opens no connection.
-  std::future<void> Start(std::function<void()> work);
+  // ran (what it threw, the connection's opening too, comes out of get()); a
+  // job dropped because the worker ends gives a broken promise. A worker
+  // made without a connection string opens no connection.
+  std::future<void> Start(std::function<void(db::Connection&)> work);
 
  private:
   using Job = std::function<void(db::Connection&)>;

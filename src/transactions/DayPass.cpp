@@ -12,12 +12,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <future>
-#include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 
@@ -32,6 +33,7 @@ constexpr Kind kKinds[] = {{"HR", BuildHrFileName}, {"HD", BuildHdFileName}, {"H
 
 const QString kDateText = QStringLiteral("dd.MM.yyyy");
 constexpr qsizetype kRegistersPerCall = 50;
+constexpr qsizetype kRegistersInOneCall = 10;  // up to these, a second connection costs more than it saves
 constexpr int kParallelWrites = 8;  // files of a group written side by side
 
 struct Register {
@@ -72,7 +74,7 @@ class BackgroundWrites {
   }
   void Run(std::function<void()> job) {
     Wait();
-    pending_ = worker_.Start(std::move(job));
+    pending_ = worker_.Start([job = std::move(job)](db::Connection&) { job(); });
   }
   void Wait() {
     if (pending_.valid()) pending_.get();
@@ -100,6 +102,14 @@ void foldChangeLog(db::Connection& conn, const DayPassSettings& settings, int ti
                .rows[0][0];
   } while (!page.isNull() && spent.elapsed() < settings.foldMsecs && !(stop && stop->load()));
 }
+
+// Waits for a job of another worker when the scope it uses ends.
+struct WaitOnExit {
+  std::future<void>& job;
+  ~WaitOnExit() {
+    if (job.valid()) job.wait();
+  }
+};
 
 // Renames a transaction file of the folder to its aside name, the partner
 // takes it no more; an error text, empty when it went (or there was none).
@@ -185,7 +195,8 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
   // The lines of a day are sorted a few times on the server: in memory. The
   // calls are short: compiling their plans (jit) would cost more than it saves.
   try {
-    conn.exec(QStringLiteral("SET work_mem = '128MB'; SET jit = off"), timeout);
+    conn.exec(QStringLiteral("SET work_mem = '128MB'"), timeout);
+    conn.exec(QStringLiteral("SET jit = off"), timeout);
   } catch (const db::DbError&) {  // the next call reports what is wrong
   }
 
@@ -248,6 +259,13 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
   };
   // Declared after what its jobs use: it waits for them first when it ends.
   BackgroundWrites writes;
+  // Every other group's lines are built on a second connection of the pass's
+  // own, on a worker of its own, while this connection builds the group
+  // before it (opened when a pass has two groups; a second connection that
+  // fails leaves its groups to this one for the rest of the pass).
+  std::unique_ptr<platform::Worker> second;
+  bool secondPrepared = false;  // on the second worker only
+  bool secondLost = false;      // set there, read here after its job
 
   // Every kind for every changed register; false when the pass ended early.
   const auto buildAll = [&]() -> bool {
@@ -261,8 +279,8 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
       // one) in one row: what the file is made of, without a row per line. The
       // join keeps the line order explicitly: the order rows reach an aggregate
       // is the plan's, not a promise.
-      const auto call = [&](const QVector<Register*>& regs) {
-        return conn.query(QStringLiteral(
+      const auto callOn = [&](db::Connection& c, const QVector<Register*>& regs) {
+        return c.query(QStringLiteral(
             "SELECT L.KASANO, string_agg(coalesce(L.DATA, ''), E'\\r\\n' ORDER BY L.SATIR) "
             "FROM SP_HAREKET_GUN_LIST(\"@TIP\" => ?, \"@KASALAR\" => ?::int[], \"@TARIH\" => ?::date, "
             "\"@YMKODEMETIPI\" => ?::tinyint, \"@IADEHR\" => ?::boolean) L GROUP BY L.KASANO"),
@@ -270,6 +288,7 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
              settings.iadeHr && qstrcmp(kind.tip, "HR") == 0},
             timeout);
       };
+      const auto call = [&](const QVector<Register*>& regs) { return callOn(conn, regs); };
       // The lines of a group's registers go to its files in the background; a
       // register whose lines could not be built, or that has none, has no entry.
       // Each file is flushed to the disk before it replaces the old one, so
@@ -320,16 +339,14 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
           mine.rows.append({row[1]});
         }
       };
-      // A call builds the lines of a group of registers: each call stays
-      // short (well inside the timer's time-out) and sorts in memory.
-      for (qsizetype from = 0; from < changed.size(); from += kRegistersPerCall) {
-        const QVector<Register*> group = changed.mid(from, kRegistersPerCall);
-        if (stopped()) return false;
+      // The lines of a group of registers, by fetch, to their files; false
+      // when the pass must end.
+      const auto buildGroup = [&](const QVector<Register*>& group, const std::function<db::ResultSet()>& fetch) {
         std::map<int, db::ResultSet> lines;
         try {
-          take(call(group), lines);
+          take(fetch(), lines);
           writeFiles(group, std::move(lines));
-          continue;
+          return true;
         } catch (const db::DbError& e) {
           if (!conn.isOpen()) {  // the link is gone: no further call can succeed
             addError(k, group.front()->order, e.text());
@@ -358,6 +375,51 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
           }
         }
         writeFiles(built, std::move(lines));
+        return true;
+      };
+      // A call builds the lines of a group of registers: each call stays
+      // short (well inside the timer's time-out) and sorts in memory. Groups
+      // go two at a time, the second on the second connection; a group it
+      // could not build is built again here, where its errors are found.
+      const qsizetype size = changed.size() <= kRegistersInOneCall
+                                 ? changed.size()
+                                 : std::min<qsizetype>(kRegistersPerCall, (changed.size() + 1) / 2);
+      QVector<QVector<Register*>> groups;
+      for (qsizetype from = 0; from < changed.size(); from += size) groups.append(changed.mid(from, size));
+      for (qsizetype g = 0; g < groups.size(); g += 2) {
+        if (stopped()) return false;
+        std::future<void> other;
+        db::ResultSet otherLines;
+        if (g + 1 < groups.size() && !secondLost) {
+          if (!second) second = std::make_unique<platform::Worker>(QStringLiteral("HareketLines"), conn.connectionString());
+          other = second->Start([&, regs = groups[g + 1]](db::Connection& c) {
+            try {
+              if (!secondPrepared) {
+                c.exec(QStringLiteral("SET work_mem = '128MB'"), timeout);
+                c.exec(QStringLiteral("SET jit = off"), timeout);
+                secondPrepared = true;
+              }
+              otherLines = callOn(c, regs);
+            } catch (...) {
+              secondLost = !c.isOpen();
+              throw;
+            }
+          });
+        }
+        // The second call ends before what it uses goes, whatever happens here.
+        const WaitOnExit waitForOther(other);
+        const auto fetchOther = [&]() -> db::ResultSet {
+          if (other.valid()) {
+            try {
+              other.get();
+              return otherLines;
+            } catch (const std::exception&) {  // built again here
+            }
+          }
+          return call(groups[g + 1]);
+        };
+        if (!buildGroup(groups[g], [&] { return call(groups[g]); })) return false;
+        if (g + 1 < groups.size() && !buildGroup(groups[g + 1], fetchOther)) return false;
       }
     }
     return true;
