@@ -1,12 +1,13 @@
 #pragma once
 // The day pass: the transaction files of every register of SP_KASA_LIST for
 // one day, sales (Hr), returns (Hd) and cancelled documents (Hi). The lines
-// of each kind are built for all registers in one SP_HAREKET_GUN_LIST call,
-// and only for the registers whose documents changed since the last pass (or
-// whose files are no longer as it left them); a file is written when its text
-// changed, on a thread of its own while the server builds the next group of
-// registers' lines. A register or kind that fails does not stop the others;
-// every error names the file, the register and the day.
+// of each kind are built by SP_HAREKET_GUN_LIST for groups of up to 50
+// registers, two groups at a time on two connections, and only for the
+// registers whose documents changed since the last pass (or whose files are
+// no longer as it left them); a file is written when its text changed, on a
+// worker of its own while the server builds the next groups' lines. A
+// register or kind that fails does not stop the others; every error names
+// the file, the register and the day.
 #include <QDate>
 #include <QString>
 #include <QStringList>
