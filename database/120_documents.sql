@@ -296,8 +296,8 @@ REVOKE ALL ON BELGE_DEGISIKLIK FROM PUBLIC
 GO
 /****** Object:  Table HAREKET_DEGISIKLIK: change counters per register code and day ******/
 -- Register codes as the files match them (upper case, no trailing blanks).
--- Only the owner may lock it: a fold holds it so, and a fold that finds it
--- held leaves the log to the next pass.
+-- A fold locks it in a mode only its owner may take (a statement of another
+-- login, even one only prepared, takes no lock that conflicts with it).
 CREATE TABLE IF NOT EXISTS HAREKET_DEGISIKLIK (
   SICIL varchar(12) NOT NULL,
   GUN date NOT NULL,
@@ -310,8 +310,9 @@ GO
 /****** Object:  Function HAREKET_DEGISIKLIK_PARCA: one batch of the change log folded into the counters ******/
 -- Folds up to @ADET rows of the log, from page @SAYFA on, in the log's
 -- order on the disk, and returns the page the next batch starts at; NULL
--- when no row is left past the batch, or when another fold holds the
--- counters (its rows stay in the log, where they count just as well). Each
+-- when no row is left past the batch, or when another fold held the
+-- counters for 2 s (the rows stay in the log, where they count just as
+-- well; a vacuum of the counters gives way at once). Each
 -- call is meant to be a transaction of its own, so every batch stays short
 -- and the log shrinks batch by batch. Rows added meanwhile on pages before
 -- @SAYFA are folded by the next pass, which starts at page 0.
@@ -319,11 +320,14 @@ CREATE OR REPLACE FUNCTION HAREKET_DEGISIKLIK_PARCA("@ADET" int, "@SAYFA" bigint
 LANGUAGE plpgsql AS $$
 DECLARE
   BASLA tid := format('(%s,0)', greatest(coalesce("@SAYFA", 0), 0))::tid;
+  BEKLEME text := current_setting('lock_timeout');
   ALINAN bigint;
   SON tid;
 BEGIN
   BEGIN
-    LOCK TABLE HAREKET_DEGISIKLIK IN SHARE ROW EXCLUSIVE MODE NOWAIT;
+    PERFORM set_config('lock_timeout', '2s', true);
+    LOCK TABLE HAREKET_DEGISIKLIK IN SHARE UPDATE EXCLUSIVE MODE;
+    PERFORM set_config('lock_timeout', BEKLEME, true);
   EXCEPTION WHEN lock_not_available THEN
     RETURN NULL;
   END;

@@ -405,7 +405,7 @@ TEST_F(TransactionChanges, AConnectOnlyLoginCannotStopAFoldNorWriteTheLog) {
       "SELECT HAREKET_DEGISIKLIK_TOPLA()",
       "SELECT HAREKET_DEGISIKLIK_IZLE()",
       "INSERT INTO HAREKET_DEGISIKLIK (SICIL, GUN) VALUES ('X', '2024-09-16')",
-      "LOCK TABLE HAREKET_DEGISIKLIK IN SHARE ROW EXCLUSIVE MODE NOWAIT",
+      "LOCK TABLE HAREKET_DEGISIKLIK IN SHARE UPDATE EXCLUSIVE MODE NOWAIT",
       "LOCK TABLE BELGE_DEGISIKLIK IN ACCESS EXCLUSIVE MODE NOWAIT",
   };
   for (const char* sql : refused) {
@@ -413,7 +413,11 @@ TEST_F(TransactionChanges, AConnectOnlyLoginCannotStopAFoldNorWriteTheLog) {
     EXPECT_THROW(stranger.exec(sql), db::DbError) << sql;
     stranger.exec("ROLLBACK");
   }
-  stranger.exec("BEGIN; SELECT 1 FROM pg_class WHERE relname = 'hareket_degisiklik'");  // a transaction left open
+  // Statements prepared in a transaction left open: they take their locks
+  // before their rights are checked.
+  stranger.exec("BEGIN");
+  stranger.exec("PREPARE counters AS INSERT INTO HAREKET_DEGISIKLIK (SICIL, GUN) VALUES ('X', '2024-09-16')");
+  stranger.exec("PREPARE log AS DELETE FROM BELGE_DEGISIKLIK");
   RegisterWriter(database->connStr()).receipt("S-1", "KASA000002", "2024-09-16 10:00");
   EXPECT_EQ(pass().registersBuilt, 1);
   EXPECT_TRUE(bytes(name("HR", 2)).contains(",002     0007,4321"));
