@@ -38,6 +38,7 @@ namespace {
 
 constexpr int kReceipts = 1000;
 constexpr int kHrTime = 2;  // seconds between two timer passes in the latency run
+constexpr int kRepeats = 5;  // floors and full passes, in turns
 
 struct PassFigures {
   double seconds = 0;
@@ -116,27 +117,52 @@ PgResult Exec(PGconn* c, const std::string& sql, const QDate& day = QDate()) {
   return r;
 }
 
-double Floor(db::Connection& conn, const QDate& day, long expectedRows) {
+PGconn* PgOf(db::Connection& conn) {
   const QVariant handle = conn.handle().driver()->handle();
-  PGconn* c = *static_cast<PGconn* const*>(handle.data());
+  return *static_cast<PGconn* const*>(handle.data());
+}
+
+// One run of the floor, with the pass's settings.
+double Floor(db::Connection& conn, const QDate& day, long expectedRows) {
+  PGconn* c = PgOf(conn);
   Exec(c, "SET work_mem = '128MB'");
   Exec(c, "SET jit = off");
-  double best = 1e9;
-  for (int i = 0; i < 2; ++i)
-    best = std::min(best, bench::secondsOf([&] {
-      const PgResult r = Exec(c, kFloorSql, day);
-      long bytes = 0;
-      const int rows = PQntuples(r.get()), columns = PQnfields(r.get());
-      for (int row = 0; row < rows; ++row)
-        for (int col = 0; col < columns; ++col) bytes += PQgetlength(r.get(), row, col) + *PQgetvalue(r.get(), row, col);
-      if (rows != expectedRows || bytes == 0) throw std::runtime_error("unexpected row count");
-    }));
+  const double seconds = bench::secondsOf([&] {
+    const PgResult r = Exec(c, kFloorSql, day);
+    long bytes = 0;
+    const int rows = PQntuples(r.get()), columns = PQnfields(r.get());
+    for (int row = 0; row < rows; ++row)
+      for (int col = 0; col < columns; ++col) bytes += PQgetlength(r.get(), row, col) + *PQgetvalue(r.get(), row, col);
+    if (rows != expectedRows || bytes == 0) throw std::runtime_error("unexpected row count");
+  });
+  Exec(c, "RESET work_mem");
+  Exec(c, "RESET jit");
+  return seconds;
+}
+
+void PrintFloorPlan(db::Connection& conn, const QDate& day) {
+  PGconn* c = PgOf(conn);
+  Exec(c, "SET work_mem = '128MB'");
+  Exec(c, "SET jit = off");
   const PgResult plan = Exec(c, std::string("EXPLAIN (ANALYZE, BUFFERS) ") + kFloorSql, day);
   std::printf("   the floor's plan:\n");
   for (int row = 0; row < PQntuples(plan.get()); ++row) std::printf("   %s\n", PQgetvalue(plan.get(), row, 0));
   Exec(c, "RESET work_mem");
   Exec(c, "RESET jit");
-  return best;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// The machine's load average over the last minute, as the bench starts a
+// measurement (the figures of a busy machine are slower).
+double LoadAverage() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 0).toDouble() : -1;
 }
 
 QMap<QString, QDateTime> Stamps(const QString& folder) {
@@ -248,7 +274,8 @@ void RunAt(int registers) {
   w->tmrData->stop();
 
   const long rows = registers * long(kReceipts) * 8;
-  const double floor = Floor(t.conn(), today, rows);
+  const double load = LoadAverage();
+  PrintFloorPlan(t.conn(), today);
   // A fold over the emptied change log (its pages stay: vacuum does not
   // shorten it), as every pass makes it until the shop shortens it.
   const double emptyFold = bench::secondsOf(
@@ -256,9 +283,18 @@ void RunAt(int registers) {
   const double logMb =
       t.conn().query(QStringLiteral("SELECT pg_relation_size('belge_degisiklik') / 1048576.0")).rows[0][0].toDouble();
   TimerPass(*w);  // warms the worker's connection and the server's caches
-  transactions::DayPassMemory::Shared().Clear();
-  for (const QString& f : QDir(hareketDir.path()).entryList(QDir::Files)) QFile::remove(hareketDir.file(f));
-  const PassFigures full = TimerPass(*w);
+  // Floor and full pass in turns, so both meet the machine alike.
+  std::vector<double> floors, passes, ratios;
+  double longestStallMs = 0;
+  for (int i = 0; i < kRepeats; ++i) {
+    floors.push_back(Floor(t.conn(), today, rows));
+    transactions::DayPassMemory::Shared().Clear();
+    for (const QString& f : QDir(hareketDir.path()).entryList(QDir::Files)) QFile::remove(hareketDir.file(f));
+    const PassFigures full = TimerPass(*w);
+    passes.push_back(full.seconds);
+    ratios.push_back(full.seconds / floors.back());
+    longestStallMs = std::max(longestStallMs, full.longestStallMs);
+  }
   const auto stamps = Stamps(hareketDir.path());
   const PassFigures unchanged = TimerPass(*w);
   const bool untouched = Stamps(hareketDir.path()) == stamps;
@@ -267,18 +303,23 @@ void RunAt(int registers) {
 
   const std::string at = "transactions " + std::to_string(registers) + " registers: ";
   bench::report(at + "setting up the data", setup, "s");
-  bench::report(at + "floor: the day's rows read through the pass's indexes, fetched with libpq", floor, "s");
+  bench::report(at + "load average when measured", load, "");
+  bench::report(at + "floor: the day's rows read through the pass's indexes, fetched with libpq (min of " +
+                    std::to_string(kRepeats) + ")", Min(floors), "s");
+  bench::report(at + "floor (median)", Median(floors), "s");
   bench::report(at + "emptied change log left by the setting up", logMb, "MB");
   bench::report(at + "a fold over it", emptyFold * 1000, "ms");
-  bench::report(at + "full timer pass", full.seconds, "s");
-  bench::report(at + "full pass / floor (target <= 2)", full.seconds / floor, "x");
+  bench::report(at + "full timer pass (min)", Min(passes), "s");
+  bench::report(at + "full timer pass (median)", Median(passes), "s");
+  bench::report(at + "full pass / floor, run by run (min; target <= 2)", Min(ratios), "x");
+  bench::report(at + "full pass / floor, run by run (median; target <= 2)", Median(ratios), "x");
   bench::report(at + "pass with nothing changed", unchanged.seconds, "s");
-  bench::report(at + "unchanged pass / floor (target <= 0.1)", unchanged.seconds / floor, "x");
+  bench::report(at + "unchanged pass / median floor (target <= 0.1)", unchanged.seconds / Median(floors), "x");
   bench::report(at + "files written by the unchanged pass (target 0)", untouched ? 0 : 1, "");
   bench::report(at + "receipt stored during a pass, in its file after (target <= " + std::to_string(kHrTime + 2) +
                     ")", latency, "s");
   bench::report(at + "longest GUI-thread stall during a pass (target < 50)",
-                std::max(full.longestStallMs, unchanged.longestStallMs), "ms");
+                std::max(longestStallMs, unchanged.longestStallMs), "ms");
   bench::report(at + "files in the folder", stamps.size(), "");
 
   CanCloseMain = true;
@@ -341,11 +382,6 @@ double ProcessCpuSeconds(qint64 pid) {
   return ok ? ns / 1e9 : -1;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 }  // namespace
 
 BENCH("transactions: storing receipts with and without the change tracking") {
@@ -391,6 +427,7 @@ BENCH("transactions: storing receipts with and without the change tracking") {
     into.wall.push_back(wall * 1000 / kReceiptsPerRound);
     into.cpu.push_back((ProcessCpuSeconds(backend) - cpu0) * 1000 / kReceiptsPerRound);
   };
+  const double load = LoadAverage();
   Figures warm;
   round(warm);  // warms the writer's connection and the caches
   for (int r = 0; r < kStoreRounds; ++r) {
@@ -405,16 +442,28 @@ BENCH("transactions: storing receipts with and without the change tracking") {
   quit = true;
   pass.join();
   const double a = Median(without.wall), b = Median(with.wall), c = Median(withPass.wall);
+  // Each round with the tracking against the round without it just before.
+  const auto ratios = [&](const std::vector<double>& x, const std::vector<double>& y) {
+    std::vector<double> out;
+    for (size_t i = 0; i < x.size(); ++i) out.push_back(x[i] / y[i]);
+    return out;
+  };
+  bench::report("load average when measured", load, "");
+  bench::report("receipt of 8 statements, without the change tracking (min)", Min(without.wall), "ms");
   bench::report("receipt of 8 statements, without the change tracking (median)", a, "ms");
+  bench::report("receipt of 8 statements, with it (min)", Min(with.wall), "ms");
   bench::report("receipt of 8 statements, with it (median)", b, "ms");
   bench::report("receipt of 8 statements, with it and a pass every 100 ms (median)", c, "ms");
   bench::report("with / without (target <= 1.2)", b / a, "x");
+  bench::report("with / without, round by round (min)", Min(ratios(with.wall, without.wall)), "x");
+  bench::report("with / without, round by round (median)", Median(ratios(with.wall, without.wall)), "x");
   bench::report("with and the passes / without (target <= 1.2)", c / a, "x");
   if (ProcessCpuSeconds(backend) >= 0) {  // the server's own work, steadier on a busy machine
     const double ca = Median(without.cpu), cb = Median(with.cpu);
     bench::report("server CPU per receipt, without the change tracking (median)", ca, "ms");
     bench::report("server CPU per receipt, with it (median)", cb, "ms");
     bench::report("server CPU with / without (target <= 1.2)", cb / ca, "x");
+    bench::report("server CPU with / without, round by round (min)", Min(ratios(with.cpu, without.cpu)), "x");
   }
   bench::report("folds of the change log during the rounds", folds, "");
   bench::report("change rows left unfolded at the end",
