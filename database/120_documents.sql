@@ -312,7 +312,7 @@ GO
 -- order on the disk, and returns the page the next batch starts at; NULL
 -- when no row is left past the batch, or when another fold held the
 -- counters for 2 s (the rows stay in the log, where they count just as
--- well; a vacuum of the counters gives way at once). Each
+-- well; an automatic vacuum of the counters gives way within 1 s). Each
 -- call is meant to be a transaction of its own, so every batch stays short
 -- and the log shrinks batch by batch. Rows added meanwhile on pages before
 -- @SAYFA are folded by the next pass, which starts at page 0.
