@@ -1,7 +1,7 @@
 // The transaction timer at shop scale: 50 and 200 registers with 1,000
 // receipts of five lines, a discount and a payment each, today (and a
-// smaller day before it), after a year of documents (100 a day for every
-// register, stored by the registers in turn over each day). Prints the
+// smaller day before it), after a year of documents (5,000 a day, stored
+// by the registers in turn over each day). Prints the
 // floor (one query that reads the day's rows of the four tables for all
 // registers through the indexes the pass uses, and fetches them with libpq),
 // a full timer pass (from the tick to the timer running again), a pass
@@ -193,7 +193,9 @@ double ReceiptLatency(TfrmMain& w, db::Connection& conn, int kasa, const QString
 }
 
 constexpr int kBlock = 50;  // registers made by the demo; the rest are copies
-constexpr int kHistoryDays = 365, kHistoryPerDay = 100;
+// A year of 5,000 documents a day: 100 a register at 50 registers, 25 at 200
+// (100 at 200 registers takes more than a quarter of an hour to load here).
+constexpr int kHistoryDays = 365, kHistoryDocumentsPerDay = 5000;
 
 const char* const kTrackedTables[] = {"BELGE", "HAREKET", "ISKONTO", "ODEME"};
 
@@ -219,7 +221,9 @@ void InsertHistory(db::Connection& conn, int registers, const QDate& today) {
         "  ?::date - d + interval '8 hours' + n * interval '5 minutes' + r * interval '1 second', 'FIS', n, 0, 1, 1, 10 "
         "FROM generate_series(?::int, ?::int) d, generate_series(1, ?::int) n, generate_series(1, ?::int) r "
         "ORDER BY d DESC, n, r"),
-        {today.addDays(-1), from + 1, std::min(from + 72, kHistoryDays) + 1, kHistoryPerDay, registers}, 1800);
+        {today.addDays(-1), from + 1, std::min(from + 72, kHistoryDays) + 1, kHistoryDocumentsPerDay / registers,
+         registers},
+        1800);
   SwitchTracking(conn, true);
 }
 
@@ -331,9 +335,14 @@ void RunAt(int registers) {
 
 }  // namespace
 
-BENCH("transactions: timer pass, 50 and 200 registers x 1000 receipts") {
+BENCH("transactions: timer pass, 50 registers x 1000 receipts") {
   BENCH_REQUIRE_SERVER();
-  for (int registers : {50, 200}) RunAt(registers);
+  RunAt(50);
+}
+
+BENCH("transactions: timer pass, 200 registers x 1000 receipts") {
+  BENCH_REQUIRE_SERVER();
+  RunAt(200);
 }
 
 // Storing receipts as a register does (a document, five lines, a discount and
