@@ -227,8 +227,8 @@ void InsertHistory(db::Connection& conn, int registers, const QDate& today) {
   SwitchTracking(conn, true);
 }
 
-// The documents of registers 1 to kBlock copied to the next blocks of
-// registers, set-based.
+// The demo documents of registers 1 to kBlock copied to the next blocks of
+// registers, set-based (the year before them has every register already).
 void CopyRegisters(db::Connection& conn, int blocks) {
   if (blocks < 2) return;
   const QString k = QStringLiteral(" generate_series(1, %1) k").arg(blocks - 1);
@@ -236,7 +236,7 @@ void CopyRegisters(db::Connection& conn, int blocks) {
             "Iptal, Z_No, SERVERCOMPANYID, Toplam) "
             "SELECT B.Belge_ID || '-' || k, 'KASA' || lpad((B.Kasa_No + 50 * k)::text, 6, '0'), B.Kasa_No + 50 * k, "
             "B.Kasiyer_No, B.Tarih, B.Belge_Tipi, B.Belge_No, B.Musteri_Kart_No, B.Iptal, B.Z_No, B.SERVERCOMPANYID, "
-            "B.Toplam FROM BELGE B," + k, 600);
+            "B.Toplam FROM BELGE B," + k + " WHERE B.Belge_ID LIKE 'DEMO-%'", 600);
   conn.exec("INSERT INTO HAREKET (Belge_ID, Satir, Tip, Stok_Kodu, PLUNO, Barkod, Dep_No, Kdv, Adet, Fiyat, Tutar, "
             "Kasiyer_No, Tarih, Bagli_Satir) SELECT H.Belge_ID || '-' || k, H.Satir, H.Tip, H.Stok_Kodu, H.PLUNO, "
             "H.Barkod, H.Dep_No, H.Kdv, H.Adet, H.Fiyat, H.Tutar, H.Kasiyer_No, H.Tarih, H.Bagli_Satir FROM HAREKET H," + k,
