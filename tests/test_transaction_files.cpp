@@ -373,6 +373,28 @@ TEST_F(DayPassTest, ErrorsOfLinesAndOfFilesComeInTheRegistersOrder) {
   EXPECT_EQ(r.firstError, r.errors[0]);
 }
 
+// The pass builds every other group's lines on a second connection; where
+// the server grants none, the pass builds every group on its own and is
+// otherwise the same.
+TEST_F(DayPassTest, WithoutASecondConnectionEveryGroupIsBuiltOnTheFirst) {
+  REQUIRE_TEST_SERVER();
+  constexpr int kRegisters = 30;
+  addRegistersUpTo(kRegisters);
+  InsertDemoReceipts(conn(), kRegisters, 25, day, true);
+  conn().exec(QStringLiteral("ALTER DATABASE \"%1\" CONNECTION LIMIT 1").arg(database->name()));
+  EXPECT_THROW(db::Connection().open(database->connStr()), db::DbError);
+  const DayPassResult r = run(true);
+  EXPECT_EQ(r.errors, QStringList());
+  EXPECT_EQ(r.registersBuilt, kRegisters);
+  for (int kasa = 1; kasa <= kRegisters; ++kasa)
+    for (const char* tip : {"HR", "HD", "HI"}) {
+      const QString name = QString(tip).left(1) + QString(tip).mid(1).toLower() + "160924." +
+                           QStringLiteral("%1").arg(kasa, 3, 10, QChar('0'));
+      EXPECT_EQ(bytes(name), expected(tip, kasa, day)) << name.toStdString();
+    }
+  conn().exec(QStringLiteral("ALTER DATABASE \"%1\" CONNECTION LIMIT -1").arg(database->name()));
+}
+
 TEST_F(DayPassTest, ALostConnectionIsOpenedAgainByTheNextPass) {
   REQUIRE_TEST_SERVER();
   InsertDemoReceipts(conn(), 1, 5, day, false);
