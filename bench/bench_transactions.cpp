@@ -1,8 +1,10 @@
 // The transaction timer at shop scale: 50 and 200 registers with 1,000
 // receipts of five lines, a discount and a payment each, today (and a
-// smaller day before it). Prints the floor (one query that reads the day's
-// rows of the four tables for all registers, set-based, and fetches them
-// with libpq), a full timer pass (from the tick to the timer running again), a pass
+// smaller day before it), after a year of documents (5,000 a day, stored
+// by the registers in turn over each day). Prints the
+// floor (one query that reads the day's rows of the four tables for all
+// registers through the indexes the pass uses, and fetches them with libpq),
+// a full timer pass (from the tick to the timer running again), a pass
 // with nothing changed, their ratios to the floor, the time a receipt stored
 // during a pass takes to reach its file with the timer running, and the
 // longest time the GUI thread did not answer during a pass. A second bench
@@ -36,6 +38,7 @@ namespace {
 
 constexpr int kReceipts = 1000;
 constexpr int kHrTime = 2;  // seconds between two timer passes in the latency run
+constexpr int kRepeats = 5;  // floors and full passes, in turns
 
 struct PassFigures {
   double seconds = 0;
@@ -73,30 +76,34 @@ PassFigures TimerPass(TfrmMain& w) {
 }
 
 // The floor: the rows the lines are made of, of the day and of every
-// register, read set-based in one query (the day's documents of the
-// registers joined with their lines, discounts and payments, as the planner
-// likes best, with the pass's memory for sorts and hashes) and fetched with
-// libpq as text, every value looked at once. Its plan is printed.
+// register, read in one query through the indexes the pass reads them by
+// (each register's day through the register-day index, each document's
+// lines, discounts and payments through their key: on a year of documents
+// any join that scans a table is slower than the pass), with the pass's
+// settings, and fetched with libpq as text, every value looked at once. Its
+// plan is printed.
 const char kFloorSql[] = R"(
     WITH D AS MATERIALIZED (
       SELECT B.* FROM (SELECT DISTINCT upper(rtrim(REGISTERCODE, ' ')) AS SICIL FROM SERVER_CASHREGISTER) R
-      JOIN BELGE B ON upper(rtrim(B.Sicil_No, ' ')) = R.SICIL
-      WHERE B.Tarih >= $1::date AND B.Tarih < $1::date + 1)
+      CROSS JOIN LATERAL (SELECT * FROM BELGE B
+                          WHERE (upper(rtrim(B.Sicil_No, ' ')), B.Tarih) >= (R.SICIL, $1::date::timestamp)
+                            AND (upper(rtrim(B.Sicil_No, ' ')), B.Tarih) < (R.SICIL, ($1::date + 1)::timestamp)
+                          OFFSET 0) B)
     SELECT D.Belge_ID, D.ID, D.Tarih, D.Musteri_Kart_No::text, D.Belge_Tipi::text, D.Sicil_No::text,
            D.Kasiyer_No::int, D.Belge_No, D.Belge_AltTipi::int, D.Iptal::int, NULL::int, NULL::int,
            D.Toplam, NULL::numeric, NULL::numeric FROM D
     UNION ALL
     SELECT H.Belge_ID, H.HAREKETID, NULL, H.Tip, NULL, NULL, H.Satir, H.PLUNO, H.Dep_No, H.Ind_Flag, H.Kasiyer_No,
            H.Bagli_Satir, H.Adet, H.Tutar, H.Ind_Miktar
-    FROM D JOIN HAREKET H ON H.Belge_ID = D.Belge_ID
+    FROM D CROSS JOIN LATERAL (SELECT * FROM HAREKET H WHERE H.Belge_ID = D.Belge_ID OFFSET 0) H
     UNION ALL
     SELECT I.Belge_ID, I.ISKONTOID, NULL, NULL, NULL, NULL, I.Satir, I.Ind_Flag, NULL, NULL, NULL, NULL,
            I.Ind_Miktar, I.Ind_Tutar, NULL
-    FROM D JOIN ISKONTO I ON I.Belge_ID = D.Belge_ID
+    FROM D CROSS JOIN LATERAL (SELECT * FROM ISKONTO I WHERE I.Belge_ID = D.Belge_ID OFFSET 0) I
     UNION ALL
     SELECT O.Belge_ID, O.ODEMEID, NULL, NULL, NULL, NULL, O.Satir, O.Tus_No, O.AcquirerID, NULL, NULL, NULL,
            O.Tutar, NULL, NULL
-    FROM D JOIN ODEME O ON O.Belge_ID = D.Belge_ID)";
+    FROM D CROSS JOIN LATERAL (SELECT * FROM ODEME O WHERE O.Belge_ID = D.Belge_ID OFFSET 0) O)";
 
 using PgResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
@@ -110,25 +117,38 @@ PgResult Exec(PGconn* c, const std::string& sql, const QDate& day = QDate()) {
   return r;
 }
 
-double Floor(db::Connection& conn, const QDate& day, long expectedRows) {
+PGconn* PgOf(db::Connection& conn) {
   const QVariant handle = conn.handle().driver()->handle();
-  PGconn* c = *static_cast<PGconn* const*>(handle.data());
+  return *static_cast<PGconn* const*>(handle.data());
+}
+
+// One run of the floor, with the pass's settings.
+double Floor(db::Connection& conn, const QDate& day, long expectedRows) {
+  PGconn* c = PgOf(conn);
   Exec(c, "SET work_mem = '128MB'");
-  double best = 1e9;
-  for (int i = 0; i < 2; ++i)
-    best = std::min(best, bench::secondsOf([&] {
-      const PgResult r = Exec(c, kFloorSql, day);
-      long bytes = 0;
-      const int rows = PQntuples(r.get()), columns = PQnfields(r.get());
-      for (int row = 0; row < rows; ++row)
-        for (int col = 0; col < columns; ++col) bytes += PQgetlength(r.get(), row, col) + *PQgetvalue(r.get(), row, col);
-      if (rows != expectedRows || bytes == 0) throw std::runtime_error("unexpected row count");
-    }));
+  Exec(c, "SET jit = off");
+  const double seconds = bench::secondsOf([&] {
+    const PgResult r = Exec(c, kFloorSql, day);
+    long bytes = 0;
+    const int rows = PQntuples(r.get()), columns = PQnfields(r.get());
+    for (int row = 0; row < rows; ++row)
+      for (int col = 0; col < columns; ++col) bytes += PQgetlength(r.get(), row, col) + *PQgetvalue(r.get(), row, col);
+    if (rows != expectedRows || bytes == 0) throw std::runtime_error("unexpected row count");
+  });
+  Exec(c, "RESET work_mem");
+  Exec(c, "RESET jit");
+  return seconds;
+}
+
+void PrintFloorPlan(db::Connection& conn, const QDate& day) {
+  PGconn* c = PgOf(conn);
+  Exec(c, "SET work_mem = '128MB'");
+  Exec(c, "SET jit = off");
   const PgResult plan = Exec(c, std::string("EXPLAIN (ANALYZE, BUFFERS) ") + kFloorSql, day);
   std::printf("   the floor's plan:\n");
   for (int row = 0; row < PQntuples(plan.get()); ++row) std::printf("   %s\n", PQgetvalue(plan.get(), row, 0));
   Exec(c, "RESET work_mem");
-  return best;
+  Exec(c, "RESET jit");
 }
 
 QMap<QString, QDateTime> Stamps(const QString& folder) {
@@ -159,9 +179,42 @@ double ReceiptLatency(TfrmMain& w, db::Connection& conn, int kasa, const QString
 }
 
 constexpr int kBlock = 50;  // registers made by the demo; the rest are copies
+// A year of 5,000 documents a day: 100 a register at 50 registers, 25 at 200
+// (100 at 200 registers takes more than a quarter of an hour to load here).
+constexpr int kHistoryDays = 365, kHistoryDocumentsPerDay = 5000;
 
-// The documents of registers 1 to kBlock copied to the next blocks of
-// registers, set-based.
+const char* const kTrackedTables[] = {"BELGE", "HAREKET", "ISKONTO", "ODEME"};
+
+void SwitchTracking(db::Connection& c, bool on) {
+  for (const char* table : kTrackedTables)
+    for (const char* kind : {"ekle", "degistir", "sil", "bosalt"})
+      c.exec(QStringLiteral("ALTER TABLE %1 %2 TRIGGER tr_%3_degisiklik_%4")
+                 .arg(QLatin1String(table), on ? QStringLiteral("ENABLE ALWAYS") : QStringLiteral("DISABLE"),
+                      QString::fromLatin1(table).toLower(), QLatin1String(kind)));
+}
+
+// A year of documents before the bench's days, loaded as a restore would
+// (the change tracking off): every register's receipts stored in turn over
+// each day. Their headers only: the pass reads no document of another day,
+// and reaches a document's rows by its key.
+void InsertHistory(db::Connection& conn, int registers, const QDate& today) {
+  SwitchTracking(conn, false);
+  for (int from = 1; from <= kHistoryDays; from += 73)
+    conn.query(QStringLiteral(
+        "INSERT INTO BELGE (Belge_ID, Sicil_No, Kasa_No, Kasiyer_No, Tarih, Belge_Tipi, Belge_No, Iptal, Z_No, "
+        "SERVERCOMPANYID, Toplam) "
+        "SELECT 'Y-' || d || '-' || r || '-' || n, 'KASA' || lpad(r::text, 6, '0'), r, 1, "
+        "  ?::date - d + interval '8 hours' + n * interval '5 minutes' + r * interval '1 second', 'FIS', n, 0, 1, 1, 10 "
+        "FROM generate_series(?::int, ?::int) d, generate_series(1, ?::int) n, generate_series(1, ?::int) r "
+        "ORDER BY d DESC, n, r"),
+        {today.addDays(-1), from + 1, std::min(from + 72, kHistoryDays) + 1, kHistoryDocumentsPerDay / registers,
+         registers},
+        1800);
+  SwitchTracking(conn, true);
+}
+
+// The demo documents of registers 1 to kBlock copied to the next blocks of
+// registers, set-based (the year before them has every register already).
 void CopyRegisters(db::Connection& conn, int blocks) {
   if (blocks < 2) return;
   const QString k = QStringLiteral(" generate_series(1, %1) k").arg(blocks - 1);
@@ -169,7 +222,7 @@ void CopyRegisters(db::Connection& conn, int blocks) {
             "Iptal, Z_No, SERVERCOMPANYID, Toplam) "
             "SELECT B.Belge_ID || '-' || k, 'KASA' || lpad((B.Kasa_No + 50 * k)::text, 6, '0'), B.Kasa_No + 50 * k, "
             "B.Kasiyer_No, B.Tarih, B.Belge_Tipi, B.Belge_No, B.Musteri_Kart_No, B.Iptal, B.Z_No, B.SERVERCOMPANYID, "
-            "B.Toplam FROM BELGE B," + k, 600);
+            "B.Toplam FROM BELGE B," + k + " WHERE B.Belge_ID LIKE 'DEMO-%'", 600);
   conn.exec("INSERT INTO HAREKET (Belge_ID, Satir, Tip, Stok_Kodu, PLUNO, Barkod, Dep_No, Kdv, Adet, Fiyat, Tutar, "
             "Kasiyer_No, Tarih, Bagli_Satir) SELECT H.Belge_ID || '-' || k, H.Satir, H.Tip, H.Stok_Kodu, H.PLUNO, "
             "H.Barkod, H.Dep_No, H.Kdv, H.Adet, H.Fiyat, H.Tutar, H.Kasiyer_No, H.Tarih, H.Bagli_Satir FROM HAREKET H," + k,
@@ -190,6 +243,7 @@ void RunAt(int registers) {
                                "SELECT g, 'KASA' || lpad(g::text, 6, '0') FROM generate_series(1, %1) g")
                     .arg(registers));
   const double setup = bench::secondsOf([&] {
+    InsertHistory(t.conn(), registers, today);
     InsertDemoReceipts(t.conn(), kBlock, kReceipts, today, true);
     InsertDemoReceipts(t.conn(), kBlock, kReceipts / 10, today.addDays(-1), true);
     CopyRegisters(t.conn(), registers / kBlock);
@@ -210,11 +264,26 @@ void RunAt(int registers) {
   w->tmrData->stop();
 
   const long rows = registers * long(kReceipts) * 8;
-  const double floor = Floor(t.conn(), today, rows);
+  PrintFloorPlan(t.conn(), today);
+  // A fold over the emptied change log (its pages stay: vacuum does not
+  // shorten it), as every pass makes it until the shop shortens it.
+  const double emptyFold = bench::secondsOf(
+      [&] { t.conn().query(QStringLiteral("SELECT HAREKET_DEGISIKLIK_PARCA(100000, 0)")); });
+  const double logMb =
+      t.conn().query(QStringLiteral("SELECT pg_relation_size('belge_degisiklik') / 1048576.0")).rows[0][0].toDouble();
   TimerPass(*w);  // warms the worker's connection and the server's caches
-  transactions::DayPassMemory::Shared().Clear();
-  for (const QString& f : QDir(hareketDir.path()).entryList(QDir::Files)) QFile::remove(hareketDir.file(f));
-  const PassFigures full = TimerPass(*w);
+  // Floor and full pass in turns, so both meet the machine alike.
+  std::vector<double> floors, passes, ratios;
+  double longestStallMs = 0;
+  for (int i = 0; i < kRepeats; ++i) {
+    floors.push_back(Floor(t.conn(), today, rows));
+    transactions::DayPassMemory::Shared().Clear();
+    for (const QString& f : QDir(hareketDir.path()).entryList(QDir::Files)) QFile::remove(hareketDir.file(f));
+    const PassFigures full = TimerPass(*w);
+    passes.push_back(full.seconds);
+    ratios.push_back(full.seconds / floors.back());
+    longestStallMs = std::max(longestStallMs, full.longestStallMs);
+  }
   const auto stamps = Stamps(hareketDir.path());
   const PassFigures unchanged = TimerPass(*w);
   const bool untouched = Stamps(hareketDir.path()) == stamps;
@@ -223,16 +292,18 @@ void RunAt(int registers) {
 
   const std::string at = "transactions " + std::to_string(registers) + " registers: ";
   bench::report(at + "setting up the data", setup, "s");
-  bench::report(at + "floor: one set-based read of the day's rows, fetched with libpq", floor, "s");
-  bench::report(at + "full timer pass", full.seconds, "s");
-  bench::report(at + "full pass / floor (target <= 2)", full.seconds / floor, "x");
+  bench::reportRuns(at + "floor: the day's rows read through the pass's indexes, fetched with libpq", floors, "s");
+  bench::report(at + "emptied change log left by the setting up", logMb, "MB");
+  bench::report(at + "a fold over it", emptyFold * 1000, "ms");
+  bench::reportRuns(at + "full timer pass", passes, "s");
+  bench::reportRatios(at + "full pass / floor, run by run (target <= 2)", ratios);
   bench::report(at + "pass with nothing changed", unchanged.seconds, "s");
-  bench::report(at + "unchanged pass / floor (target <= 0.1)", unchanged.seconds / floor, "x");
+  bench::report(at + "unchanged pass / median floor (target <= 0.1)", unchanged.seconds / bench::medianOf(floors), "x");
   bench::report(at + "files written by the unchanged pass (target 0)", untouched ? 0 : 1, "");
   bench::report(at + "receipt stored during a pass, in its file after (target <= " + std::to_string(kHrTime + 2) +
                     ")", latency, "s");
   bench::report(at + "longest GUI-thread stall during a pass (target < 50)",
-                std::max(full.longestStallMs, unchanged.longestStallMs), "ms");
+                std::max(longestStallMs, unchanged.longestStallMs), "ms");
   bench::report(at + "files in the folder", stamps.size(), "");
 
   CanCloseMain = true;
@@ -244,9 +315,14 @@ void RunAt(int registers) {
 
 }  // namespace
 
-BENCH("transactions: timer pass, 50 and 200 registers x 1000 receipts") {
+BENCH("transactions: timer pass, 50 registers x 1000 receipts") {
   BENCH_REQUIRE_SERVER();
-  for (int registers : {50, 200}) RunAt(registers);
+  RunAt(50);
+}
+
+BENCH("transactions: timer pass, 200 registers x 1000 receipts") {
+  BENCH_REQUIRE_SERVER();
+  RunAt(200);
 }
 
 // Storing receipts as a register does (a document, five lines, a discount and
@@ -261,7 +337,6 @@ namespace {
 constexpr int kStoreRounds = 8;
 constexpr int kReceiptsPerRound = 250;
 constexpr int kStoreRegisters = 50;
-const char* const kTrackedTables[] = {"BELGE", "HAREKET", "ISKONTO", "ODEME"};
 
 // Each statement is sent as it is (no prepare), so the figure is mostly the
 // server's work.
@@ -284,14 +359,6 @@ void StoreReceipt(db::Connection& c, const QString& id, int kasa) {
   c.exec(QStringLiteral("INSERT INTO ODEME (Belge_ID, Satir, Tus_No, Tutar, SERVERCOMPANYID) VALUES ('%1', 1, 0, 9, 1)")
              .arg(id));
   c.commit();
-}
-
-void SwitchTracking(db::Connection& c, bool on) {
-  for (const char* table : kTrackedTables)
-    for (const char* kind : {"ekle", "degistir", "sil", "bosalt"})
-      c.exec(QStringLiteral("ALTER TABLE %1 %2 TRIGGER tr_%3_degisiklik_%4")
-                 .arg(QLatin1String(table), on ? QStringLiteral("ENABLE ALWAYS") : QStringLiteral("DISABLE"),
-                      QString::fromLatin1(table).toLower(), QLatin1String(kind)));
 }
 
 }  // namespace

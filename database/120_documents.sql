@@ -240,47 +240,64 @@ DO $$ BEGIN
 END $$
 GO
 /****** Change tracking of the documents: which register-days the transaction pass builds again ******/
--- The registers' statements only add rows to BELGE_DEGISIKLIK, one for each
--- register code and day they touch. They update or lock no row (reading a
--- document's row never waits), the table has no index (so no insert checks
--- or waits on another's row) and vacuum never shortens it (that would take a
--- lock an insert waits for): a register never waits for another register or
--- for the program because of it. The transaction pass folds what it sees
--- into the counters of HAREKET_DEGISIKLIK (written by the pass alone) and
--- deletes the rows it folded, in one statement.
+-- The registers' statements only add rows to BELGE_DEGISIKLIK: a document's
+-- row logs its register code and day (the old ones too when they change), a
+-- line, discount or payment logs the key of its document only, and looks
+-- nothing up. They update or lock no row, the table has no index (so no
+-- insert checks or waits on another's row) and vacuum never shortens it
+-- (that would take a lock an insert waits for): a register never waits for
+-- another register or for the program because of it. The transaction pass
+-- folds what it sees into the counters of HAREKET_DEGISIKLIK (written by the
+-- pass alone) and deletes the rows it folded, a bounded batch per
+-- transaction.
 --
 -- Why nothing is lost though rows are committed in another order than they
--- were added: the pass keeps no position in the log. It compares counters,
--- and every row counts once, when it is folded: the fold deletes exactly the
--- rows its snapshot sees and adds their number in the same transaction. The
--- row of a transaction still open is neither seen nor deleted; it stays in
--- the log until a later fold sees it, however late it commits and whatever
--- ids or order rows were given, and the counter then moves. A change the
--- pass's lines were already built from is so built once more: never missed.
+-- were added: the pass keeps no position in the log between passes. It
+-- compares counters, and every row counts once, when it is folded: a batch
+-- deletes exactly the rows its snapshot sees and adds their number in the
+-- same transaction. The row of a transaction still open is neither seen nor
+-- deleted; it stays in the log until a later fold sees it, however late it
+-- commits, and the counter then moves. A document's key is resolved to where
+-- the document stands in the fold's own snapshot, which holds the line that
+-- logged it: a document moved by another transaction meanwhile is counted
+-- where it stood then, and its move counts its old and new place when it
+-- commits, whichever commits first. A change the pass's lines were already
+-- built from is so built once more: never missed.
 --
 -- A truncate removes rows of every register-day: it adds one row without
--- register code and day, counted under ('', -infinity) and part of every
--- register-day's state. The triggers fire in every replication role
+-- register code, day and key, counted under ('', -infinity) and part of
+-- every register-day's state. The triggers fire in every replication role
 -- (ENABLE ALWAYS), so rows written by logical replication or by a restore
 -- with session_replication_role = replica are counted too.
 --
--- The triggers follow rows (logical replication fires no statement trigger
--- but a truncate's): a document's row is logged with its register code and
--- day, a line, discount or payment's with those of its document. What this
--- transaction logged last is kept in a setting local to the transaction (it
--- ends with it, and with a savepoint rolled back): a row of the same document
--- whose register code and day did not change costs no lookup and no row, its
--- document's row is in the log already and commits with it.
+-- The trigger functions run with the owner's rights and a fixed search path:
+-- a register's login needs rights on its own documents only, and no other
+-- login may add rows to the log, read it or fold it. Nothing a session may
+-- set decides what is logged.
 CREATE TABLE IF NOT EXISTS BELGE_DEGISIKLIK (
   SICIL varchar(12) NULL,
   GUN date NULL
 ) WITH (vacuum_truncate = false)
 GO
--- Whatever login the registers write with may add its rows (and only that).
-GRANT INSERT ON BELGE_DEGISIKLIK TO PUBLIC
+-- The document's key of a line, discount or payment (its register code and
+-- day are empty then). Added only where missing: the change takes a lock
+-- the registers' inserts would wait for.
+DO $$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM information_schema.columns
+                 WHERE table_schema = current_schema() AND table_name = 'belge_degisiklik'
+                   AND column_name = 'belgeid') THEN
+    ALTER TABLE BELGE_DEGISIKLIK ADD COLUMN BELGEID varchar(30) NULL;
+  END IF;
+END $$
+GO
+-- Rows come in through the triggers alone (an earlier version let every
+-- login add them).
+REVOKE ALL ON BELGE_DEGISIKLIK FROM PUBLIC
 GO
 /****** Object:  Table HAREKET_DEGISIKLIK: change counters per register code and day ******/
 -- Register codes as the files match them (upper case, no trailing blanks).
+-- A fold locks it in a mode only its owner may take (a statement of another
+-- login, even one only prepared, takes no lock that conflicts with it).
 CREATE TABLE IF NOT EXISTS HAREKET_DEGISIKLIK (
   SICIL varchar(12) NOT NULL,
   GUN date NOT NULL,
@@ -288,99 +305,134 @@ CREATE TABLE IF NOT EXISTS HAREKET_DEGISIKLIK (
   CONSTRAINT PK_HAREKET_DEGISIKLIK PRIMARY KEY (GUN, SICIL)
 )
 GO
-/****** Object:  Function HAREKET_DEGISIKLIK_TOPLA: the change rows the pass sees, folded into the counters ******/
--- One fold at a time: a pass that finds another folding leaves its rows in
--- the log, where they count just as well.
-CREATE OR REPLACE FUNCTION HAREKET_DEGISIKLIK_TOPLA() RETURNS void
+REVOKE ALL ON HAREKET_DEGISIKLIK FROM PUBLIC
+GO
+/****** Object:  Function HAREKET_DEGISIKLIK_PARCA: one batch of the change log folded into the counters ******/
+-- Folds up to @ADET rows of the log, from page @SAYFA on, in the log's
+-- order on the disk, and returns the page the next batch starts at; NULL
+-- when no row is left past the batch, or when another fold held the
+-- counters for 2 s (the rows stay in the log, where they count just as
+-- well; an automatic vacuum of the counters gives way within 1 s). Each
+-- call is meant to be a transaction of its own, so every batch stays short
+-- and the log shrinks batch by batch. Rows added meanwhile on pages before
+-- @SAYFA are folded by the next pass, which starts at page 0.
+CREATE OR REPLACE FUNCTION HAREKET_DEGISIKLIK_PARCA("@ADET" int, "@SAYFA" bigint DEFAULT 0) RETURNS bigint
 LANGUAGE plpgsql AS $$
+DECLARE
+  BASLA tid := format('(%s,0)', greatest(coalesce("@SAYFA", 0), 0))::tid;
+  BEKLEME text := current_setting('lock_timeout');
+  ALINAN bigint;
+  SON tid;
 BEGIN
-  IF NOT pg_try_advisory_xact_lock(120, 1) THEN
-    RETURN;
+  BEGIN
+    PERFORM set_config('lock_timeout', '2s', true);
+    LOCK TABLE HAREKET_DEGISIKLIK IN SHARE UPDATE EXCLUSIVE MODE;
+    PERFORM set_config('lock_timeout', BEKLEME, true);
+  EXCEPTION WHEN lock_not_available THEN
+    RETURN NULL;
+  END;
+  WITH GIDEN AS (
+    DELETE FROM BELGE_DEGISIKLIK
+    WHERE ctid = ANY (ARRAY(SELECT L.ctid FROM BELGE_DEGISIKLIK L WHERE L.ctid >= BASLA
+                            LIMIT greatest("@ADET", 1)))
+    RETURNING ctid AS YER, SICIL, GUN, BELGEID
+  ),
+  YERLER AS (
+    SELECT count(*) AS ADET, max(G.YER) AS SON FROM GIDEN G
+  ),
+  -- A document's key counts where the document stands now; a document gone
+  -- (deleted with its rows) counted its place when it went.
+  ANAHTAR AS (
+    SELECT G.BELGEID, count(*) AS ADET FROM GIDEN G WHERE G.BELGEID IS NOT NULL GROUP BY G.BELGEID
+  ),
+  SAYILAN AS (
+    SELECT coalesce(upper(rtrim(G.SICIL, ' ')), '') AS SICIL, coalesce(G.GUN, '-infinity') AS GUN, 1::bigint AS ADET
+    FROM GIDEN G WHERE G.BELGEID IS NULL
+    UNION ALL
+    SELECT upper(rtrim(B.Sicil_No, ' ')), B.Tarih::date, A.ADET
+    FROM ANAHTAR A JOIN BELGE B ON B.Belge_ID = A.BELGEID
+    WHERE B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL
+  ),
+  EKLENEN AS (
+    INSERT INTO HAREKET_DEGISIKLIK AS D (SICIL, GUN, SAYAC)
+    SELECT S.SICIL, S.GUN, sum(S.ADET) FROM SAYILAN S
+    GROUP BY 1, 2
+    ORDER BY 2, 1
+    ON CONFLICT (SICIL, GUN) DO UPDATE SET SAYAC = D.SAYAC + EXCLUDED.SAYAC
+  )
+  SELECT Y.ADET, Y.SON INTO ALINAN, SON FROM YERLER Y;
+  IF ALINAN < greatest("@ADET", 1) THEN
+    RETURN NULL;
   END IF;
-  WITH GIDEN AS (DELETE FROM BELGE_DEGISIKLIK RETURNING SICIL, GUN)
-  INSERT INTO HAREKET_DEGISIKLIK AS D (SICIL, GUN, SAYAC)
-  SELECT coalesce(upper(rtrim(G.SICIL, ' ')), ''), coalesce(G.GUN, '-infinity'), count(*)
-  FROM GIDEN G
-  GROUP BY 1, 2
-  ORDER BY 2, 1
-  ON CONFLICT (SICIL, GUN) DO UPDATE SET SAYAC = D.SAYAC + EXCLUDED.SAYAC;
+  RETURN (SON::text::point)[0]::bigint;
 END
 $$
 GO
-/****** Object:  Trigger function TR_BELGE_DEGISIKLIK: documents added, changed, deleted or truncated ******/
--- At statement level (a truncate, or a trigger of an earlier version until
--- the script replaces it) every register-day counts as changed. The "B" of
--- the setting keeps its empty value from ever matching a document; it is set
--- by assignment, which costs less than a PERFORM.
-CREATE OR REPLACE FUNCTION TR_BELGE_DEGISIKLIK() RETURNS trigger
+REVOKE ALL ON FUNCTION HAREKET_DEGISIKLIK_PARCA(int, bigint) FROM PUBLIC
+GO
+/****** Object:  Function HAREKET_DEGISIKLIK_TOPLA: the change rows the pass sees, folded into the counters ******/
+-- The whole log in one transaction, batch by batch: for a caller that has
+-- the time (the pass folds batch by batch, each committed).
+CREATE OR REPLACE FUNCTION HAREKET_DEGISIKLIK_TOPLA() RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
-  SON text := current_setting('selvo.degisen_belge', true);
+  SAYFA bigint := 0;
+BEGIN
+  LOOP
+    SAYFA := HAREKET_DEGISIKLIK_PARCA(100000, SAYFA);
+    EXIT WHEN SAYFA IS NULL;
+  END LOOP;
+END
+$$
+GO
+REVOKE ALL ON FUNCTION HAREKET_DEGISIKLIK_TOPLA() FROM PUBLIC
+GO
+/****** Object:  Trigger function TR_BELGE_DEGISIKLIK: documents added, changed, deleted or truncated ******/
+-- At statement level (a truncate, or a trigger of an earlier version until
+-- the script replaces it) every register-day counts as changed.
+CREATE OR REPLACE FUNCTION TR_BELGE_DEGISIKLIK() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
   IF TG_LEVEL = 'STATEMENT' THEN
     INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NULL, NULL);
     RETURN NULL;
   END IF;
-  IF TG_OP = 'DELETE' THEN
-    IF 'B' || OLD.Belge_ID IS DISTINCT FROM SON AND OLD.Sicil_No IS NOT NULL AND OLD.Tarih IS NOT NULL THEN
-      INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (OLD.Sicil_No, OLD.Tarih::date);
-    END IF;
-    RETURN NULL;
+  IF TG_OP <> 'INSERT' AND OLD.Sicil_No IS NOT NULL AND OLD.Tarih IS NOT NULL
+     AND (TG_OP = 'DELETE' OR OLD.Sicil_No IS DISTINCT FROM NEW.Sicil_No
+          OR OLD.Tarih::date IS DISTINCT FROM NEW.Tarih::date) THEN
+    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (OLD.Sicil_No, OLD.Tarih::date);
   END IF;
-  IF TG_OP = 'UPDATE' THEN
-    IF OLD.Belge_ID IS NOT DISTINCT FROM NEW.Belge_ID AND OLD.Sicil_No IS NOT DISTINCT FROM NEW.Sicil_No
-       AND OLD.Tarih::date IS NOT DISTINCT FROM NEW.Tarih::date AND 'B' || NEW.Belge_ID = SON THEN
-      RETURN NULL;
-    END IF;
-    IF OLD.Sicil_No IS NOT NULL AND OLD.Tarih IS NOT NULL
-       AND (OLD.Sicil_No IS DISTINCT FROM NEW.Sicil_No OR OLD.Tarih::date IS DISTINCT FROM NEW.Tarih::date) THEN
-      INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (OLD.Sicil_No, OLD.Tarih::date);
-    END IF;
-  END IF;
-  IF NEW.Sicil_No IS NOT NULL AND NEW.Tarih IS NOT NULL THEN
+  IF TG_OP <> 'DELETE' AND NEW.Sicil_No IS NOT NULL AND NEW.Tarih IS NOT NULL THEN
     INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NEW.Sicil_No, NEW.Tarih::date);
   END IF;
-  SON := set_config('selvo.degisen_belge', 'B' || NEW.Belge_ID, true);
   RETURN NULL;
 END
 $$
 GO
 /****** Object:  Trigger function TR_BELGE_SATIR_DEGISIKLIK: lines, discounts or payments of documents ******/
--- The register and day are those of the document, looked up by its key;
--- rows deleted together with their document find none and are counted by
--- the document.
+-- The key of the document, old and new; the fold finds where it stands. A
+-- row of no document changes no file.
 CREATE OR REPLACE FUNCTION TR_BELGE_SATIR_DEGISIKLIK() RETURNS trigger
-LANGUAGE plpgsql AS $$
-DECLARE
-  SON text := current_setting('selvo.degisen_belge', true);
-  BELGEID varchar(30);
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
   IF TG_LEVEL = 'STATEMENT' THEN
     INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NULL, NULL);
     RETURN NULL;
   END IF;
-  IF TG_OP = 'DELETE' THEN
-    BELGEID := OLD.Belge_ID;
-  ELSE
-    BELGEID := NEW.Belge_ID;
+  IF TG_OP <> 'INSERT' AND OLD.Belge_ID IS NOT NULL
+     AND (TG_OP = 'DELETE' OR OLD.Belge_ID IS DISTINCT FROM NEW.Belge_ID) THEN
+    INSERT INTO BELGE_DEGISIKLIK (BELGEID) VALUES (OLD.Belge_ID);
   END IF;
-  IF 'B' || BELGEID = SON AND (TG_OP <> 'UPDATE' OR OLD.Belge_ID IS NOT DISTINCT FROM NEW.Belge_ID) THEN
-    RETURN NULL;
-  END IF;
-  IF TG_OP = 'UPDATE' AND OLD.Belge_ID IS DISTINCT FROM NEW.Belge_ID THEN
-    INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
-    SELECT B.Sicil_No, B.Tarih::date FROM BELGE B
-    WHERE B.Belge_ID = OLD.Belge_ID AND B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
-  END IF;
-  INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN)
-  SELECT B.Sicil_No, B.Tarih::date FROM BELGE B
-  WHERE B.Belge_ID = BELGEID AND B.Sicil_No IS NOT NULL AND B.Tarih IS NOT NULL;
-  IF FOUND THEN
-    SON := set_config('selvo.degisen_belge', 'B' || BELGEID, true);
+  IF TG_OP <> 'DELETE' AND NEW.Belge_ID IS NOT NULL THEN
+    INSERT INTO BELGE_DEGISIKLIK (BELGEID) VALUES (NEW.Belge_ID);
   END IF;
   RETURN NULL;
 END
 $$
+GO
+REVOKE ALL ON FUNCTION TR_BELGE_DEGISIKLIK() FROM PUBLIC
+GO
+REVOKE ALL ON FUNCTION TR_BELGE_SATIR_DEGISIKLIK() FROM PUBLIC
 GO
 /****** The triggers of the four document tables ******/
 -- Made, replaced or switched only where they are not yet as wanted: each of
@@ -418,6 +470,40 @@ BEGIN
 END $$
 GO
 DROP FUNCTION IF EXISTS HAREKET_DEGISIKLIK_SAY(text[], date[])
+GO
+/****** Object:  Function HAREKET_DEGISIKLIK_IZLE: the tracking triggers set back to firing in every role ******/
+-- A trigger switched on the usual way (ENABLE TRIGGER USER, or by its name)
+-- fires in the origin role only, and what logical replication or a restore
+-- writes then goes unseen. Each pass first counts every register-day as
+-- changed for such a trigger and sets it back to ALWAYS, waiting at most
+-- 100 ms for its table (a register's transaction still open keeps it for a
+-- later pass; a login that does not own the table cannot). A trigger
+-- switched off stays so: whoever switched it off switches it on again. While
+-- any is not ALWAYS, every pass builds every register (SP_HAREKET_GUN_DURUM).
+CREATE OR REPLACE FUNCTION HAREKET_DEGISIKLIK_IZLE() RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  G record;
+BEGIN
+  FOR G IN
+    SELECT C.relname, T.tgname FROM pg_trigger T JOIN pg_class C ON C.oid = T.tgrelid
+    WHERE T.tgrelid IN ('belge'::regclass, 'hareket'::regclass, 'iskonto'::regclass, 'odeme'::regclass)
+      AND T.tgname LIKE 'tr\_%\_degisiklik\_%' AND T.tgenabled IN ('O', 'R')
+    ORDER BY 1, 2
+  LOOP
+    INSERT INTO HAREKET_DEGISIKLIK AS D (SICIL, GUN, SAYAC) VALUES ('', '-infinity', 1)
+    ON CONFLICT (SICIL, GUN) DO UPDATE SET SAYAC = D.SAYAC + 1;
+    BEGIN
+      PERFORM set_config('lock_timeout', '100ms', true);
+      EXECUTE format('ALTER TABLE %I ENABLE ALWAYS TRIGGER %I', G.relname, G.tgname);
+    EXCEPTION WHEN lock_not_available OR insufficient_privilege THEN
+      NULL;
+    END;
+  END LOOP;
+END
+$$
+GO
+REVOKE ALL ON FUNCTION HAREKET_DEGISIKLIK_IZLE() FROM PUBLIC
 GO
 /****** Upgrade of the register document tables (safe to run again) ******/
 ALTER TABLE HAREKET ADD COLUMN IF NOT EXISTS ReferansId varchar(50) NULL

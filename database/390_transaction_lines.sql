@@ -79,15 +79,24 @@ REG AS (
 -- The total is written from the stored value: a float would give back the
 -- same decimal for every value the column can hold (15 digits). Each
 -- register's documents are read through its index entries, not by a scan
--- of the whole day of every register. A type computed inside the OFFSET 0
--- subquery is computed once a row, not once for every place that reads it.
+-- of the whole day of every register: the day is asked for as a range of
+-- (register code, time) pairs, which only IX_BELGE_SICIL_TARIH can serve,
+-- whatever the planner's cost settings make of the date index (on a year
+-- of documents it would read every register's day once per register). The
+-- day said once more, in a form no index serves, brings the planner's
+-- estimate of the rows nearer (it stays high: the pass compiles no plan,
+-- jit = off, which would cost more than the call). A
+-- type computed inside the OFFSET 0 subquery is computed once a row, not
+-- once for every place that reads it.
 DOC AS (
   SELECT REG.KASANO, T.ID AS BELGEID, T.Belge_ID, T.Tarih, T.Kasiyer_No, T.Belge_No, T.Belge_AltTipi,
          T.Toplam AS TOPLAM, coalesce(T.Musteri_Kart_No, '') AS CARIKODU, T.TIPI
   FROM REG
   CROSS JOIN LATERAL (SELECT B.*, upper(rtrim(B.Belge_Tipi, ' ')) AS TIPI FROM BELGE B
-                      WHERE upper(rtrim(B.Sicil_No, ' ')) = REG.SICIL
-                        AND B.Tarih >= "@TARIH" AND B.Tarih < "@TARIH" + 1 OFFSET 0) T
+                      WHERE (upper(rtrim(B.Sicil_No, ' ')), B.Tarih) >= (REG.SICIL, "@TARIH"::timestamp)
+                        AND (upper(rtrim(B.Sicil_No, ' ')), B.Tarih) < (REG.SICIL, ("@TARIH" + 1)::timestamp)
+                        AND B.Tarih::date = "@TARIH"
+                      OFFSET 0) T
   CROSS JOIN LATERAL (SELECT upper(rtrim(left("@TIP", 2), ' ')) AS KIND) K
   WHERE CASE K.KIND
           WHEN 'HR' THEN T.Iptal = 0 AND (T.TIPI IN ('FIS', 'FAT', 'YMK', 'IRS', 'EFA', 'EAR')
@@ -221,7 +230,8 @@ GO
 -- into them first), the number of truncates, a fingerprint of the credit
 -- types and meal-voucher firms the payments are written with, and how the
 -- tracking triggers fire. Equal texts in two calls mean equal lines. A
--- trigger switched off (or gone) follows nothing: while one is, the text
+-- trigger switched off, gone, or firing in the origin role only (as ENABLE
+-- TRIGGER USER leaves it) does not follow everything: while one is, the text
 -- differs in every call, and once they are switched on again (a restore
 -- with triggers off ends so) it differs from the last one the triggers were
 -- in before.
@@ -242,7 +252,7 @@ LANGUAGE sql STABLE AS $$
   ),
   IZLEME AS (
     SELECT coalesce(string_agg(G.tgname || '=' || G.tgenabled::text, ',' ORDER BY G.tgname), '')
-           || CASE WHEN count(*) FILTER (WHERE G.tgenabled <> 'D') < 16  -- four on each of the four tables
+           || CASE WHEN count(*) FILTER (WHERE G.tgenabled = 'A') < 16  -- four on each of the four tables
                    THEN '|' || clock_timestamp()::text ELSE '' END AS IZ
     FROM pg_trigger G
     WHERE G.tgrelid IN ('belge'::regclass, 'hareket'::regclass, 'iskonto'::regclass, 'odeme'::regclass)

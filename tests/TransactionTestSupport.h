@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUuid>
 
 namespace testsupport {
 
@@ -55,6 +56,38 @@ struct TransactionFixture {
         "RETURN QUERY SELECT * FROM sp_hareket_gun_list_real(\"@TIP\", \"@KASALAR\", \"@TARIH\", \"@YMKODEMETIPI\", "
         "\"@IADEHR\"); END $f$").arg(seconds));
   }
+};
+
+// A login of the test server made by its superuser for one test, with what
+// `grants` gives it in the test database (CONNECT only when empty), dropped
+// with everything it was given at the end.
+class TestLogin {
+ public:
+  TestLogin(const QString& database, const QString& grants) : database_(database) {
+    name_ = QStringLiteral("selvo_l_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    password_ = QUuid::createUuid().toString(QUuid::Id128);
+    db::Connection admin;
+    admin.open(AdminConnStr(database_));
+    admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(name_, password_));
+    if (!grants.isEmpty()) admin.exec(QString(grants).replace(QStringLiteral("<login>"), name_));
+  }
+  ~TestLogin() {
+    try {
+      db::Connection admin;
+      admin.open(AdminConnStr(database_));
+      admin.exec(QStringLiteral("DROP OWNED BY %1").arg(name_));
+      admin.exec(QStringLiteral("DROP ROLE %1").arg(name_));
+    } catch (...) {
+    }
+  }
+  QString connStr() const {
+    return QStringLiteral("Provider=SQLOLEDB.1;Data Source=%1,%2;Initial Catalog=%3;User ID=%4;Password=%5")
+        .arg(qEnvironmentVariable("SELVO_TEST_PGHOST"), qEnvironmentVariable("SELVO_TEST_PGPORT"), database_, name_,
+             password_);
+  }
+
+ private:
+  QString database_, name_, password_;
 };
 
 // Gates before the day's line-building calls: call n waits while another

@@ -305,3 +305,189 @@ TEST_F(TransactionChanges, TheScriptRunAgainLeavesNoSharedRowToTheRegistersWrite
   EXPECT_EQ(pass().registersBuilt, 3);
   expectFilesAsBuilt({1}, "after the script ran again");
 }
+
+// A document moved to another register by one transaction while another adds
+// a line, discount or payment to it: whichever commits first, and with a pass
+// between the two commits, the file of the place the document ends in gets
+// the addition, also when the adding transaction then changes the document's
+// header (the addition logs its document's key, found where the document
+// stands when the log is folded).
+TEST_F(TransactionChanges, ADocumentMovedWhileAnotherTransactionAddsToItEndsWholeInItsNewFile) {
+  REQUIRE_TEST_SERVER();
+  const char* line = "INSERT INTO HAREKET (Belge_ID, Satir, Tip, PLUNO, Adet, Tutar) VALUES (?, 2, 'SAT', 9, 1, 3)";
+  struct Case {
+    const char* name;
+    const char* addition;
+    bool moveCommitsFirst;
+    bool thenHeader;  // the adding transaction then changes the document's total
+  } cases[] = {
+      {"line, move first", line, true, false},
+      {"line, addition first", line, false, false},
+      {"line and then the header, move first", line, true, true},
+      {"payment, move first", "INSERT INTO ODEME (Belge_ID, Satir, Tus_No, Tutar) VALUES (?, 2, 3, 1)", true, false},
+      {"discount, addition first", "INSERT INTO ISKONTO (Belge_ID, Satir, Ind_Flag, Ind_Tutar) VALUES (?, 2, 0, -2)",
+       false, false},
+  };
+  conn();
+  RegisterWriter mover(database->connStr()), adder(database->connStr());
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString id = QStringLiteral("MOVE-%1").arg(++n);
+    RegisterWriter(database->connStr()).receipt(id, "KASA000001", "2024-09-16 12:00");
+    EXPECT_EQ(pass().firstError, "") << c.name;
+    mover.c.begin();
+    mover.c.query("UPDATE BELGE SET Sicil_No = 'KASA000002' WHERE Belge_ID = ?", {id});
+    adder.c.begin();
+    ASSERT_NO_THROW(adder.c.query(c.addition, {id})) << c.name;
+    RegisterWriter& first = c.moveCommitsFirst ? mover : adder;
+    RegisterWriter& second = c.moveCommitsFirst ? adder : mover;
+    first.c.commit();
+    EXPECT_EQ(pass().firstError, "") << c.name;
+    if (c.thenHeader) adder.c.query("UPDATE BELGE SET Toplam = 13 WHERE Belge_ID = ?", {id});
+    second.c.commit();
+    EXPECT_EQ(pass().firstError, "") << c.name;
+    expectFilesAsBuilt({1, 2}, c.name);
+    EXPECT_EQ(pass().registersBuilt, 0) << c.name;
+  }
+  EXPECT_EQ(bytes(name("HR", 2)).count("0007,4321"), int(std::size(cases)));
+}
+
+// A register login with the right to add rows to its four document tables
+// only, PUBLIC holding no right on the change log:
+// it stores a receipt table by table and a line for a receipt stored
+// earlier, and each reaches the file; it can neither write the log itself
+// nor keep a change of its documents out of it with a session setting.
+TEST_F(TransactionChanges, ARegisterLoginWithRightsOnItsDocumentsOnlyStoresAndIsFollowed) {
+  REQUIRE_TEST_SERVER();
+  conn().exec("REVOKE ALL ON BELGE_DEGISIKLIK FROM PUBLIC");
+  EXPECT_EQ(pass().registersBuilt, 3);
+  TestLogin login(database->name(), "GRANT INSERT ON BELGE, HAREKET, ISKONTO, ODEME TO <login>");
+  db::Connection reg;
+  reg.open(login.connStr());
+  // Each statement a transaction of its own.
+  reg.exec("INSERT INTO BELGE (Belge_ID, Sicil_No, Kasiyer_No, Tarih, Belge_Tipi, Belge_No, Toplam, Iptal) "
+           "VALUES ('R-1', 'KASA000001', 7, '2024-09-16 10:00', 'FIS', 4321, 10, 0)");
+  EXPECT_NO_THROW(reg.exec("INSERT INTO HAREKET (Belge_ID, Satir, Tip, PLUNO, Adet, Tutar) VALUES ('R-1', 1, 'SAT', 5, 1, 8)"));
+  EXPECT_NO_THROW(reg.exec("INSERT INTO ISKONTO (Belge_ID, Satir, Ind_Flag, Ind_Tutar) VALUES ('R-1', 2, 0, -1)"));
+  EXPECT_NO_THROW(reg.exec("INSERT INTO ODEME (Belge_ID, Satir, Tus_No, Tutar) VALUES ('R-1', 1, 0, 7)"));
+  EXPECT_EQ(pass().registersBuilt, 1);
+  expectFilesAsBuilt({1}, "a receipt stored table by table");
+  EXPECT_TRUE(bytes(name("HR", 1)).contains(",001     0007,4321"));
+  // A line for the stored receipt, in a transaction of its own.
+  EXPECT_NO_THROW(reg.exec("INSERT INTO HAREKET (Belge_ID, Satir, Tip, PLUNO, Adet, Tutar) VALUES ('R-1', 3, 'SAT', 6, 1, 4)"));
+  EXPECT_EQ(pass().registersBuilt, 1);
+  expectFilesAsBuilt({1}, "a line for a stored receipt");
+  // A session setting of the login's (one an earlier version read) changes
+  // nothing of what is logged.
+  reg.exec("SET selvo.degisen_belge = 'BR-1'");
+  reg.exec("INSERT INTO HAREKET (Belge_ID, Satir, Tip, PLUNO, Adet, Tutar) VALUES ('R-1', 4, 'SAT', 6, 1, 1)");
+  EXPECT_EQ(pass().registersBuilt, 1);
+  expectFilesAsBuilt({1}, "with a session setting");
+  // The log takes rows from the triggers only.
+  EXPECT_THROW(reg.exec("INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NULL, NULL)"), db::DbError);
+}
+
+// A login that may only connect can neither make a pass leave the log
+// unfolded (the advisory lock of an earlier version, the counters' lock) nor
+// add rows to the log, read it or fold it.
+TEST_F(TransactionChanges, AConnectOnlyLoginCannotStopAFoldNorWriteTheLog) {
+  REQUIRE_TEST_SERVER();
+  EXPECT_EQ(pass().registersBuilt, 3);
+  TestLogin login(database->name(), QString());
+  db::Connection stranger;
+  stranger.open(login.connStr());
+  stranger.exec("SELECT pg_advisory_lock(120, 1)");
+  const char* refused[] = {
+      "INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES (NULL, NULL)",
+      "INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN) VALUES ('KASA000001', '2024-09-17')",
+      "SELECT count(*) FROM BELGE_DEGISIKLIK",
+      "SELECT HAREKET_DEGISIKLIK_PARCA(1)",
+      "SELECT HAREKET_DEGISIKLIK_TOPLA()",
+      "SELECT HAREKET_DEGISIKLIK_IZLE()",
+      "INSERT INTO HAREKET_DEGISIKLIK (SICIL, GUN) VALUES ('X', '2024-09-16')",
+      "LOCK TABLE HAREKET_DEGISIKLIK IN SHARE UPDATE EXCLUSIVE MODE NOWAIT",
+      "LOCK TABLE BELGE_DEGISIKLIK IN ACCESS EXCLUSIVE MODE NOWAIT",
+  };
+  for (const char* sql : refused) {
+    stranger.exec("BEGIN");
+    EXPECT_THROW(stranger.exec(sql), db::DbError) << sql;
+    stranger.exec("ROLLBACK");
+  }
+  // Statements prepared in a transaction left open: they take their locks
+  // before their rights are checked.
+  stranger.exec("BEGIN");
+  stranger.exec("PREPARE counters AS INSERT INTO HAREKET_DEGISIKLIK (SICIL, GUN) VALUES ('X', '2024-09-16')");
+  stranger.exec("PREPARE log AS DELETE FROM BELGE_DEGISIKLIK");
+  RegisterWriter(database->connStr()).receipt("S-1", "KASA000002", "2024-09-16 10:00");
+  EXPECT_EQ(pass().registersBuilt, 1);
+  EXPECT_TRUE(bytes(name("HR", 2)).contains(",002     0007,4321"));
+  EXPECT_TRUE(conn().query("SELECT 1 FROM BELGE_DEGISIKLIK").isEmpty());
+}
+
+// Triggers switched off and on again the usual way (which leaves them firing
+// in the origin role only): the next pass builds every register-day and sets
+// them back to fire in every role, so a later write under replication
+// reaches its file.
+TEST_F(TransactionChanges, TriggersSwitchedOnTheUsualWayFollowWritesUnderReplicationAgain) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 3, 20, day, true);
+  EXPECT_EQ(pass().registersBuilt, 3);
+  db::Connection admin;
+  admin.open(AdminConnStr(database->name()));
+  const char* switches[] = {
+      "ALTER TABLE HAREKET DISABLE TRIGGER USER; ALTER TABLE HAREKET ENABLE TRIGGER USER",
+      "ALTER TABLE BELGE ENABLE TRIGGER tr_belge_degisiklik_degistir",
+      "ALTER TABLE ODEME ENABLE REPLICA TRIGGER tr_odeme_degisiklik_sil",
+  };
+  int amount = 0;
+  for (const char* sql : switches) {
+    conn().exec(sql);
+    // Written before the pass, under replication: unseen by the triggers.
+    admin.exec("SET session_replication_role = replica");
+    admin.exec(QStringLiteral("UPDATE HAREKET SET Tutar = %1 WHERE Belge_ID = 'DEMO-20240916-1-1'").arg(++amount));
+    admin.exec("SET session_replication_role = origin");
+    EXPECT_EQ(pass().registersBuilt, 3) << sql;
+    expectFilesAsBuilt({1, 2, 3}, sql);
+    EXPECT_TRUE(conn().query("SELECT 1 FROM pg_trigger WHERE tgname LIKE 'tr\\_%\\_degisiklik\\_%' "
+                             "AND tgenabled <> 'A'").isEmpty()) << sql;
+    EXPECT_EQ(pass().registersBuilt, 0) << sql;
+    admin.exec("SET session_replication_role = replica");
+    admin.exec(QStringLiteral("UPDATE HAREKET SET Tutar = %1 WHERE Belge_ID = 'DEMO-20240916-2-1'").arg(++amount));
+    admin.exec("SET session_replication_role = origin");
+    EXPECT_EQ(pass().registersBuilt, 1) << sql;
+    expectFilesAsBuilt({1, 2, 3}, sql);
+  }
+}
+
+// A log of millions of rows (what restoring a year of documents leaves) is
+// folded a bounded batch per transaction: every pass makes progress and
+// commits it, the log shrinks pass by pass, and once it is empty the files
+// hold every change.
+TEST_F(TransactionChanges, ALargeLogIsFoldedBatchByBatchOverSuccessivePasses) {
+  REQUIRE_TEST_SERVER();
+  InsertDemoReceipts(conn(), 3, 20, day, true);
+  EXPECT_EQ(pass().registersBuilt, 3);
+  constexpr int kRows = 2000000, kBatch = 500000;
+  db::Connection admin;
+  admin.open(AdminConnStr(database->name()));
+  admin.exec(QStringLiteral("INSERT INTO BELGE_DEGISIKLIK (SICIL, GUN, BELGEID) "
+                            "SELECT CASE WHEN g % 2 = 0 THEN 'KASA' || lpad((1 + g % 10)::text, 6, '0') END, "
+                            "CASE WHEN g % 2 = 0 THEN date '2024-01-01' + g % 300 END, "
+                            "CASE WHEN g % 2 = 1 THEN 'DEMO-20240916-3-' || (1 + g % 20) END "
+                            "FROM generate_series(1, %1) g").arg(kRows), 300);
+  conn().exec("UPDATE HAREKET SET Tutar = 77 WHERE Belge_ID = 'DEMO-20240916-3-1' AND Satir = 1");
+  DayPassSettings settings = DayPassSettings::FromIni();
+  settings.foldBatchRows = kBatch;
+  settings.foldMsecs = 0;  // one batch a pass
+  const auto left = [&] { return conn().query("SELECT count(*) FROM BELGE_DEGISIKLIK").rows[0][0].toLongLong(); };
+  ASSERT_EQ(left(), kRows + 1);
+  for (long expected = kRows + 1 - kBatch; expected > 0; expected -= kBatch) {
+    const DayPassResult r = CreateHareketFiles(conn(), day, true, settings, nullptr, &memory);
+    EXPECT_EQ(r.firstError, "");
+    EXPECT_EQ(left(), expected);
+  }
+  EXPECT_EQ(CreateHareketFiles(conn(), day, true, settings, nullptr, &memory).firstError, "");
+  EXPECT_EQ(left(), 0);
+  expectFilesAsBuilt({1, 2, 3}, "log folded");
+  EXPECT_EQ(pass().registersBuilt, 0);
+}

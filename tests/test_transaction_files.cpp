@@ -346,6 +346,55 @@ TEST_F(DayPassTest, FilesOfAGroupThatCannotBeWrittenAreReportedInRegisterOrder) 
   }
 }
 
+// Registers whose lines cannot be built and files that cannot be written,
+// in two groups of registers: every error comes in the registers' order,
+// whichever was met first.
+TEST_F(DayPassTest, ErrorsOfLinesAndOfFilesComeInTheRegistersOrder) {
+  REQUIRE_TEST_SERVER();
+  constexpr int kRegisters = 70;
+  addRegistersUpTo(kRegisters);
+  InsertDemoReceipts(conn(), kRegisters, 3, day, false);
+  const auto name = [](int kasa) { return QStringLiteral("Hr160924.%1").arg(kasa, 3, 10, QChar('0')); };
+  QStringList expectedErrors;
+  for (int kasa : {13, 16, 40, 55, 61}) {
+    if (kasa == 16 || kasa == 55) {  // an amount past what the file can hold
+      conn().exec(QStringLiteral("UPDATE HAREKET SET Tutar = 100000000 WHERE Belge_ID = 'DEMO-20240916-%1-2' "
+                                 "AND Satir = 1").arg(kasa));
+      expectedErrors << QStringLiteral("%1 yazılamadı: kasa %2, 16.09.2024: numeric field overflow").arg(name(kasa)).arg(kasa);
+    } else {
+      ASSERT_TRUE(QDir(hareketDir.path()).mkdir(TemporaryFileName(name(kasa))));
+      expectedErrors << QStringLiteral("%1 yazılamadı: kasa %2, 16.09.2024: Dosya Yazılamadı. Dosya : ").arg(name(kasa)).arg(kasa);
+    }
+  }
+  const DayPassResult r = run(true);
+  ASSERT_EQ(r.errors.size(), expectedErrors.size()) << r.ErrorText().toStdString();
+  for (qsizetype i = 0; i < expectedErrors.size(); ++i)
+    EXPECT_TRUE(r.errors[i].startsWith(expectedErrors[i])) << r.ErrorText().toStdString();
+  EXPECT_EQ(r.firstError, r.errors[0]);
+}
+
+// The pass builds every other group's lines on a second connection; where
+// the server grants none, the pass builds every group on its own and is
+// otherwise the same.
+TEST_F(DayPassTest, WithoutASecondConnectionEveryGroupIsBuiltOnTheFirst) {
+  REQUIRE_TEST_SERVER();
+  constexpr int kRegisters = 30;
+  addRegistersUpTo(kRegisters);
+  InsertDemoReceipts(conn(), kRegisters, 25, day, true);
+  conn().exec(QStringLiteral("ALTER DATABASE \"%1\" CONNECTION LIMIT 1").arg(database->name()));
+  EXPECT_THROW(db::Connection().open(database->connStr()), db::DbError);
+  const DayPassResult r = run(true);
+  EXPECT_EQ(r.errors, QStringList());
+  EXPECT_EQ(r.registersBuilt, kRegisters);
+  for (int kasa = 1; kasa <= kRegisters; ++kasa)
+    for (const char* tip : {"HR", "HD", "HI"}) {
+      const QString name = QString(tip).left(1) + QString(tip).mid(1).toLower() + "160924." +
+                           QStringLiteral("%1").arg(kasa, 3, 10, QChar('0'));
+      EXPECT_EQ(bytes(name), expected(tip, kasa, day)) << name.toStdString();
+    }
+  conn().exec(QStringLiteral("ALTER DATABASE \"%1\" CONNECTION LIMIT -1").arg(database->name()));
+}
+
 TEST_F(DayPassTest, ALostConnectionIsOpenedAgainByTheNextPass) {
   REQUIRE_TEST_SERVER();
   InsertDemoReceipts(conn(), 1, 5, day, false);
@@ -460,28 +509,39 @@ TEST_F(DayPassTest, OnlyChangedRegisterDaysAreBuiltAgain) {
   EXPECT_EQ(pass().registersBuilt, 3);
 }
 
-// The day's lines come through index ranges: the documents of the day (by
-// register code and time, or by time), their rows by document; no table is
-// read whole.
+// The day's lines come through index ranges: each register's documents of
+// the day through the register-day index, whatever the planner's cost
+// settings (at some, the date index looks cheaper and would read the whole
+// day once per register), their rows by document; no table is read whole.
 TEST_F(DayPassTest, TheSetBasedCallReadsByIndex) {
   REQUIRE_TEST_SERVER();
   addRegistersUpTo(20);
   for (int d = 0; d < 4; ++d) InsertDemoReceipts(conn(), 20, 60, day.addDays(d - 2), true);
+  // A year of documents before them (their lines do not matter here).
+  conn().exec("INSERT INTO BELGE (Belge_ID, Sicil_No, Kasiyer_No, Tarih, Belge_Tipi, Belge_No, Toplam, Iptal) "
+              "SELECT 'Y-' || d || '-' || r || '-' || n, 'KASA' || lpad(r::text, 6, '0'), 1, "
+              "date '2023-09-18' + d + n * interval '1 minute', 'FIS', n, 1, 0 "
+              "FROM generate_series(0, 365) d, generate_series(1, 30) n, generate_series(1, 20) r ORDER BY d, n, r", 300);
   // A year of counters.
   conn().exec("INSERT INTO HAREKET_DEGISIKLIK (SICIL, GUN, SAYAC) SELECT 'KASA' || lpad(r::text, 6, '0'), "
               "date '2023-09-01' + d, 1 FROM generate_series(1, 20) r, generate_series(0, 364) d ON CONFLICT DO NOTHING");
   conn().exec("ANALYZE");
-  for (const char* tip : {"HR", "HD", "HI"}) {
-    QString plan;
-    for (const auto& row : conn().query(QStringLiteral("EXPLAIN SELECT * FROM SP_HAREKET_GUN_LIST('%1', "
-                                                       "'{1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20}', "
-                                                       "'2024-09-16', 1::tinyint, true)").arg(tip)).rows)
-      plan += row[0].toString().toLower() + u'\n';
-    if (QString(tip) == "HR") {  // the other kinds may also take the cancel flag's index
-      EXPECT_TRUE(plan.contains("ix_belge_sicil_tarih") || plan.contains("ix_belge_tarih")) << plan.toStdString();
+  for (const char* cost : {"random_page_cost = 4", "random_page_cost = 1.1", "random_page_cost = 8",
+                           "effective_cache_size = '8MB'", "cpu_index_tuple_cost = 0.05"}) {
+    conn().exec(QStringLiteral("SET ") + cost);
+    for (const char* tip : {"HR", "HD", "HI"}) {
+      QString plan;
+      for (const auto& row : conn().query(QStringLiteral("EXPLAIN SELECT * FROM SP_HAREKET_GUN_LIST('%1', "
+                                                         "'{1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20}', "
+                                                         "'2024-09-16', 1::tinyint, true)").arg(tip)).rows)
+        plan += row[0].toString().toLower() + u'\n';
+      EXPECT_TRUE(plan.contains("ix_belge_sicil_tarih")) << cost << '\n' << plan.toStdString();
+      EXPECT_FALSE(plan.contains("ix_belge_tarih")) << cost << '\n' << plan.toStdString();
+      for (const char* table : {"belge", "hareket", "iskonto", "odeme"})
+        EXPECT_FALSE(plan.contains(QStringLiteral("seq scan on %1 ").arg(table))) << cost << ' ' << table << '\n'
+                                                                                     << plan.toStdString();
     }
-    for (const char* table : {"belge", "hareket", "iskonto", "odeme"})
-      EXPECT_FALSE(plan.contains(QStringLiteral("seq scan on %1 ").arg(table))) << table << '\n' << plan.toStdString();
+    conn().exec("RESET ALL");
   }
   QString plan;
   for (const auto& row : conn().query("EXPLAIN SELECT * FROM SP_HAREKET_GUN_DURUM('2024-09-16')").rows)

@@ -51,6 +51,17 @@ void Worker::loop() {
   }
 }
 
+std::future<void> Worker::Start(std::function<void(db::Connection&)> work) {
+  auto task = std::make_shared<std::packaged_task<void(db::Connection&)>>(
+      [this, work = std::move(work)](db::Connection& conn) {
+        if (!connStr_.isEmpty()) connect(conn);
+        work(conn);
+      });
+  std::future<void> done = task->get_future();
+  post([task](db::Connection& conn) { (*task)(conn); });
+  return done;
+}
+
 void Worker::post(Job job) {
   {
     std::lock_guard lock(mutex_);

@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -78,6 +79,13 @@ class Worker {
       HandBack(context, [done = std::move(done), result] { done(*result); });
     });
   }
+
+  // Runs work on the thread after the jobs before it, for a caller on
+  // another worker that waits for it itself: the future is ready once work
+  // ran (what it threw, the connection's opening too, comes out of get()); a
+  // job dropped because the worker ends gives a broken promise. A worker
+  // made without a connection string opens no connection.
+  std::future<void> Start(std::function<void(db::Connection&)> work);
 
  private:
   using Job = std::function<void(db::Connection&)>;

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/TextFile1254.h"
+#include "platform/Worker.h"
 #include "settings/SettingsStore.h"
 #include "transactions/DayPassMemory.h"
 #include "transactions/HareketFileNames.h"
@@ -9,14 +10,18 @@
 #include "untGeneral.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <tuple>
 
 namespace transactions {
 namespace {
@@ -29,6 +34,7 @@ constexpr Kind kKinds[] = {{"HR", BuildHrFileName}, {"HD", BuildHdFileName}, {"H
 
 const QString kDateText = QStringLiteral("dd.MM.yyyy");
 constexpr qsizetype kRegistersPerCall = 50;
+constexpr qsizetype kRegistersInOneCall = 10;  // up to these, a second connection costs more than it saves
 constexpr int kParallelWrites = 8;  // files of a group written side by side
 
 struct Register {
@@ -38,6 +44,7 @@ struct Register {
   QString state;
   QStringList paths;  // Hr, Hd, Hi
   bool failed = false;
+  int order = 0;  // in the register list
 };
 
 // The register list, one entry per number, in its order.
@@ -50,6 +57,7 @@ QVector<Register> registerList(db::Connection& conn, int timeout) {
     if (v.isNull() || seen.contains(v.toInt())) continue;
     seen.insert(v.toInt());
     Register reg;
+    reg.order = out.size();
     reg.no = v.toInt();
     reg.text = v.toString();
     out.append(reg);
@@ -57,7 +65,7 @@ QVector<Register> registerList(db::Connection& conn, int timeout) {
   return out;
 }
 
-// The files of one group of registers are written on a thread of their own
+// The files of one group of registers are written on a worker of their own
 // while the server builds the next group's lines: one group at a time, and
 // every write is over before the pass returns.
 class BackgroundWrites {
@@ -67,14 +75,41 @@ class BackgroundWrites {
   }
   void Run(std::function<void()> job) {
     Wait();
-    pending_ = std::async(std::launch::async, std::move(job));
+    pending_ = worker_.Start([job = std::move(job)](db::Connection&) { job(); });
   }
   void Wait() {
     if (pending_.valid()) pending_.get();
   }
 
  private:
+  platform::Worker worker_{QStringLiteral("HareketWrites"), QString()};
   std::future<void> pending_;
+};
+
+// The registers' change log folded into the counters, a batch per
+// transaction, until it is empty or the pass's share of time is spent (the
+// rest waits for the next pass: every pass makes progress, whatever the
+// log's length). A trigger left firing in the origin role only is set back
+// first.
+void foldChangeLog(db::Connection& conn, const DayPassSettings& settings, int timeout,
+                   const std::atomic<bool>* stop) {
+  conn.callProc(QStringLiteral("HAREKET_DEGISIKLIK_IZLE"), {}, timeout);
+  QElapsedTimer spent;
+  spent.start();
+  QVariant page = 0;
+  do {
+    page = conn.query(QStringLiteral("SELECT HAREKET_DEGISIKLIK_PARCA(?, ?)"),
+                      {settings.foldBatchRows, page.toLongLong()}, timeout)
+               .rows[0][0];
+  } while (!page.isNull() && spent.elapsed() < settings.foldMsecs && !(stop && stop->load()));
+}
+
+// Waits for a job of another worker when the scope it uses ends.
+struct WaitOnExit {
+  std::future<void>& job;
+  ~WaitOnExit() {
+    if (job.valid()) job.wait();
+  }
 };
 
 // Renames a transaction file of the folder to its aside name, the partner
@@ -138,7 +173,7 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     registers = registerList(conn, timeout);
     // What the registers' statements logged is folded into the counters
     // first, so the log stays short.
-    conn.callProc(QStringLiteral("HAREKET_DEGISIKLIK_TOPLA"), {}, timeout);
+    foldChangeLog(conn, settings, timeout, stop);
     std::map<int, QString> states;
     const db::ResultSet rs = conn.callProc(QStringLiteral("SP_HAREKET_GUN_DURUM"), {{"@TARIH", tarih}}, timeout);
     for (const auto& row : rs.rows) states[row[0].toInt()] = row[1].toString();
@@ -158,22 +193,32 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     if (!memory->Unchanged(r.key, r.state, r.paths)) changed.append(&r);
   result.registersBuilt = changed.size();
   if (changed.isEmpty()) return result;
-  // The lines of a day are sorted a few times on the server: in memory.
+  // The lines of a day are sorted a few times on the server: in memory. The
+  // calls are short: compiling their plans (jit) would cost more than it saves.
   try {
     conn.exec(QStringLiteral("SET work_mem = '128MB'"), timeout);
+    conn.exec(QStringLiteral("SET jit = off"), timeout);
   } catch (const db::DbError&) {  // the next call reports what is wrong
   }
 
   // The result and the registers' failure marks are shared with the writes.
+  // Errors are met out of order (a group's write errors after the next
+  // group's lines failed): they are reported by kind (-1 before the first),
+  // then in the registers' order.
   std::mutex shared;
-  const auto failFile = [&](Register& r, const QString& fileName, const QString& cause) {
+  struct Noted {
+    int kind, order;
+    QString text;
+  };
+  std::vector<Noted> noted;
+  const auto failFile = [&](int kind, Register& r, const QString& fileName, const QString& cause) {
     const std::lock_guard<std::mutex> lock(shared);
     r.failed = true;
-    result.AddError(FileErrorText(fileName, r.text, tarih, cause));
+    noted.push_back({kind, r.order, FileErrorText(fileName, r.text, tarih, cause)});
   };
-  const auto addError = [&](const QString& text) {
+  const auto addError = [&](int kind, int order, const QString& text) {
     const std::lock_guard<std::mutex> lock(shared);
-    result.AddError(text);
+    noted.push_back({kind, order, text});
   };
   const auto stopped = [&] {
     const std::lock_guard<std::mutex> lock(shared);
@@ -192,7 +237,7 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
       const QString hd = BuildHdFileName(r->text, tarih);
       const QString error = setAside(folder, hd);
       if (!error.isEmpty()) {
-        failFile(*r, hd, error);
+        failFile(-1, *r, hd, error);
         memory->Forget(r->key);
         continue;
       }
@@ -215,10 +260,18 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
   };
   // Declared after what its jobs use: it waits for them first when it ends.
   BackgroundWrites writes;
+  // Every other group's lines are built on a second connection of the pass's
+  // own, on a worker of its own, while this connection builds the group
+  // before it (opened when a pass has two groups; a second connection that
+  // fails leaves its groups to this one for the rest of the pass).
+  std::unique_ptr<platform::Worker> second;
+  bool secondPrepared = false;  // on the second worker only
+  bool secondLost = false;      // set there, read here after its job
 
   // Every kind for every changed register; false when the pass ended early.
   const auto buildAll = [&]() -> bool {
-    for (const Kind& kind : kKinds) {
+    for (int k = 0; k < int(std::size(kKinds)); ++k) {
+      const Kind& kind = kKinds[k];
       const bool hr = qstrcmp(kind.tip, "HR") == 0;
       const bool hd = qstrcmp(kind.tip, "HD") == 0;
       if (hd && settings.iadeHr) continue;
@@ -227,8 +280,8 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
       // one) in one row: what the file is made of, without a row per line. The
       // join keeps the line order explicitly: the order rows reach an aggregate
       // is the plan's, not a promise.
-      const auto call = [&](const QVector<Register*>& regs) {
-        return conn.query(QStringLiteral(
+      const auto callOn = [&](db::Connection& c, const QVector<Register*>& regs) {
+        return c.query(QStringLiteral(
             "SELECT L.KASANO, string_agg(coalesce(L.DATA, ''), E'\\r\\n' ORDER BY L.SATIR) "
             "FROM SP_HAREKET_GUN_LIST(\"@TIP\" => ?, \"@KASALAR\" => ?::int[], \"@TARIH\" => ?::date, "
             "\"@YMKODEMETIPI\" => ?::tinyint, \"@IADEHR\" => ?::boolean) L GROUP BY L.KASANO"),
@@ -236,13 +289,14 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
              settings.iadeHr && qstrcmp(kind.tip, "HR") == 0},
             timeout);
       };
+      const auto call = [&](const QVector<Register*>& regs) { return callOn(conn, regs); };
       // The lines of a group's registers go to its files in the background; a
       // register whose lines could not be built, or that has none, has no entry.
       // Each file is flushed to the disk before it replaces the old one, so
       // the files of a group are written side by side (their flushes overlap);
       // their errors are reported in the registers' order.
-      const auto writeFiles = [&, kind, hr, hd](QVector<Register*> regs, std::map<int, db::ResultSet> lines) {
-        writes.Run([&, kind, hr, hd, regs = std::move(regs), lines = std::move(lines)] {
+      const auto writeFiles = [&, k, kind, hr, hd](QVector<Register*> regs, std::map<int, db::ResultSet> lines) {
+        writes.Run([&, k, kind, hr, hd, regs = std::move(regs), lines = std::move(lines)] {
           std::vector<std::pair<QString, QString>> failures(regs.size());  // file and cause
           std::atomic<qsizetype> next = 0;
           const auto writeSome = [&] {
@@ -276,7 +330,7 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
           writeSome();
           for (auto& w : writers) w.get();
           for (qsizetype i = 0; i < regs.size(); ++i)
-            if (!failures[i].first.isNull()) failFile(*regs[i], failures[i].first, failures[i].second);
+            if (!failures[i].first.isNull()) failFile(k, *regs[i], failures[i].first, failures[i].second);
         });
       };
       const auto take = [](const db::ResultSet& rs, std::map<int, db::ResultSet>& lines) {
@@ -286,19 +340,17 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
           mine.rows.append({row[1]});
         }
       };
-      // A call builds the lines of a group of registers: each call stays
-      // short (well inside the timer's time-out) and sorts in memory.
-      for (qsizetype from = 0; from < changed.size(); from += kRegistersPerCall) {
-        const QVector<Register*> group = changed.mid(from, kRegistersPerCall);
-        if (stopped()) return false;
+      // The lines of a group of registers, by fetch, to their files; false
+      // when the pass must end.
+      const auto buildGroup = [&](const QVector<Register*>& group, const std::function<db::ResultSet()>& fetch) {
         std::map<int, db::ResultSet> lines;
         try {
-          take(call(group), lines);
+          take(fetch(), lines);
           writeFiles(group, std::move(lines));
-          continue;
+          return true;
         } catch (const db::DbError& e) {
           if (!conn.isOpen()) {  // the link is gone: no further call can succeed
-            addError(e.text());
+            addError(k, group.front()->order, e.text());
             return false;
           }
           // A call for no register fails alike when the cause is no register's
@@ -306,7 +358,7 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
           try {
             call({});
           } catch (const db::DbError&) {
-            addError(e.text());
+            addError(k, group.front()->order, e.text());
             return false;
           }
         }
@@ -319,11 +371,56 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
             take(call({r}), lines);
             built.append(r);
           } catch (const db::DbError& e1) {
-            failFile(*r, kind.fileName(r->text, tarih), e1.text());
+            failFile(k, *r, kind.fileName(r->text, tarih), e1.text());
             if (!conn.isOpen()) return false;
           }
         }
         writeFiles(built, std::move(lines));
+        return true;
+      };
+      // A call builds the lines of a group of registers: each call stays
+      // short (well inside the timer's time-out) and sorts in memory. Groups
+      // go two at a time, the second on the second connection; a group it
+      // could not build is built again here, where its errors are found.
+      const qsizetype size = changed.size() <= kRegistersInOneCall
+                                 ? changed.size()
+                                 : std::min<qsizetype>(kRegistersPerCall, (changed.size() + 1) / 2);
+      QVector<QVector<Register*>> groups;
+      for (qsizetype from = 0; from < changed.size(); from += size) groups.append(changed.mid(from, size));
+      for (qsizetype g = 0; g < groups.size(); g += 2) {
+        if (stopped()) return false;
+        std::future<void> other;
+        db::ResultSet otherLines;
+        if (g + 1 < groups.size() && !secondLost) {
+          if (!second) second = std::make_unique<platform::Worker>(QStringLiteral("HareketLines"), conn.connectionString());
+          other = second->Start([&, regs = groups[g + 1]](db::Connection& c) {
+            try {
+              if (!secondPrepared) {
+                c.exec(QStringLiteral("SET work_mem = '128MB'"), timeout);
+                c.exec(QStringLiteral("SET jit = off"), timeout);
+                secondPrepared = true;
+              }
+              otherLines = callOn(c, regs);
+            } catch (...) {
+              secondLost = !c.isOpen();
+              throw;
+            }
+          });
+        }
+        // The second call ends before what it uses goes, whatever happens here.
+        const WaitOnExit waitForOther(other);
+        const auto fetchOther = [&]() -> db::ResultSet {
+          if (other.valid()) {
+            try {
+              other.get();
+              return otherLines;
+            } catch (const std::exception&) {  // built again here
+            }
+          }
+          return call(groups[g + 1]);
+        };
+        if (!buildGroup(groups[g], [&] { return call(groups[g]); })) return false;
+        if (g + 1 < groups.size() && !buildGroup(groups[g + 1], fetchOther)) return false;
       }
     }
     return true;
@@ -333,6 +430,9 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
   // came during the last writes too) leaves the memory as it was, so those
   // registers are built again.
   writes.Wait();
+  std::stable_sort(noted.begin(), noted.end(),
+                   [](const Noted& a, const Noted& b) { return std::tie(a.kind, a.order) < std::tie(b.kind, b.order); });
+  for (const Noted& n : noted) result.AddError(n.text);
   if (!complete || stopped()) return result;
   for (Register* r : changed) {
     if (r->failed)

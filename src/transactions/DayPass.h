@@ -1,12 +1,13 @@
 #pragma once
 // The day pass: the transaction files of every register of SP_KASA_LIST for
 // one day, sales (Hr), returns (Hd) and cancelled documents (Hi). The lines
-// of each kind are built for all registers in one SP_HAREKET_GUN_LIST call,
-// and only for the registers whose documents changed since the last pass (or
-// whose files are no longer as it left them); a file is written when its text
-// changed, on a thread of its own while the server builds the next group of
-// registers' lines. A register or kind that fails does not stop the others;
-// every error names the file, the register and the day.
+// of each kind are built by SP_HAREKET_GUN_LIST for groups of up to 50
+// registers, two groups at a time on two connections, and only for the
+// registers whose documents changed since the last pass (or whose files are
+// no longer as it left them); a file is written when its text changed, on a
+// worker of its own while the server builds the next groups' lines. A
+// register or kind that fails does not stop the others; every error names
+// the file, the register and the day.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,10 @@ struct DayPassSettings {
   QString tempFolder;     // "Temp" next to the executable
   bool iadeHr = false;    // IADEHR: on when its lowest eight bits are not all zero
   int ymkKrediNo = 1;     // YMKKREDINO
+  // Not from the file: how the change log is folded, a batch per transaction
+  // until the log is empty or this much time went on it.
+  int foldBatchRows = 100000;
+  int foldMsecs = 10000;
 
   static DayPassSettings FromIni();
 };
@@ -38,7 +43,7 @@ bool FolderExists(const QString& folder);
 struct DayPassResult {
   bool folderFound = true;  // false: nothing done, the caller shows kHareketYoluYok
   QString firstError;       // empty when every register and kind went through
-  QStringList errors;       // every error of the pass, in the order met
+  QStringList errors;       // every error of the pass: by kind (Hr, Hd, Hi), then in the registers' order
   int filesWritten = 0;
   int registersBuilt = 0;   // register-days whose lines were built (the rest were unchanged)
   bool stopped = false;     // asked to stop between two files
