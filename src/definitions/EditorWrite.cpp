@@ -74,17 +74,7 @@ QVector<db::ResultSet> ReadLists(db::Connection& conn, const EditorWrite& write)
 }
 
 WriteOutcome ReadOnly(db::Connection& conn, const EditorWrite& read) {
-  WriteOutcome out;
-  try {
-    out.lists = ReadLists(conn, read);
-    out.kind = WriteOutcome::Written;
-  } catch (const db::DbError& e) {
-    out.text = e.text();
-    out.linkLost = e.linkLost;
-  } catch (const std::exception& e) {
-    out.text = QString::fromUtf8(e.what());
-  }
-  return out;
+  return OutcomeOf([&](WriteOutcome& out) { out.lists = ReadLists(conn, read); });
 }
 
 }  // namespace
@@ -110,6 +100,20 @@ QString InUseText(const QString& caption) {
 void LockEditorList(db::Connection& conn, const QString& listProc) {
   conn.query(QStringLiteral("SELECT count(*) FROM pg_advisory_xact_lock(?, hashtext(?))"),
              {kEditorLockSpace, listProc.toUpper()});
+}
+
+WriteOutcome OutcomeOf(const std::function<void(WriteOutcome&)>& work) {
+  WriteOutcome out;
+  try {
+    work(out);
+    out.kind = WriteOutcome::Written;
+  } catch (const db::DbError& e) {
+    out.text = e.text();
+    out.linkLost = e.linkLost;
+  } catch (const std::exception& e) {
+    out.text = QString::fromUtf8(e.what());
+  }
+  return out;
 }
 
 WriteOutcome RunEditorWrite(db::Connection& conn, const EditorWrite& write) {

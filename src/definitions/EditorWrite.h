@@ -19,6 +19,7 @@
 #include <QVariant>
 #include <QVector>
 #include <any>
+#include <functional>
 #include <optional>
 
 namespace definitions {
@@ -72,6 +73,10 @@ struct WriteOutcome {
 };
 
 // The outcome of a ListRead: Written with every list, or Failed with the server's text.
+
+// Runs work on conn: Written when it returns, Failed with the server's text
+// (and whether the link was lost) when it throws; never throws itself.
+WriteOutcome OutcomeOf(const std::function<void(WriteOutcome&)>& work);
 
 // Runs the write on conn; never throws.
 WriteOutcome RunEditorWrite(db::Connection& conn, const EditorWrite& write);

@@ -450,19 +450,11 @@ void TfrmKasiyer::StartSave() {
   // The progress comes back to this window while the save runs.
   writer_->Run(
       [bar = QPointer<QProgressBar>(prgKayit), kayitlar](db::Connection& conn) {
-        definitions::WriteOutcome r;
-        try {
+        return definitions::OutcomeOf([&](definitions::WriteOutcome&) {
           SaveCashiers(conn, kayitlar, [bar](int written) {
             platform::HandBack(bar, [bar, written] { bar->setValue(written); });
           });
-          r.kind = definitions::WriteOutcome::Written;
-        } catch (const db::DbError& e) {
-          r.text = e.text();
-          r.linkLost = e.linkLost;
-        } catch (const std::exception& e) {
-          r.text = QString::fromUtf8(e.what());
-        }
-        return r;
+        });
       },
       Controls(), [this](const definitions::WriteOutcome& r) { SaveFinished(r); });
 }
