@@ -158,6 +158,55 @@ TEST(EfaturaToken, TakenByPositionWithoutQuotes) {
   EXPECT_TRUE(WaitForHttpWorkers(10000));
 }
 
+// The delivered list is read as the partner may write it: any line end, a
+// byte-order mark for UTF-8 or UTF-16, lines of any length, in pieces.
+TEST(EfaturaTaxNumberLines, EveryLineEndAndByteOrderMarkPieceByPiece) {
+  TempDir dir;
+  const QString path = dir.file("EFATVNO.DAT");
+  const auto utf16 = [](const QString& text, bool bigEndian) {
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (const QChar c : text) {
+      const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+      out.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+    }
+    return out;
+  };
+  QByteArray manyCr, crLfAcrossPieces;
+  QStringList manyLines;
+  for (int i = 0; i < 8000; ++i) {  // 88,000 bytes: more than a piece, no LF at all
+    manyCr += QByteArray::number(1000000000 + i) + '\r';
+    manyLines << QString::number(1000000000 + i);
+  }
+  // The CR ends the first piece of 65,536 bytes, its LF starts the next.
+  crLfAcrossPieces = "1111111111" + QByteArray(65525, ' ') + "\r\n2222222222";
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QStringList lines;
+  } cases[] = {
+      {"CR LF, LF and CR", "1111111111\r\n2222222222\n3333333333\r4444444444", {"1111111111", "2222222222", "3333333333", "4444444444"}},
+      {"empty lines, a final line end", "\r\n\n\r1111111111\r\n", {"", "", "", "1111111111"}},
+      {"only the first 20 characters", "  2222222222        TEXT AFTER 20\r\n", {"  2222222222        "}},
+      {"empty file", "", {}},
+      {"1254", "12345678Ş0\r\n", {"12345678Ş0"}},
+      {"UTF-8 mark", "\xEF\xBB\xBF" "12345678\xC5\x9E" "0\r\n1111111111", {"12345678Ş0", "1111111111"}},
+      {"UTF-16 LE mark", utf16("12345678Ş0\r\n1111111111\r2222222222\r\n", false), {"12345678Ş0", "1111111111", "2222222222"}},
+      {"UTF-16 BE mark", utf16("1111111111\n12345678Ş0", true), {"1111111111", "12345678Ş0"}},
+      {"CR only over a piece", manyCr, manyLines},
+      {"CR LF across two pieces", crLfAcrossPieces, {"1111111111          ", "2222222222"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // 1254 cases are written as 1254, the rest byte for byte.
+    if (QByteArray(c.name) == "1254") testsupport::WriteText1254(path, QString::fromUtf8(c.bytes));
+    else testsupport::WriteBytes(path, c.bytes);
+    QStringList got;
+    const qint64 n = exchange::ForEachTaxNumberLine(path, [&](const QString& line) { got << line; });
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(n, c.lines.size());
+  }
+}
+
 TEST_F(EfaturaLookup, RewritesTheFileWithOneRecordPerUser) {
   Service svc;
   svc.users["1111111111"] = "[" + User("1111111111", "ACME A.\\u015e.", "urn:mail:a@acme") + ", " +

@@ -12,9 +12,11 @@
 #include "settings/SettingsStore.h"
 #include "untGeneral.h"
 
+#include <QStringDecoder>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace exchange {
 
@@ -151,38 +153,98 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // Records encoded and written at a time (about half a megabyte).
 constexpr qsizetype kRecordsPerWrite = 1000;
 
-// Each line's leading part (enough for a tax number's 20 characters), in
-// the order of the file, read piece by piece with the data files' rules:
-// lines end at CR LF, LF or CR, a final line end gives no extra empty
-// line, a UTF-8 byte-order mark makes the file UTF-8, else it is 1254.
-// Returns the number of lines.
-qint64 ForEachLineStart(const QString& path, const std::function<void(const QString&)>& take) {
-  DataFileReader file(path);
-  LineChunks chunks(file, kTaxNumberChunkBytes);
-  QByteArray chunk;
-  bool first = true, utf8 = false;
-  qint64 count = 0;
-  while (chunks.next(chunk)) {
-    qsizetype at = 0;
-    if (first && chunk.startsWith("\xEF\xBB\xBF")) {
-      utf8 = true;
-      at = 3;
-    }
-    first = false;
-    const qsizetype n = chunk.size();
-    while (at < n) {
-      qsizetype end = at;
-      while (end < n && chunk[end] != '\r' && chunk[end] != '\n') ++end;
-      const QByteArray head = chunk.mid(at, std::min<qsizetype>(end - at, utf8 ? 80 : 20));
-      const bool ascii = std::all_of(head.begin(), head.end(), [](char c) { return uchar(c) < 0x80; });
-      take((ascii ? QString::fromLatin1(head) : utf8 ? QString::fromUtf8(head) : textfile::decode1254(head)).left(20));
-      ++count;
-      if (end < n && chunk[end] == '\r' && end + 1 < n && chunk[end + 1] == '\n') ++end;
-      at = end + 1;
+// The tax number file's encoding, chosen by its byte-order mark: UTF-8 or
+// UTF-16 through a decoder (a code unit cut between two pieces waits for
+// the next), else every byte is a 1254 character, decoded only where a tax
+// number may stand.
+class TaxNumberEncoding {
+ public:
+  explicit TaxNumberEncoding(const QByteArray& head) {
+    if (head.startsWith("\xEF\xBB\xBF")) decoder_.emplace(QStringConverter::Utf8);
+    else if (head.startsWith("\xFF\xFE")) decoder_.emplace(QStringConverter::Utf16LE);
+    else if (head.startsWith("\xFE\xFF")) decoder_.emplace(QStringConverter::Utf16BE);
+  }  // the decoders skip the mark itself
+  bool oneByte() const { return !decoder_; }
+  QString decode(const QByteArray& piece) { return decoder_->decode(piece); }
+
+ private:
+  std::optional<QStringDecoder> decoder_;
+};
+
+// Splits units (bytes or UTF-16 code units) into lines at CR LF, a lone CR
+// or a lone LF, keeping each line's first 20 units.
+template <typename Unit, typename Line, typename End>
+class TaxNumberLines {
+ public:
+  explicit TaxNumberLines(End end) : end_(std::move(end)) {}
+  void feed(const Unit* p, const Unit* e) {
+    for (; p != e; ++p) {
+      const Unit c = *p;
+      if (afterCr_) {
+        afterCr_ = false;
+        if (c == Unit('\n')) continue;
+      }
+      if (c == Unit('\r') || c == Unit('\n')) {
+        end_(line_);
+        line_.resize(0);  // keeps the buffer
+        inLine_ = false;
+        afterCr_ = c == Unit('\r');
+      } else {
+        inLine_ = true;
+        if (line_.size() < 20) line_.push_back(c);
+      }
     }
   }
+  // The last line, when the file does not end with a line end.
+  void finish() {
+    if (inLine_) end_(line_);
+  }
+
+ private:
+  End end_;
+  Line line_;
+  bool inLine_ = false;
+  bool afterCr_ = false;
+};
+
+}  // namespace
+
+qint64 ForEachTaxNumberLine(const QString& path, const std::function<void(const QString&)>& take) {
+  DataFileReader file(path);
+  qint64 count = 0;
+  QByteArray piece;
+  bool more = file.readMore(piece, kTaxNumberChunkBytes);
+  // The byte-order mark is chosen from the file's first three bytes.
+  while (more && piece.size() < 3) more = file.readMore(piece, kTaxNumberChunkBytes);
+  TaxNumberEncoding encoding(piece);
+  const auto endBytes = [&](const QByteArray& line) {
+    const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; });
+    take(ascii ? QString::fromLatin1(line) : textfile::decode1254(line));
+    ++count;
+  };
+  const auto endUnits = [&](const std::u16string& line) {
+    take(QString::fromStdU16String(line));
+    ++count;
+  };
+  TaxNumberLines<char, QByteArray, decltype(endBytes)> bytes(endBytes);
+  TaxNumberLines<char16_t, std::u16string, decltype(endUnits)> units(endUnits);
+  while (!piece.isEmpty()) {
+    if (encoding.oneByte()) {
+      bytes.feed(piece.constData(), piece.constData() + piece.size());
+    } else {
+      const QString text = encoding.decode(piece);
+      const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
+      units.feed(p, p + text.size());
+    }
+    piece.clear();
+    if (more) more = file.readMore(piece, kTaxNumberChunkBytes);
+  }
+  bytes.finish();
+  units.finish();
   return count;
 }
+
+namespace {
 
 bool SkippedTaxNumber(const QString& vergiNo, const QString& previous) {
   return vergiNo.isEmpty() || vergiNo == QLatin1String("11111111111") || vergiNo == QLatin1String("22222222222") ||
@@ -228,7 +290,7 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
     // Begun before the list is read: a list delivered again meanwhile is
     // not overwritten.
     files::Replacement rewritten(fileName);
-    const qint64 lineCount = ForEachLineStart(fileName, [](const QString&) {});
+    const qint64 lineCount = ForEachTaxNumberLine(fileName, [](const QString&) {});
     HttpSession session;
     const auto deadline = Clock::now() + service.lookupDeadline;
     session.SetDeadline(deadline);
@@ -245,7 +307,7 @@ QString ImportEfaturaFile(const ImportCall& import, const QString& dataFolder,
     if (givenUp) givenUpBy = kEfaturaSlowServiceText;
     qint64 i = 0;
     auto lastShown = Clock::now();
-    ForEachLineStart(fileName, [&](const QString& line) {
+    ForEachTaxNumberLine(fileName, [&](const QString& line) {
       // Every fifty lines, but no more often than the window can show it:
       // a long list read in moments must not flood the status line.
       if (i++ % 50 == 0 && (i == 1 || Clock::now() - lastShown >= kProgressInterval)) {

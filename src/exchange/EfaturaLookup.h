@@ -98,6 +98,14 @@ inline const QString kEfaturaAllFailed =
 // quarter of its time-out.
 inline const QString kEfaturaSlowServiceText = QStringLiteral("Efatura Servisi Çok Yavaş Cevap Veriyor.");
 // The lookup wrote more than maxBytes: "Hata : ..." naming the limit in MB.
+// Each line's first 20 characters (where the tax number stands) of the tax
+// number file, in order, read piece by piece in flat memory with the data
+// files' rules (DataFileReader): a byte-order mark chooses UTF-8 or UTF-16,
+// else 1254; lines end at CR LF, a lone CR or a lone LF, and a final line
+// end gives no extra empty line. Returns the number of lines; throws
+// DataFileError.
+qint64 ForEachTaxNumberLine(const QString& path, const std::function<void(const QString&)>& take);
+
 QString EfaturaRecordsTooLargeText(qint64 maxBytes);
 // The result of a lookup that imported what it got while `unasked` of its
 // `total` tax numbers were given up or failed: "Uyarı : ...".
