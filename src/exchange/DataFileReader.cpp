@@ -40,11 +40,11 @@ DataFileReader::DataFileReader(const QString& path)
     if (error == ELOOP) fail(NotARegularFileText(name));
     fail(LoadErrorText(path, QStringLiteral("DOSYA AÇILAMADI: ") + systemText(error)));
   }
-  if (::fstat(fd_.get(), &atOpen_) != 0)
-    fail(LoadErrorText(path, QStringLiteral("DOSYA OKUNAMADI: ") + systemText(errno)));
-  if (!S_ISREG(atOpen_.st_mode)) fail(NotARegularFileText(name));
-  sizeWhenOpened_ = atOpen_.st_size;
-  if (sizeWhenOpened_ > kMaxDataFileBytes) tooLarge();
+  struct stat st {};
+  if (::fstat(fd_.get(), &st) != 0) fail(LoadErrorText(path, QStringLiteral("DOSYA OKUNAMADI: ") + systemText(errno)));
+  if (!S_ISREG(st.st_mode)) fail(NotARegularFileText(name));
+  atOpen_ = files::FileStamp::of(st);
+  if (atOpen_.size > kMaxDataFileBytes) tooLarge();
 }
 
 void DataFileReader::tooLarge() const {
@@ -56,18 +56,14 @@ void DataFileReader::changed() const { fail(ChangedWhileReadText(path_)); }
 void DataFileReader::checkUnchanged() const {
   // A file rewritten in place keeps its inode but not its change time; one
   // renamed over it is another inode under the path.
-  const auto same = [this](const struct stat& now) {
-    return now.st_dev == atOpen_.st_dev && now.st_ino == atOpen_.st_ino && now.st_size == atOpen_.st_size &&
-           now.st_ctim.tv_sec == atOpen_.st_ctim.tv_sec && now.st_ctim.tv_nsec == atOpen_.st_ctim.tv_nsec;
-  };
   struct stat now {};
-  if (read_ != sizeWhenOpened_ || ::fstat(fd_.get(), &now) != 0 || !same(now)) changed();
-  if (::lstat(QFile::encodeName(path_).constData(), &now) != 0 || !same(now)) changed();
+  if (read_ != atOpen_.size || ::fstat(fd_.get(), &now) != 0 || files::FileStamp::of(now) != atOpen_) changed();
+  if (::lstat(QFile::encodeName(path_).constData(), &now) != 0 || files::FileStamp::of(now) != atOpen_) changed();
 }
 
 bool DataFileReader::readMore(QByteArray& out, qsizetype max) {
   // One byte more than the file held at open tells a file that grew.
-  max = qsizetype(std::min<qint64>(max, sizeWhenOpened_ + 1 - read_));
+  max = qsizetype(std::min<qint64>(max, atOpen_.size + 1 - read_));
   const qsizetype filled = out.size();
   out.resize(filled + max);
   const qint64 n = files::readAt(fd_.get(), out.data() + filled, max, read_);
@@ -78,7 +74,7 @@ bool DataFileReader::readMore(QByteArray& out, qsizetype max) {
   }
   out.resize(filled + n);
   read_ += n;
-  if (read_ > sizeWhenOpened_) changed();
+  if (read_ > atOpen_.size) changed();
   if (n == 0) checkUnchanged();
   return n > 0;
 }

@@ -44,7 +44,7 @@ class DataFileReader {
   // (nothing appended), after the file was found unchanged since its open.
   bool readMore(QByteArray& out, qsizetype max);
   // The size the file had when it was opened.
-  qint64 sizeWhenOpened() const { return sizeWhenOpened_; }
+  qint64 sizeWhenOpened() const { return atOpen_.size; }
   qint64 bytesRead() const { return read_; }
   const QString& path() const { return path_; }
 
@@ -55,8 +55,7 @@ class DataFileReader {
 
   QString path_;
   files::Descriptor fd_;
-  struct stat atOpen_ {};
-  qint64 sizeWhenOpened_ = 0;
+  files::FileStamp atOpen_;
   qint64 read_ = 0;
 };
 

@@ -153,24 +153,6 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // Records encoded and written at a time (about half a megabyte).
 constexpr qsizetype kRecordsPerWrite = 1000;
 
-// The tax number file's encoding, chosen by its byte-order mark: UTF-8 or
-// UTF-16 through a decoder (a code unit cut between two pieces waits for
-// the next), else every byte is a 1254 character, decoded only where a tax
-// number may stand.
-class TaxNumberEncoding {
- public:
-  explicit TaxNumberEncoding(const QByteArray& head) {
-    if (head.startsWith("\xEF\xBB\xBF")) decoder_.emplace(QStringConverter::Utf8);
-    else if (head.startsWith("\xFF\xFE")) decoder_.emplace(QStringConverter::Utf16LE);
-    else if (head.startsWith("\xFE\xFF")) decoder_.emplace(QStringConverter::Utf16BE);
-  }  // the decoders skip the mark itself
-  bool oneByte() const { return !decoder_; }
-  QString decode(const QByteArray& piece) { return decoder_->decode(piece); }
-
- private:
-  std::optional<QStringDecoder> decoder_;
-};
-
 // Splits units (bytes or UTF-16 code units) into lines at CR LF, a lone CR
 // or a lone LF, keeping each line's first 20 units.
 template <typename Unit, typename Line, typename End>
@@ -216,7 +198,10 @@ qint64 ForEachTaxNumberLine(const QString& path, const std::function<void(const 
   bool more = file.readMore(piece, kTaxNumberChunkBytes);
   // The byte-order mark is chosen from the file's first three bytes.
   while (more && piece.size() < 3) more = file.readMore(piece, kTaxNumberChunkBytes);
-  TaxNumberEncoding encoding(piece);
+  // UTF-8 or UTF-16 through a decoder (a code unit cut between two pieces
+  // waits for the next), else every byte is a 1254 character, decoded only
+  // where a tax number may stand.
+  std::optional<QStringDecoder> decoder = textfile::decoderForMark(piece);
   const auto endBytes = [&](const QByteArray& line) {
     const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; });
     take(ascii ? QString::fromLatin1(line) : textfile::decode1254(line));
@@ -229,10 +214,10 @@ qint64 ForEachTaxNumberLine(const QString& path, const std::function<void(const 
   TaxNumberLines<char, QByteArray, decltype(endBytes)> bytes(endBytes);
   TaxNumberLines<char16_t, std::u16string, decltype(endUnits)> units(endUnits);
   while (!piece.isEmpty()) {
-    if (encoding.oneByte()) {
+    if (!decoder) {
       bytes.feed(piece.constData(), piece.constData() + piece.size());
     } else {
-      const QString text = encoding.decode(piece);
+      const QString text = decoder->decode(piece);
       const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
       units.feed(p, p + text.size());
     }

@@ -91,6 +91,14 @@ qint64 readAt(int fd, char* buffer, qint64 n, qint64 offset) {
   return got;
 }
 
+namespace {
+qint64 Nanos(const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+}  // namespace
+
+FileStamp FileStamp::of(const struct stat& st) {
+  return {st.st_dev, st.st_ino, qint64(st.st_size), Nanos(st.st_mtim), Nanos(st.st_ctim)};
+}
+
 QString ReadErrorText(const QString& path, int e) { return FileErrorText(QStringLiteral("Dosya Okunamadı."), path, e); }
 
 QByteArray readFile(const QString& path) {
@@ -156,8 +164,6 @@ QString OwnName(const QString& stem, unsigned number) {
   return stem.left(dot + 1) + own + stem.mid(dot);
 }
 
-qint64 Nanos(const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
-
 // The folder held by one writer at a time while it checks and renames
 // (every writer of a file in it takes it); none where the folder's file
 // system has no such lock.
@@ -184,13 +190,7 @@ Replacement::Replacement(const QString& path, const QString& tempStem, int mode)
   target_ = QFile::encodeName(path);
   struct stat old {};
   existed_ = ::lstat(target_.constData(), &old) == 0;
-  if (existed_) {
-    dev_ = old.st_dev;
-    ino_ = old.st_ino;
-    oldSize_ = old.st_size;
-    mtimeNs_ = Nanos(old.st_mtim);
-    ctimeNs_ = Nanos(old.st_ctim);
-  }
+  if (existed_) old_ = FileStamp::of(old);
   // A file of this writer's own, made exclusively and locked while it is
   // written. The usual name first: a left-over there (a file no writer
   // holds, a link) is removed, never written through; a file another
@@ -272,9 +272,7 @@ void Replacement::commit() {
     if (fd_.close() != 0) fail(errno);
     struct stat now {};
     const bool exists = ::lstat(target_.constData(), &now) == 0;
-    const bool same = exists == existed_ &&
-                      (!exists || (now.st_dev == dev_ && now.st_ino == ino_ && now.st_size == oldSize_ &&
-                                   Nanos(now.st_mtim) == mtimeNs_ && Nanos(now.st_ctim) == ctimeNs_));
+    const bool same = exists == existed_ && (!exists || FileStamp::of(now) == old_);
     if (!same) fail(kChangedMeanwhileText);
     // rename() replaces the target in one step.
     if (::rename(temp_.constData(), target_.constData()) != 0) fail(errno);

@@ -19,6 +19,19 @@ struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What tells one state of a file from another: the file itself (device,
+// inode), its size and its modification and change times. Equal stamps: the
+// same file, not written since (within the file system's clock).
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  qint64 size = 0;
+  qint64 mtimeNs = 0;
+  qint64 ctimeNs = 0;
+  static FileStamp of(const struct stat& st);
+  bool operator==(const FileStamp&) const = default;
+};
+
 // Turkish text of a system error number.
 QString SystemErrorText(int errorNumber);
 // "<lead> Dosya : <shown path> Hata : <cause>".
@@ -127,10 +140,7 @@ class Replacement {
   Descriptor fd_;
   qint64 size_ = 0;
   bool existed_ = false;
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
-  qint64 oldSize_ = 0;
-  qint64 mtimeNs_ = 0, ctimeNs_ = 0;
+  FileStamp old_;  // the target's when the writer began
   bool done_ = false;
 };
 

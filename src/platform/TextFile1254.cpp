@@ -1,7 +1,5 @@
 #include "platform/TextFile1254.h"
 
-#include <QFileInfo>
-#include <QStringDecoder>
 #include <cerrno>
 #include <iconv.h>
 #include <memory>
@@ -59,10 +57,7 @@ QByteArray convert(const char* to, const char* from, const QByteArray& in, char 
   return out;
 }
 
-
-void writeAll(const QString& path, const QByteArray& bytes, int mode = -1) {
-  replaceFile(path, bytes, QStringLiteral(".~") + QFileInfo(path).fileName() + QStringLiteral(".yeni"), mode);
-}
+void writeAll(const QString& path, const QByteArray& bytes, int mode = -1) { replaceFile(path, bytes, {}, mode); }
 
 }  // namespace
 
@@ -74,17 +69,16 @@ QString decode1254(const QByteArray& bytes) {
   return QString::fromUtf8(convert("UTF-8", "CP1254", bytes, 0));
 }
 
+std::optional<QStringDecoder> decoderForMark(const QByteArray& head) {
+  if (head.startsWith("\xEF\xBB\xBF")) return QStringDecoder(QStringConverter::Utf8);
+  if (head.startsWith("\xFF\xFE")) return QStringDecoder(QStringConverter::Utf16LE);
+  if (head.startsWith("\xFE\xFF")) return QStringDecoder(QStringConverter::Utf16BE);
+  return std::nullopt;
+}
+
 QString readText(const QString& path) {
   const QByteArray raw = files::readFile(path);
-  if (raw.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(raw.mid(3));
-  if (raw.startsWith("\xFF\xFE")) {
-    auto dec = QStringDecoder(QStringDecoder::Utf16LE);
-    return dec(raw.mid(2));
-  }
-  if (raw.startsWith("\xFE\xFF")) {
-    auto dec = QStringDecoder(QStringDecoder::Utf16BE);
-    return dec(raw.mid(2));
-  }
+  if (auto decoder = decoderForMark(raw)) return decoder->decode(raw);
   return decode1254(raw);
 }
 

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
+#include <optional>
 
 namespace textfile {
 
@@ -19,6 +21,10 @@ using files::SystemErrorText;
 // Code page 1254 <-> Unicode. Characters that 1254 cannot hold become '?'.
 QByteArray encode1254(const QString& text);
 QString decode1254(const QByteArray& bytes);
+
+// The decoder a byte-order mark at the start of head asks for (UTF-8,
+// UTF-16 LE or BE; it skips the mark itself); none without a mark: 1254.
+std::optional<QStringDecoder> decoderForMark(const QByteArray& head);
 
 // Whole file as text: UTF-8 / UTF-16 when a byte-order mark says so, else
 // 1254. Read through the file layer (files::readFile): never through a link,
