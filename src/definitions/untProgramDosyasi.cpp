@@ -15,7 +15,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -127,11 +126,7 @@ void TfrmProgramDosyasi::FormShow() {
 }
 
 bool TfrmProgramDosyasi::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != edtBarkod || event->type() != QEvent::KeyPress) return false;
-  const auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-  // Shift+Enter as Enter; Ctrl+Enter and Alt+Enter are no Enter here either.
-  if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
+  if (watched != edtBarkod || !EnterAsTab::IsEnter(event)) return false;
   enterAsTab_->MoveOn(edtBarkod);
   ui::guarded([this] { edtBarkodKeyDown(); });
   return true;
@@ -139,8 +134,7 @@ bool TfrmProgramDosyasi::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmProgramDosyasi::FocusFirstField(QWidget* page) {
   for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
-    if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
-        !w->focusProxy()) {
+    if (page->isAncestorOf(w) && EnterAsTab::TakesTab(w)) {
       w->setFocus(Qt::TabFocusReason);
       return;
     }

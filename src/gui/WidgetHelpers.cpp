@@ -17,16 +17,24 @@ EnterAsTab::EnterAsTab(QWidget* window) : QObject(window), window_(window) {
 }
 
 bool EnterAsTab::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-  // Shift+Enter types the same Enter character; Ctrl+Enter and Alt+Enter do not.
-  if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
+  if (!IsEnter(event)) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != window_ || !window_->isVisible()) return false;
   if (w->property(kOwnEnter).toBool()) return false;
   MoveOn(w);
   return true;
+}
+
+bool EnterAsTab::IsEnter(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  // Shift+Enter types the same Enter character; Ctrl+Enter and Alt+Enter do not.
+  return !(key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+}
+
+bool EnterAsTab::TakesTab(const QWidget* w) {
+  return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible() && !w->focusProxy();
 }
 
 void EnterAsTab::LeaveEnterTo(QWidget* field) { field->setProperty(kOwnEnter, true); }
@@ -35,9 +43,7 @@ void EnterAsTab::MoveOn(QWidget* from) {
   // A control inside a compound control moves on its own window all the same.
   QWidget* focus = window_->focusWidget() ? window_->focusWidget() : from;
   QWidget* next = focus->nextInFocusChain();
-  while (next && next != focus && (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() ||
-                                   !next->isVisible() || next->focusProxy() ||
-                                   next->window() != window_))
+  while (next && next != focus && (!TakesTab(next) || next->window() != window_))
     next = next->nextInFocusChain();
   if (next && next != focus) next->setFocus(Qt::TabFocusReason);
 }

@@ -19,6 +19,11 @@ class EnterAsTab : public QObject {
   static void LeaveEnterTo(QWidget* field);
   // Moves the focus from `from` to the next control of the window.
   void MoveOn(QWidget* from);
+  // A key press that is Enter here: Return or Enter, with Shift (the same
+  // character) or none; Ctrl+Enter and Alt+Enter are not.
+  static bool IsEnter(const QEvent* event);
+  // A control that Tab (and so Enter) stops at.
+  static bool TakesTab(const QWidget* w);
 
  private:
   QWidget* window_;

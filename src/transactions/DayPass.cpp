@@ -104,6 +104,13 @@ void foldChangeLog(db::Connection& conn, const DayPassSettings& settings, int ti
   } while (!page.isNull() && spent.elapsed() < settings.foldMsecs && !(stop && stop->load()));
 }
 
+// The lines of a day are sorted a few times on the server: in memory. The
+// calls are short: compiling their plans (jit) would cost more than it saves.
+void prepareForLines(db::Connection& conn, int timeout) {
+  conn.exec(QStringLiteral("SET work_mem = '128MB'"), timeout);
+  conn.exec(QStringLiteral("SET jit = off"), timeout);
+}
+
 // Waits for a job of another worker when the scope it uses ends.
 struct WaitOnExit {
   std::future<void>& job;
@@ -193,11 +200,8 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
     if (!memory->Unchanged(r.key, r.state, r.paths)) changed.append(&r);
   result.registersBuilt = changed.size();
   if (changed.isEmpty()) return result;
-  // The lines of a day are sorted a few times on the server: in memory. The
-  // calls are short: compiling their plans (jit) would cost more than it saves.
   try {
-    conn.exec(QStringLiteral("SET work_mem = '128MB'"), timeout);
-    conn.exec(QStringLiteral("SET jit = off"), timeout);
+    prepareForLines(conn, timeout);
   } catch (const db::DbError&) {  // the next call reports what is wrong
   }
 
@@ -396,8 +400,7 @@ DayPassResult CreateHareketFiles(db::Connection& conn, const QDate& tarih, bool 
           other = second->Start([&, regs = groups[g + 1]](db::Connection& c) {
             try {
               if (!secondPrepared) {
-                c.exec(QStringLiteral("SET work_mem = '128MB'"), timeout);
-                c.exec(QStringLiteral("SET jit = off"), timeout);
+                prepareForLines(c, timeout);
                 secondPrepared = true;
               }
               otherLines = callOn(c, regs);
