@@ -57,10 +57,17 @@ QPushButton* DefinitionButton(QDialog* d, int which) {
   return which == 0 ? w->btnNew : w->btnSaveProg;
 }
 
+// A new editor window, shown, with the lists it reads on opening.
+template <typename Window>
+QDialog* Shown() {
+  auto* w = new Window();
+  ShowAndWait(w);
+  return w;
+}
+
 std::function<QDialog*()> ProgramPage(QWidget* TfrmProgramDosyasi::*page) {
   return [page] {
-    auto* w = new TfrmProgramDosyasi();
-    ShowAndWait(w);
+    auto* w = static_cast<TfrmProgramDosyasi*>(Shown<TfrmProgramDosyasi>());
     w->pgGenel->setCurrentWidget(w->*page);
     return w;
   };
@@ -75,22 +82,14 @@ std::vector<ListEditor> ListEditors() {
   using P = TfrmProgramDosyasi;
   return {
       {"Kasa Tanımları", "SELECT SERVERCASHREGISTERID, CASHREGISTERNO, REGISTERCODE FROM SERVER_CASHREGISTER ORDER BY 1",
-       [] {
-         auto* w = new TfrmKasaTanim();
-         ShowAndWait(w);
-         return w;
-       },
+       Shown<TfrmKasaTanim>,
        DefinitionButton, [](QDialog* d) { return As<TfrmKasaTanim>(d)->edtSeriNo; }, "YENI1",
        [](QDialog* d) {
          auto* w = As<TfrmKasaTanim>(d);
          return w->edtKasaID->text() + "|" + QString::number(w->edtKasaNo->value()) + "|" + w->edtSeriNo->text();
        }},
       {"Pos Kredi Tanımları", "SELECT ID, KREDINO, BKMNO, BANKAADI FROM TBL_KREDI_TIP ORDER BY 1",
-       [] {
-         auto* w = new TfrmPosKrediTanim();
-         ShowAndWait(w);
-         return w;
-       },
+       Shown<TfrmPosKrediTanim>,
        DefinitionButton, [](QDialog* d) { return As<TfrmPosKrediTanim>(d)->cbxBkmNo; }, "",
        [](QDialog* d) {
          auto* w = As<TfrmPosKrediTanim>(d);
@@ -262,19 +261,11 @@ TEST_F(EditorKeyboard, NewWithEveryNumberTakenSaysSoAndProposesNothing) {
     const char* said;
   } cases[] = {
       {"Kasa Tanımları",
-       [] {
-         auto* w = new TfrmKasaTanim();
-         ShowAndWait(w);
-         return w;
-       },
+       Shown<TfrmKasaTanim>,
        DefinitionButton, [](QDialog* d) { return QString::number(As<TfrmKasaTanim>(d)->edtKasaNo->value()); },
        "Kasa No için boş numara kalmadı: 0 ile 255 arasındaki her numara kullanılıyor."},
       {"Pos Kredi Tanımları",
-       [] {
-         auto* w = new TfrmPosKrediTanim();
-         ShowAndWait(w);
-         return w;
-       },
+       Shown<TfrmPosKrediTanim>,
        DefinitionButton, [](QDialog* d) { return QString::number(As<TfrmPosKrediTanim>(d)->edtKrediNo->value()); },
        "Kredi No için boş numara kalmadı: 1 ile 99 arasındaki her numara kullanılıyor."},
       {"Kredili Tuşlar", ProgramPage(&TfrmProgramDosyasi::tbsKredi), ProgramButton,
